@@ -1,0 +1,198 @@
+#include "board/board.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace emu {
+namespace {
+
+constexpr const char* kSourceNames[InterruptController::kSources] = {
+    "ADC",    "RTC",    "UTXD1",  "UTXD0",  "SIO",    "IIC",   "URXD1", "URXD0", "TIMER5",
+    "TIMER4", "TIMER3", "TIMER2", "TIMER1", "TIMER0", "UERR01", "WDT",  "BDMA1", "BDMA0",
+    "ZDMA1",  "ZDMA0",  "TICK",   "EINT4567", "EINT3", "EINT2", "EINT1", "EINT0",
+};
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+}  // namespace
+
+const char* Board::source_name(unsigned source) {
+    return source < InterruptController::kSources ? kSourceNames[source] : "?";
+}
+
+Board::Board(const BoardOptions& options) {
+    cpu.set_cpi(options.cpi);
+    cpu.set_alignment_check(options.alignment_check);
+    cpu.set_clock_hz(clock.mclk());
+    cpu.set_halt_address(kHaltAddress);
+    clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
+
+    bus.map(0x01C00000, 0x10, system_config);
+    bus.map(0x01C40000, 0x4, bus_priority);
+    bus.map(0x01C80000, 0x34, memory_controller);
+    bus.map(0x01D00000, 0x2C, uart0);
+    bus.map(0x01D04000, 0x2C, uart1);
+    bus.map(0x01D18000, 0x14, iis);
+    bus.map(0x01D20000, 0x58, ports);
+    bus.map(0x01D30000, 0xC, watchdog);
+    bus.map(0x01D50000, 0x50, timers);
+    bus.map(0x01D70000, 0x90, rtc);
+    bus.map(0x01D80000, 0x10, clock);
+    bus.map(0x01E00000, 0x40, intc);
+    bus.map(0x01F00000, 0x48, lcd);
+    bus.map(0x01F80000, 0x40, bdma);
+    bus.map(0x02140000, 0x1, segments);
+    bus.map(0x06000000, 0x1000, keypad);
+
+    intc.on_irq_change = [this](bool high) {
+        cpu.set_irq_line(high);
+        if (high) clock.wake();
+    };
+    // The boot program's dispatch: an IRQ jumps through the slot of the source being served
+    // (or the IRQ exception slot in non-vectored mode), an exception through its own slot.
+    cpu.irq_dispatch = [this] {
+        serving_ = intc.serve();
+        std::uint32_t slot = serving_ < 0 ? kVectorSlots + 0x18 : kVectorSlots + 0x20 + 4 * static_cast<std::uint32_t>(serving_);
+        return read_word(slot);
+    };
+    cpu.on_irq_return = [this](std::uint64_t instructions) {
+        if (serving_ < 0) return;
+        IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];
+        ++r.count;
+        r.total_instructions += instructions;
+        if (instructions > r.max_instructions) r.max_instructions = instructions;
+        serving_ = -1;
+    };
+    cpu.exception_vector = [this](Exception e) {
+        std::uint32_t offset = 0;
+        switch (e) {
+            case Exception::Undefined: offset = 0x04; break;
+            case Exception::SoftwareInterrupt: offset = 0x08; break;
+            case Exception::PrefetchAbort: offset = 0x0C; break;
+            case Exception::DataAbort: offset = 0x10; break;
+            case Exception::Irq: offset = 0x18; break;
+            case Exception::Fiq: offset = 0x1C; break;
+        }
+        return read_word(kVectorSlots + offset);
+    };
+    watchdog.on_reset = [this] {
+        diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
+        request_stop();
+    };
+}
+
+std::uint32_t Board::read_word(std::uint32_t address) {
+    std::uint32_t value = 0;
+    if (std::uint8_t* p = cpu.host_pointer(address, 4)) std::memcpy(&value, p, 4);
+    return value;
+}
+
+std::uint32_t Board::symbol(const std::string& name) const {
+    if (!image_) throw std::runtime_error("no image loaded");
+    auto value = image_->symbol(name);
+    if (!value) throw std::runtime_error("the image has no symbol '" + name + "'");
+    return *value;
+}
+
+void Board::load(const ElfImage& image) {
+    for (const ElfSegment& seg : image.segments()) {
+        std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
+        if (!target)
+            throw std::runtime_error("the image has a section at " + hex(seg.address) +
+                                     " outside SDRAM (0x0C000000-0x0C7FFFFF): link it at 0x0C100000");
+        std::memcpy(target, seg.bytes.data(), seg.bytes.size());
+        std::memset(target + seg.bytes.size(), 0, seg.memory_size - seg.bytes.size());  // .bss
+    }
+    image_ = image;
+}
+
+void Board::load(const MemoryImage& image) {
+    std::ifstream in(image.file, std::ios::binary);
+    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::uint8_t* target = cpu.host_pointer(image.address, static_cast<std::uint32_t>(bytes.size()));
+    if (!target || bytes.size() > kRamSize)
+        throw std::runtime_error(image.file.string() + ": " + std::to_string(bytes.size()) + " bytes at " +
+                                 hex(image.address) + " do not fit in SDRAM (0x0C000000-0x0C7FFFFF)");
+    if (image.address < kVectorSlots + 0x100 && image.address + bytes.size() > kVectorSlots)
+        throw std::runtime_error(image.file.string() + ": would overwrite the RAM vector slots at 0x0C7FFF00");
+    std::memcpy(target, bytes.data(), bytes.size());
+}
+
+void Board::boot() {
+    if (!image_) throw std::runtime_error("no image loaded");
+    cpu.set_banked_sp(kUsr, BootStacks::kSys);
+    cpu.set_banked_sp(kFiq, BootStacks::kFiq);
+    cpu.set_banked_sp(kIrq, BootStacks::kIrq);
+    cpu.set_banked_sp(kAbt, BootStacks::kAbt);
+    cpu.set_banked_sp(kUnd, BootStacks::kUnd);
+    cpu.set_banked_sp(kSvc, BootStacks::kSvc);
+    cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
+    cpu.set_reg(UC_ARM_REG_LR, kHaltAddress);
+    cpu.set_pc(image_->entry());
+}
+
+Board::Outcome Board::run_until(Time until) {
+    stop_requested_ = false;
+    for (;;) {
+        scheduler.run_due();
+        if (stop_requested_) return Outcome::Stopped;
+        if (scheduler.now() >= until) return Outcome::TimeReached;
+        Time slice_end = std::min(until, scheduler.next_due());
+        if (clock.idle()) {  // the processor sleeps until an interrupt request wakes it
+            scheduler.advance_to(slice_end == kNever ? until : slice_end);
+            continue;
+        }
+        switch (cpu.run(slice_end)) {
+            case StopReason::TimeReached: break;
+            case StopReason::Requested: break;
+            case StopReason::Halted: return Outcome::Halted;
+            case StopReason::Breakpoint: return Outcome::Breakpoint;
+            case StopReason::BusError:
+                diagnostics.warn(cpu.bus_error());
+                return Outcome::BusError;
+        }
+    }
+}
+
+nlohmann::json Board::stats() const {
+    nlohmann::json s;
+    s["virtual_seconds"] = to_seconds(scheduler.now());
+    s["instructions"] = cpu.instructions();
+    s["cycles"] = cpu.cycles();
+    s["cycles_per_instruction"] = cpu.cpi();
+    s["unimplemented_accesses"] = diagnostics.unimplemented_count();
+    nlohmann::json list = nlohmann::json::array();
+    for (const UnimplementedAccess& a : diagnostics.unimplemented_accesses())
+        list.push_back({{"address", hex(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex(a.pc)}});
+    s["unimplemented"] = list;
+    s["misaligned_accesses"] = diagnostics.misaligned_count();
+    s["warnings"] = diagnostics.warnings();
+    s["led_toggles"] = leds.toggles();
+    s["leds"] = {{"left", leds.left()}, {"right", leds.right()}};
+    s["segment_writes"] = segments.writes();
+    s["segments"] = segments.latch();
+    s["serial_tx_bytes"] = uart0.tx_bytes();
+    s["serial_rx_bytes"] = uart0.rx_bytes();
+    s["serial_rx_overruns"] = uart0.overruns();
+    s["mclk_hz"] = clock.mclk();
+    s["rtc"] = rtc.date_time();
+    nlohmann::json irq = nlohmann::json::object();
+    for (unsigned n = 0; n < InterruptController::kSources; ++n)
+        if (irq_records_[n].count)
+            irq[kSourceNames[n]] = {{"count", irq_records_[n].count},
+                                    {"max_instructions", irq_records_[n].max_instructions},
+                                    {"total_instructions", irq_records_[n].total_instructions}};
+    s["irq"] = irq;
+    return s;
+}
+
+}  // namespace emu

@@ -1,0 +1,24 @@
+// The memory images the loader places in SDRAM before main: the image's own loadable sections
+// and the files of the manifest (pictures, syllable bank), each at its address.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct MemoryImage {
+    std::uint32_t address;
+    std::filesystem::path file;
+};
+
+// Reads "ADDRESS FILE" lines ('#' starts a comment; FILE relative to the manifest's folder).
+// Throws std::runtime_error naming the file and line of anything malformed.
+std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest);
+
+// Parses FILE@ADDRESS as given to --load.
+MemoryImage parse_load_option(const std::string& text);
+
+}  // namespace emu

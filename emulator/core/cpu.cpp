@@ -1,0 +1,280 @@
+#include "cpu.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace emu {
+namespace {
+
+void check(uc_err err, const char* what) {
+    if (err != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(err));
+}
+
+// ROM content where the resident boot program is not modelled: a permanently undefined
+// instruction, so a jump into it ends in the firmware's undefined-instruction handler.
+constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
+
+}  // namespace
+
+struct MmioWindow {
+    Bus* bus;
+    std::uint32_t base;
+};
+
+Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics)
+    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics),
+      ram_(new std::uint8_t[kRamSize]()), sram_(new std::uint8_t[kSramSize]()), rom_(new std::uint8_t[kRomSize]) {
+    for (std::uint32_t i = 0; i < kRomSize; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
+    check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
+    // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
+    check(uc_mem_map_ptr(uc_, kRomBase, kRomSize, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
+    check(uc_mem_map_ptr(uc_, kRamBase, kRamSize, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
+    check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
+    map_mmio(kSfrBase, kSfrSize);
+    map_mmio(0x02140000, 0x1000);  // seven-segment latch (bank 1)
+    map_mmio(0x06000000, 0x1000);  // keypad rows (bank 3)
+
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
+          "invalid-memory hook");
+    bus_.current_pc = [this] { return block_pc_; };
+    set_clock_hz(clock_hz_);
+    set_alignment_check(true);
+}
+
+Cpu::~Cpu() {
+    if (uc_) uc_close(uc_);
+}
+
+void Cpu::map_mmio(std::uint32_t base, std::uint32_t size) {
+    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{&bus_, base}));
+    MmioWindow* w = windows_.back().get();
+    check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
+                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_mmio_write), w),
+          "mapping device registers");
+}
+
+std::uint8_t* Cpu::host_pointer(std::uint32_t address, std::uint32_t size) {
+    if (address >= kRamBase && size <= kRamSize && address - kRamBase <= kRamSize - size) return &ram_[address - kRamBase];
+    if (address >= kSramBase && size <= kSramSize && address - kSramBase <= kSramSize - size)
+        return &sram_[address - kSramBase];
+    return nullptr;
+}
+
+void Cpu::set_cpi(unsigned cpi) {
+    cpi_ = cpi ? cpi : 1;
+    set_clock_hz(clock_hz_);
+}
+
+void Cpu::set_clock_hz(std::uint64_t hz) {
+    clock_hz_ = hz;
+    ticks_per_instruction_ = ticks_per_cycle(hz) * cpi_;
+}
+
+void Cpu::set_alignment_check(bool on) {
+    if (on && !alignment_hook_) {
+        uc_hook hook;
+        check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
+                          this, kRamBase, kRamBase + kRamSize - 1),
+              "alignment hook");
+        alignment_hook_ = hook;
+    } else if (!on && alignment_hook_) {
+        uc_hook_del(uc_, alignment_hook_);
+        alignment_hook_ = 0;
+    }
+}
+
+std::uint32_t Cpu::reg(int uc_reg) const {
+    std::uint32_t value = 0;
+    uc_reg_read(uc_, uc_reg, &value);
+    return value;
+}
+
+void Cpu::set_reg(int uc_reg, std::uint32_t value) { uc_reg_write(uc_, uc_reg, &value); }
+
+std::uint32_t Cpu::cpsr() const { return reg(UC_ARM_REG_CPSR); }
+void Cpu::set_cpsr(std::uint32_t cpsr) { set_reg(UC_ARM_REG_CPSR, cpsr); }
+
+void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
+    std::uint32_t saved = cpsr();
+    set_cpsr((saved & ~0x1Fu) | mode);
+    set_reg(UC_ARM_REG_SP, sp);
+    set_cpsr(saved);
+}
+
+bool Cpu::irq_wanted() const { return irq_line_ && !(cpsr() & kCpsrI); }
+
+void Cpu::enter(Exception e, std::uint32_t at) {
+    std::uint32_t old = cpsr();
+    std::uint32_t mode = kUnd, lr = at + 4, mask = kCpsrI;
+    switch (e) {
+        case Exception::Undefined: mode = kUnd; break;
+        case Exception::SoftwareInterrupt: mode = kSvc; break;
+        case Exception::PrefetchAbort: mode = kAbt; break;
+        case Exception::DataAbort: mode = kAbt; lr = at + 8; break;
+        case Exception::Irq: mode = kIrq; break;
+        case Exception::Fiq: mode = kFiq; mask |= kCpsrF; break;
+    }
+    set_cpsr((old & ~(0x1Fu | kCpsrT)) | mode | mask);
+    set_reg(UC_ARM_REG_SPSR, old);
+    set_reg(UC_ARM_REG_LR, lr);
+    if (e == Exception::Irq) {
+        in_irq_ = true;
+        irq_return_ = at;
+        irq_entry_instructions_ = instructions_;
+        pc_ = irq_dispatch ? irq_dispatch() : 0x18;
+    } else {
+        pc_ = exception_vector ? exception_vector(e) : 0;
+    }
+}
+
+StopReason Cpu::run(Time until) {
+    until_ = until;
+    ran_in_slice_ = false;
+    stop_requested_ = false;
+    if (has_forced_) {
+        has_forced_ = false;
+        enter(forced_, pc_);
+    }
+    for (;;) {
+        if (irq_wanted()) enter(Exception::Irq, pc_);
+        stop_reason_ = StopReason::TimeReached;
+        swi_taken_ = false;
+        std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
+        if (err == UC_ERR_OK) {
+            if (swi_taken_) {
+                enter(Exception::SoftwareInterrupt, swi_return_ - 4);
+                continue;
+            }
+            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < until_ && !stop_requested_) {
+                continue;  // stopped only to take an IRQ
+            }
+            if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
+            stop_requested_ = false;
+            return stop_reason_;
+        }
+        if (err == UC_ERR_INSN_INVALID) {
+            enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+            continue;
+        }
+        if (bus_error_.empty()) {
+            char text[160];
+            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), reg(UC_ARM_REG_PC));
+            bus_error_ = text;
+        }
+        pc_ = reg(UC_ARM_REG_PC);
+        return StopReason::BusError;
+    }
+}
+
+StopReason Cpu::step() {
+    stepping_ = true;
+    stop_reason_ = StopReason::TimeReached;
+    swi_taken_ = false;
+    skip_breakpoint_at_ = pc_;
+    std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+    uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 1);
+    stepping_ = false;
+    skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (err == UC_ERR_INSN_INVALID) {
+        enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+        return StopReason::Requested;
+    }
+    if (err != UC_ERR_OK) {
+        pc_ = reg(UC_ARM_REG_PC);
+        return StopReason::BusError;
+    }
+    if (swi_taken_) {
+        enter(Exception::SoftwareInterrupt, swi_return_ - 4);
+        return StopReason::Requested;
+    }
+    if (stop_reason_ == StopReason::TimeReached) pc_ = reg(UC_ARM_REG_PC);
+    return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
+}
+
+void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    auto pc = static_cast<std::uint32_t>(address);
+    if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
+        c.in_irq_ = false;
+        if (c.on_irq_return) c.on_irq_return(c.instructions_ - c.irq_entry_instructions_);
+    }
+    bool stop = true;
+    if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
+    else if (!c.breakpoints_.empty() && pc != c.skip_breakpoint_at_ && c.breakpoints_.count(pc))
+        c.stop_reason_ = StopReason::Breakpoint;
+    else if (c.stepping_) stop = false;
+    else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
+    else if (c.ran_in_slice_ && c.scheduler_.now() >= c.until_) c.stop_reason_ = StopReason::TimeReached;
+    else if (c.irq_line_ && c.irq_wanted()) c.stop_reason_ = StopReason::TimeReached;
+    else stop = false;
+    if (stop) {
+        c.pc_ = pc;
+        uc_emu_stop(uc);
+        return;
+    }
+    c.skip_breakpoint_at_ = 0xFFFFFFFF;
+    c.ran_in_slice_ = true;
+    std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    c.instructions_ += n;
+    c.cycles_ += n * c.cpi_;
+    c.scheduler_.advance(n * c.ticks_per_instruction_);
+    c.block_pc_ = pc;
+}
+
+void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    if (intno == 2) {  // SWI: the PC already points past the instruction
+        c.swi_taken_ = true;
+        c.swi_return_ = c.reg(UC_ARM_REG_PC);
+        c.pc_ = c.swi_return_;
+        uc_emu_stop(uc);
+    }
+}
+
+bool Cpu::on_invalid_memory(uc_struct*, int type, std::uint64_t address, int size, std::int64_t value, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const char* what = "access";
+    switch (type) {
+        case UC_MEM_READ_UNMAPPED: what = "read of an unmapped address"; break;
+        case UC_MEM_WRITE_UNMAPPED: what = "write to an unmapped address"; break;
+        case UC_MEM_FETCH_UNMAPPED: what = "instruction fetch from an unmapped address"; break;
+        case UC_MEM_WRITE_PROT: what = "write to ROM"; break;
+        case UC_MEM_FETCH_PROT: what = "instruction fetch from a non-executable region"; break;
+        default: break;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "bus error: %d-bit %s 0x%08llx (value 0x%llx, pc in the block at 0x%08x)",
+                  size * 8, what, static_cast<unsigned long long>(address), static_cast<unsigned long long>(value),
+                  c.block_pc_);
+    c.bus_error_ = text;
+    return false;
+}
+
+void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::int64_t, void* self) {
+    if (size > 1 && (address & static_cast<std::uint64_t>(size - 1))) {
+        Cpu& c = *static_cast<Cpu*>(self);
+        c.diagnostics_.misaligned(static_cast<std::uint32_t>(address), static_cast<unsigned>(size), type == UC_MEM_WRITE,
+                                  c.block_pc_);
+    }
+}
+
+std::uint64_t Cpu::on_mmio_read(uc_struct*, std::uint64_t offset, unsigned size, void* window) {
+    auto* w = static_cast<MmioWindow*>(window);
+    return w->bus->read(w->base + static_cast<std::uint32_t>(offset), size);
+}
+
+void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
+    auto* w = static_cast<MmioWindow*>(window);
+    w->bus->write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+}
+
+}  // namespace emu

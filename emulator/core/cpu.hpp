@@ -1,0 +1,149 @@
+// The ARM7TDMI on Unicorn's ARMv4T model (TI925T core): ARM modes and banked registers,
+// exception and IRQ entry done by the host at instruction boundaries, and virtual time
+// counted from executed instructions with a cycles-per-instruction model.
+#pragma once
+
+#include "bus.hpp"
+#include "diagnostics.hpp"
+#include "scheduler.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct uc_struct;
+
+namespace emu {
+
+inline constexpr std::uint32_t kRomBase = 0x00000000, kRomSize = 0x00200000;
+inline constexpr std::uint32_t kSfrBase = 0x01C00000, kSfrSize = 0x00400000;
+inline constexpr std::uint32_t kRamBase = 0x0C000000, kRamSize = 0x00800000;
+inline constexpr std::uint32_t kSramBase = 0x10000000, kSramSize = 0x00005000;
+
+// Processor modes (CPSR bits 4..0) and flags.
+enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, kAbt = 0x17, kUnd = 0x1B, kSys = 0x1F };
+inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
+
+struct MmioWindow;
+
+enum class Exception { Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq };
+
+enum class StopReason {
+    TimeReached,   // virtual time got to the requested point
+    Requested,     // request_stop() (a script condition, a debugger)
+    Halted,        // the PC reached the halt address (a host call returned, or main returned)
+    Breakpoint,    // the PC reached a breakpoint
+    BusError,      // an access outside the memory map: the run cannot go on
+};
+
+class Cpu {
+public:
+    Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics);
+    ~Cpu();
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    std::uint8_t* ram() { return ram_.get(); }
+    std::uint8_t* sram() { return sram_.get(); }
+    // Host view of guest memory: nullptr unless [address, address + size) is RAM or SRAM.
+    std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size);
+
+    // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
+    void set_cpi(unsigned cpi);
+    unsigned cpi() const { return cpi_; }
+    void set_clock_hz(std::uint64_t hz);
+    std::uint64_t clock_hz() const { return clock_hz_; }
+    void set_alignment_check(bool on);
+
+    std::uint32_t reg(int uc_reg) const;
+    void set_reg(int uc_reg, std::uint32_t value);
+    std::uint32_t pc() const { return pc_; }
+    void set_pc(std::uint32_t pc) { pc_ = pc; }
+    std::uint32_t cpsr() const;
+    void set_cpsr(std::uint32_t cpsr);
+    // Banked stack pointer of `mode`, set without disturbing the current mode.
+    void set_banked_sp(Mode mode, std::uint32_t sp);
+
+    // Runs until virtual time reaches `until`, or something stops the processor first.
+    StopReason run(Time until);
+    void request_stop() { stop_requested_ = true; }
+
+    // The interrupt controller's IRQ output. The IRQ is taken at an instruction boundary while
+    // the line is high and the CPSR I bit clear.
+    void set_irq_line(bool high) { irq_line_ = high; }
+    bool irq_line() const { return irq_line_; }
+    // Where the boot program jumps after IRQ entry: the handler of the source being served.
+    std::function<std::uint32_t()> irq_dispatch;
+    // Called once when the IRQ handler entered last returns: instructions spent in it.
+    std::function<void(std::uint64_t)> on_irq_return;
+    // Slot of each exception, read through at entry as the boot program does.
+    std::function<std::uint32_t(Exception)> exception_vector;
+
+    // Takes `e` at the next instruction boundary, as if the instruction there raised it.
+    void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
+
+    void set_halt_address(std::uint32_t address) { halt_address_ = address; }
+    std::uint32_t halt_address() const { return halt_address_; }
+    void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
+    void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+    // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
+    StopReason step();
+
+    std::uint64_t instructions() const { return instructions_; }
+    std::uint64_t cycles() const { return cycles_; }
+    bool in_irq() const { return in_irq_; }
+    const std::string& bus_error() const { return bus_error_; }
+
+private:
+    static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
+    static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
+    static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+
+    void enter(Exception e, std::uint32_t return_address);
+    void map_mmio(std::uint32_t base, std::uint32_t size);
+    bool irq_wanted() const;
+
+    Scheduler& scheduler_;
+    Bus& bus_;
+    Diagnostics& diagnostics_;
+    uc_struct* uc_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> ram_;
+    std::unique_ptr<std::uint8_t[]> sram_;
+    std::unique_ptr<std::uint8_t[]> rom_;
+
+    unsigned cpi_ = 4;
+    std::uint64_t clock_hz_ = 8'000'000;
+    Time ticks_per_instruction_ = 0;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t cycles_ = 0;
+
+    std::uint32_t pc_ = 0;           // where the processor resumes
+    std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
+    Time until_ = 0;
+    bool ran_in_slice_ = false;
+    bool stop_requested_ = false;
+    StopReason stop_reason_ = StopReason::TimeReached;
+    bool irq_line_ = false;
+    bool has_forced_ = false;
+    Exception forced_ = Exception::Undefined;
+    bool swi_taken_ = false;
+    std::uint32_t swi_return_ = 0;
+    bool in_irq_ = false;
+    std::uint32_t irq_return_ = 0;
+    std::uint64_t irq_entry_instructions_ = 0;
+    std::uint32_t halt_address_ = 0xFFFFFFFF;
+    std::unordered_set<std::uint32_t> breakpoints_;
+    bool stepping_ = false;
+    std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
+    std::string bus_error_;
+    std::size_t alignment_hook_ = 0;
+    std::vector<std::unique_ptr<MmioWindow>> windows_;
+};
+
+}  // namespace emu

@@ -1,0 +1,35 @@
+#include "scheduler.hpp"
+
+namespace emu {
+
+Scheduler::EventId Scheduler::at(Time when, Callback callback) {
+    EventId id = next_id_++;
+    callbacks_.emplace(id, std::move(callback));
+    queue_.push({when, id});
+    if (when < next_due_) next_due_ = when;
+    return id;
+}
+
+void Scheduler::cancel(EventId id) {
+    if (callbacks_.erase(id)) refresh_next_due();
+}
+
+void Scheduler::refresh_next_due() {
+    while (!queue_.empty() && !callbacks_.count(queue_.top().id)) queue_.pop();
+    next_due_ = queue_.empty() ? kNever : queue_.top().when;
+}
+
+void Scheduler::run_due() {
+    for (;;) {
+        refresh_next_due();
+        if (queue_.empty() || queue_.top().when > now_) return;
+        Entry entry = queue_.top();
+        queue_.pop();
+        auto it = callbacks_.find(entry.id);
+        Callback callback = std::move(it->second);
+        callbacks_.erase(it);
+        callback();
+    }
+}
+
+}  // namespace emu

@@ -1,0 +1,213 @@
+// s3cev40-emu: runs the kiosk's board image on the emulated S3CEV40.
+#include "board/board.hpp"
+#include "front/script.hpp"
+#include "front/serial_endpoint.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace emu;
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: s3cev40-emu [OPTIONS] [IMAGE.elf]
+
+Runs the kiosk's board image on the emulated S3CEV40 board. IMAGE defaults to
+build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt.
+
+  --headless            no window (the serial console is on the terminal)
+  --for DURATION        end the run at this virtual time (e.g. 10, 1.5s, 250ms)
+  --serial stdio|file:PATH
+                        where UART0 goes (default stdio)
+  --script FILE         run a script of board commands (see the README)
+  --load FILE@ADDR      load a file into SDRAM before boot (repeatable)
+  --manifest FILE       memory images to load (default: manifest.txt beside the image)
+  --no-images           load no memory images from a manifest
+  --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)
+  --no-alignment-check  do not report misaligned word and half-word accesses
+  --realtime            pace virtual time to the wall clock
+  --stats FILE.json     write run statistics when the run ends
+  --help                this text
+
+Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
+unreadable file, 3 the firmware stopped the board (bus error, watchdog reset).
+)";
+
+struct Options {
+    std::string image;
+    std::optional<Time> run_for;
+    std::string serial = "stdio";
+    std::string script;
+    std::vector<std::string> loads;
+    std::string manifest;
+    bool no_images = false;
+    unsigned cpi = 4;
+    bool alignment_check = true;
+    bool realtime = false;
+    std::string stats;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+fs::path executable_dir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); std::exit(0); }
+        else if (a == "--headless") {}
+        else if (a == "--for") {
+            std::string v = value(i);
+            auto d = parse_duration(v);
+            if (!d) throw UsageError("--for " + v + ": not a duration (e.g. 10, 1.5s, 250ms)");
+            o.run_for = *d;
+        }
+        else if (a == "--serial") o.serial = value(i);
+        else if (a == "--script") o.script = value(i);
+        else if (a == "--load") o.loads.push_back(value(i));
+        else if (a == "--manifest") o.manifest = value(i);
+        else if (a == "--no-images") o.no_images = true;
+        else if (a == "--cpi") {
+            std::string v = value(i);
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (!*v.c_str() || *end || n < 1 || n > 100) throw UsageError("--cpi " + v + ": expected a whole number from 1 to 100");
+            o.cpi = static_cast<unsigned>(n);
+        }
+        else if (a == "--no-alignment-check") o.alignment_check = false;
+        else if (a == "--realtime") o.realtime = true;
+        else if (a == "--stats") o.stats = value(i);
+        else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+        else if (o.image.empty()) o.image = a;
+        else throw UsageError("more than one image given: " + o.image + " and " + a);
+    }
+    if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
+    return o;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(path + ": cannot read this file");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Keeps virtual time from running ahead of the wall clock, for runs a person drives.
+class Pacer {
+public:
+    explicit Pacer(Time start) : virtual_start_(start), wall_start_(std::chrono::steady_clock::now()) {}
+    void pace(Time now) {
+        auto ahead = std::chrono::nanoseconds(static_cast<long long>(to_seconds(now - virtual_start_) * 1e9)) -
+                     (std::chrono::steady_clock::now() - wall_start_);
+        if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
+    }
+
+private:
+    Time virtual_start_;
+    std::chrono::steady_clock::time_point wall_start_;
+};
+
+int run(const Options& o) {
+    BoardOptions board_options;
+    board_options.cpi = o.cpi;
+    board_options.alignment_check = o.alignment_check;
+    Board board(board_options);
+
+    ElfImage image = ElfImage::read(o.image);
+    board.load(image);
+    if (!o.no_images) {
+        fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
+        if (!o.manifest.empty() || fs::exists(manifest))
+            for (const MemoryImage& m : read_manifest(manifest)) board.load(m);
+    }
+    for (const std::string& spec : o.loads) board.load(parse_load_option(spec));
+    board.boot();
+
+    std::vector<ScriptLine> lines;
+    if (!o.script.empty()) lines = parse_script(read_file(o.script), o.script);
+    bool scripted = !o.script.empty();
+    std::unique_ptr<SerialEndpoint> serial = open_serial(o.serial, !scripted);
+    ScriptRunner runner(board, o.script.empty() ? "(no script)" : o.script, std::move(lines));
+    runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
+
+    Time deadline = o.run_for ? *o.run_for : kNever;
+    int status = 0;
+    if (scripted) {
+        switch (runner.run(deadline)) {
+            case ScriptRunner::Result::Failed:
+                std::fprintf(stderr, "s3cev40-emu: %s\n", runner.failure().c_str());
+                status = 1;
+                break;
+            case ScriptRunner::Result::BadUsage:
+                std::fprintf(stderr, "s3cev40-emu: %s\n", runner.failure().c_str());
+                status = 2;
+                break;
+            case ScriptRunner::Result::BoardStopped: status = 3; break;
+            case ScriptRunner::Result::Quit: deadline = board.now(); break;
+            case ScriptRunner::Result::Finished:
+                if (!o.run_for) deadline = board.now();
+                break;
+        }
+    }
+    if (status == 0 && board.now() < deadline) {
+        bool paced = o.realtime || (!scripted && !o.run_for) || serial->interactive();
+        Pacer pacer(board.now());
+        for (;;) {
+            std::string typed = serial->take_input();
+            if (!typed.empty()) board.uart0.send_to_board(typed);
+            Time slice = std::min(deadline, board.now() + 10 * kTicksPerMs);
+            Board::Outcome outcome = board.run_until(slice);
+            if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted) {
+                if (outcome == Board::Outcome::Halted) board.diagnostics.warn("main returned: the board has nothing to run");
+                status = 3;
+                break;
+            }
+            if (outcome == Board::Outcome::Stopped) { status = 3; break; }  // watchdog reset
+            if (board.now() >= deadline) break;
+            if (paced) pacer.pace(board.now());
+        }
+    }
+    if (!o.stats.empty()) {
+        std::ofstream out(o.stats);
+        if (!out) throw UsageError(o.stats + ": cannot write the statistics file");
+        out << board.stats().dump(2) << '\n';
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(parse(argc, argv));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "s3cev40-emu: %s (see s3cev40-emu --help)\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,175 @@
+#include "front/script.hpp"
+
+#include <cctype>
+#include <sstream>
+#include <stdexcept>
+
+namespace emu {
+
+std::optional<std::string> unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c != '\\') { out.push_back(c); continue; }
+        if (++i >= s.size()) return std::nullopt;
+        switch (s[i]) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case '0': out.push_back('\0'); break;
+            case '\\': out.push_back('\\'); break;
+            case '"': out.push_back('"'); break;
+            case 'x': {
+                if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+                    !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+                    return std::nullopt;
+                out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name) {
+    std::vector<ScriptLine> lines;
+    std::istringstream in(text);
+    std::string raw;
+    for (unsigned number = 1; std::getline(in, raw); ++number) {
+        ScriptLine line{number, {}, {}};
+        std::size_t i = 0;
+        auto where = [&] { return file_name + ":" + std::to_string(number) + ": "; };
+        while (i < raw.size()) {
+            while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+            if (i >= raw.size() || raw[i] == '#') break;
+            std::string word;
+            if (raw[i] == '"') {
+                std::size_t j = i + 1;
+                std::string body;
+                while (j < raw.size() && raw[j] != '"') {
+                    if (raw[j] == '\\' && j + 1 < raw.size()) body.push_back(raw[j++]);
+                    body.push_back(raw[j++]);
+                }
+                if (j >= raw.size()) throw std::runtime_error(where() + "a quoted text has no closing \"");
+                auto value = unescape(body);
+                if (!value) throw std::runtime_error(where() + "bad escape in \"" + body + "\" (use \\n \\r \\t \\\\ \\\" \\xNN)");
+                word = *value;
+                i = j + 1;
+            } else {
+                std::size_t j = i;
+                while (j < raw.size() && !std::isspace(static_cast<unsigned char>(raw[j]))) ++j;
+                word = raw.substr(i, j - i);
+                i = j;
+            }
+            if (line.command.empty()) line.command = word;
+            else line.args.push_back(word);
+        }
+        if (!line.command.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines)
+    : board_(board), file_name_(std::move(file_name)), lines_(std::move(lines)) {
+    board_.uart0.on_transmit = [this](std::uint8_t byte) {
+        output_.push_back(static_cast<char>(byte));
+        if (serial_sink) serial_sink(byte);
+    };
+}
+
+void ScriptRunner::add_command(const std::string& name, Handler handler) {
+    commands_.emplace_back(name, std::move(handler));
+}
+
+Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<bool()>& done) {
+    until = std::min(until, deadline_);
+    for (;;) {
+        if (done && done()) return Board::Outcome::Stopped;
+        if (board_.now() >= until) return Board::Outcome::TimeReached;
+        // Conditions are checked after every device event; a slice never outlasts 1 ms, so
+        // conditions on state that changes without an event are seen promptly too.
+        Board::Outcome outcome = board_.run_until(std::min(until, board_.now() + kTicksPerMs));
+        if (outcome != Board::Outcome::TimeReached && outcome != Board::Outcome::Stopped) {
+            board_stopped_ = true;
+            return outcome;
+        }
+    }
+}
+
+ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
+    const std::string& c = line.command;
+    const auto& a = line.args;
+    if (c == "wait") {
+        if (a.size() != 1) return ScriptStatus::usage("usage: wait DURATION (e.g. wait 1.5s)");
+        auto d = parse_duration(a[0]);
+        if (!d) return ScriptStatus::usage("'" + a[0] + "' is not a duration (e.g. 1.5s, 30ms, 250us)");
+        run_board_until(board_.now() + *d);
+        return {};
+    }
+    if (c == "type") {
+        if (a.size() != 1) return ScriptStatus::usage("usage: type \"TEXT\"");
+        board_.uart0.send_to_board(a[0]);
+        return {};
+    }
+    if (c == "expect") {
+        Time within = 10 * kTicksPerSecond;
+        if (a.size() == 3 && a[1] == "within") {
+            auto d = parse_duration(a[2]);
+            if (!d) return ScriptStatus::usage("'" + a[2] + "' is not a duration (e.g. 1.5s, 30ms)");
+            within = *d;
+        } else if (a.size() != 1) {
+            return ScriptStatus::usage("usage: expect \"TEXT\" [within DURATION]");
+        }
+        const std::string& wanted = a[0];
+        std::size_t found = std::string::npos;
+        Time start = board_.now();
+        run_board_until(start + within, [&] {
+            found = output_.find(wanted, expect_from_);
+            return found != std::string::npos;
+        });
+        if (found == std::string::npos) {
+            if (board_stopped_) return {};
+            std::string came = output_.substr(expect_from_);
+            return ScriptStatus::failed("expected \"" + wanted + "\" within " + format_duration(within) +
+                   "; the serial output since the previous match was:\n" + (came.empty() ? "(nothing)" : came));
+        }
+        expect_from_ = found + wanted.size();
+        return {};
+    }
+    if (c == "exception") {
+        static const std::pair<const char*, Exception> kinds[] = {
+            {"undef", Exception::Undefined}, {"swi", Exception::SoftwareInterrupt},
+            {"pabort", Exception::PrefetchAbort}, {"dabort", Exception::DataAbort}};
+        if (a.size() == 1)
+            for (auto& [name, e] : kinds)
+                if (a[0] == name) { board_.cpu.raise(e); return {}; }
+        return ScriptStatus::usage("usage: exception undef|swi|pabort|dabort");
+    }
+    if (c == "quit") {
+        if (!a.empty()) return ScriptStatus::usage("usage: quit");
+        quit_ = true;
+        return {};
+    }
+    for (auto& [name, handler] : commands_)
+        if (name == c) return handler(*this, line);
+    return ScriptStatus::usage("unknown command '" + c + "'");
+}
+
+ScriptRunner::Result ScriptRunner::run(Time deadline) {
+    deadline_ = deadline;
+    for (const ScriptLine& line : lines_) {
+        if (board_.now() >= deadline_) return Result::Finished;
+        ScriptStatus status = execute(line);
+        if (status.kind != ScriptStatus::Ok) {
+            failure_ = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": " + status.text;
+            return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;
+        }
+        if (board_stopped_) return Result::BoardStopped;
+        if (quit_) return Result::Quit;
+    }
+    return Result::Finished;
+}
+
+}  // namespace emu

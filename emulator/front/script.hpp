@@ -1,0 +1,76 @@
+// The headless script language of the emulated board, one command per line:
+//   wait DURATION                 run for DURATION of virtual time (1.5s, 30ms, 250us)
+//   type "TEXT"                   bytes into UART0's receiver (C escapes and \xNN)
+//   expect "TEXT" [within D]      run until TEXT appears in the serial output after the point
+//                                 where the previous expect matched (default within 10s)
+//   exception undef|swi|pabort|dabort   the processor takes it at the next instruction boundary
+//   quit                          end the run
+// '#' starts a comment. Commands of the board's other devices are added to the same table.
+#pragma once
+
+#include "board/board.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct ScriptStatus {
+    enum Kind { Ok, Usage, Failed } kind = Ok;
+    std::string text;
+    static ScriptStatus usage(std::string text) { return {Usage, std::move(text)}; }
+    static ScriptStatus failed(std::string text) { return {Failed, std::move(text)}; }
+};
+
+struct ScriptLine {
+    unsigned number;
+    std::string command;
+    std::vector<std::string> args;  // quoted arguments unescaped
+};
+
+// Splits a script into lines; throws std::runtime_error("FILE:LINE: ...") on a syntax error.
+std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name);
+// "a\tb\x41" -> bytes; nullopt if an escape is malformed.
+std::optional<std::string> unescape(const std::string& quoted_body);
+
+class ScriptRunner {
+public:
+    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped };
+
+    ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
+
+    // Runs the script until it ends, quits, fails, or virtual time reaches `deadline`.
+    Result run(Time deadline);
+    // Serial output seen so far (the runner taps UART0's transmitter).
+    const std::string& serial_output() const { return output_; }
+    const std::string& failure() const { return failure_; }
+    // Every byte the board sends goes here too (a file, the terminal).
+    std::function<void(std::uint8_t)> serial_sink;
+
+    // A command of another device; it may run the board with run_board_until.
+    using Handler = std::function<ScriptStatus(ScriptRunner&, const ScriptLine&)>;
+    void add_command(const std::string& name, Handler handler);
+
+    Board& board() { return board_; }
+    Time deadline() const { return deadline_; }
+    // Runs the board until `until` (bounded by the run's deadline) or until `done` holds;
+    // `done` is checked whenever a device event has run.
+    Board::Outcome run_board_until(Time until, const std::function<bool()>& done = {});
+
+private:
+    ScriptStatus execute(const ScriptLine& line);
+    Board& board_;
+    std::string file_name_;
+    std::vector<ScriptLine> lines_;
+    std::string output_;
+    std::size_t expect_from_ = 0;
+    std::string failure_;
+    Time deadline_ = kNever;
+    bool quit_ = false;
+    bool board_stopped_ = false;
+    std::vector<std::pair<std::string, Handler>> commands_;
+};
+
+}  // namespace emu

@@ -1,0 +1,62 @@
+// UART0 (and UART1, unused by the kiosk): 16-byte transmit and receive FIFOs, bytes leaving and
+// arriving at the programmed baud rate in virtual time, FIFO status as UFSTAT reports it.
+//
+// Received bytes come from the host (a script, a terminal) into a line queue and enter the
+// receive FIFO one frame time apart; a byte that finds the FIFO full is lost as an overrun,
+// exactly what a real terminal typing into a busy board would see.
+#pragma once
+
+#include "core/device.hpp"
+#include "core/diagnostics.hpp"
+#include "core/scheduler.hpp"
+#include "soc/clock_power.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace emu {
+
+class Uart : public Device {
+public:
+    static constexpr unsigned kFifoDepth = 16;
+
+    Uart(std::string name, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
+
+    std::string_view name() const override { return name_; }
+    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
+    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    // Bytes from the outside world, delivered at the line rate.
+    void send_to_board(const std::string& bytes);
+    std::size_t line_queue() const { return incoming_.size(); }
+    // A byte has left the transmitter completely.
+    std::function<void(std::uint8_t)> on_transmit;
+
+    std::uint64_t tx_bytes() const { return tx_bytes_; }
+    std::uint64_t rx_bytes() const { return rx_bytes_; }
+    std::uint64_t overruns() const { return overruns_; }
+    double baud() const;
+
+private:
+    Time frame_time() const;
+    void start_transmitter();
+    void schedule_receiver();
+    bool fifo_mode() const { return ufcon_ & 1u; }
+
+    std::string name_;
+    Scheduler& scheduler_;
+    ClockPower& clock_;
+    Diagnostics& diagnostics_;
+    Event tx_done_;
+    Event rx_next_;
+    std::uint32_t ulcon_ = 0, ucon_ = 0, ufcon_ = 0, umcon_ = 0, ubrdiv_ = 0, uerstat_ = 0;
+    std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
+    bool shifting_ = false;
+    std::deque<std::uint8_t> incoming_;
+    std::uint64_t tx_bytes_ = 0, rx_bytes_ = 0, overruns_ = 0;
+    bool warned_baud_ = false;
+};
+
+}  // namespace emu
