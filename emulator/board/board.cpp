@@ -34,6 +34,7 @@ Board::Board(const BoardOptions& options) {
     cpu.set_clock_hz(clock.mclk());
     cpu.set_halt_address(kHaltAddress);
     clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
+    clock.on_idle = [this] { cpu.request_stop(); };
 
     bus.map(0x01C00000, 0x10, system_config);
     bus.map(0x01C40000, 0x4, bus_priority);
@@ -147,7 +148,9 @@ Board::Outcome Board::run_until(Time until) {
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
         Time slice_end = std::min(until, scheduler.next_due());
-        if (clock.idle()) {  // the processor sleeps until an interrupt request wakes it
+        // The processor sleeps until an interrupt request wakes it; a host call that has
+        // returned leaves it parked at the halt address while the devices go on.
+        if (clock.idle() || (cpu.pc() == kHaltAddress && !cpu.exception_pending())) {
             scheduler.advance_to(slice_end == kNever ? until : slice_end);
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -154,7 +155,8 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < until_ && !stop_requested_) {
+            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
+                !stop_requested_) {
                 continue;  // stopped only to take an IRQ
             }
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
@@ -213,7 +215,9 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.stop_reason_ = StopReason::Breakpoint;
     else if (c.stepping_) stop = false;
     else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
-    else if (c.ran_in_slice_ && c.scheduler_.now() >= c.until_) c.stop_reason_ = StopReason::TimeReached;
+    // Events a device scheduled during this slice (a byte starting to leave) end it too.
+    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
+        c.stop_reason_ = StopReason::TimeReached;
     else if (c.irq_line_ && c.irq_wanted()) c.stop_reason_ = StopReason::TimeReached;
     else stop = false;
     if (stop) {

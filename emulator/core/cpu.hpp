@@ -84,6 +84,7 @@ public:
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
     void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
+    bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
     std::uint32_t halt_address() const { return halt_address_; }

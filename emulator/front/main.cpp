@@ -152,6 +152,7 @@ int run(const Options& o) {
     std::unique_ptr<SerialEndpoint> serial = open_serial(o.serial, !scripted);
     ScriptRunner runner(board, o.script.empty() ? "(no script)" : o.script, std::move(lines));
     runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
+    // Script commands of the board's devices.
 
     Time deadline = o.run_for ? *o.run_for : kNever;
     int status = 0;

@@ -15,7 +15,10 @@ std::optional<std::uint32_t> ClockPower::read(std::uint32_t offset, unsigned) {
 bool ClockPower::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     switch (offset) {
         case 0x0: pllcon_ = value & 0xFF3F3; pll_selected_ = true; break;
-        case 0x4: clkcon_ = value & 0x7FFF; break;
+        case 0x4:
+            clkcon_ = value & 0x7FFF;
+            if ((clkcon_ & 4) && on_idle) on_idle();
+            break;
         case 0x8: clkslow_ = value & 0x3F; break;
         case 0xC: locktime_ = value & 0xFFF; break;
         default: return false;

@@ -27,6 +27,8 @@ public:
     void wake() { clkcon_ &= ~4u; }
 
     void on_mclk_change(std::function<void(std::uint64_t)> listener) { listeners_.push_back(std::move(listener)); }
+    // The idle bit was set: the processor stops at the next instruction boundary.
+    std::function<void()> on_idle;
 
 private:
     void recompute();

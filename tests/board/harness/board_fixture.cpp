@@ -1,0 +1,112 @@
+#include "harness/board_fixture.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace boardtest {
+namespace {
+// Scratch memory for test arguments: well above the image, below the pictures' first slot
+// would be too tight, so it sits between the last picture and the syllable bank.
+constexpr std::uint32_t kScratchBase = 0x0C1A0000;
+constexpr std::uint32_t kScratchEnd = 0x0C200000;
+}  // namespace
+
+std::string image_dir() {
+    if (const char* dir = std::getenv("KIOSK_IMAGE_DIR")) return dir;
+    return KIOSK_IMAGE_DIR;
+}
+
+void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
+    board = std::make_unique<emu::Board>(options);
+    board->diagnostics.sink = [](const std::string&) {};
+    image = std::make_unique<emu::ElfImage>(emu::ElfImage::read(image_dir() + "/kiosk.elf"));
+    board->load(*image);
+    if (with_media)
+        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) board->load(m);
+    board->boot();
+    board->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
+    scratch_next_ = kScratchBase;
+}
+
+void BoardTest::TearDown() {
+    if (!board) return;
+    EXPECT_EQ(board->diagnostics.unimplemented_count(), 0u) << "the firmware touched registers no model implements";
+    for (const emu::UnimplementedAccess& a : board->diagnostics.unimplemented_accesses())
+        ADD_FAILURE() << "unimplemented " << (a.write ? "write" : "read") << " at 0x" << std::hex << a.address
+                      << " (pc 0x" << a.pc << ")";
+    EXPECT_EQ(board->diagnostics.misaligned_count(), 0u) << "the firmware made misaligned accesses";
+}
+
+void BoardTest::begin_call(const std::string& name, std::initializer_list<std::uint32_t> args) {
+    static constexpr int kArgRegs[4] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3};
+    ASSERT_LE(args.size(), 4u);
+    emu::Cpu& cpu = board->cpu;
+    // Supervisor mode, keeping whatever IRQ state the firmware has set.
+    cpu.set_cpsr((cpu.cpsr() & ~0x1Fu) | emu::kSvc);
+    cpu.set_reg(UC_ARM_REG_SP, emu::BootStacks::kSvc);
+    int i = 0;
+    for (std::uint32_t a : args) cpu.set_reg(kArgRegs[i++], a);
+    cpu.set_reg(UC_ARM_REG_LR, emu::kHaltAddress);
+    cpu.set_pc(symbol(name));
+}
+
+std::uint32_t BoardTest::finish_call(emu::Time limit) {
+    emu::Board::Outcome outcome = board->run_for(limit);
+    EXPECT_EQ(outcome, emu::Board::Outcome::Halted)
+        << "the call did not return within " << emu::format_duration(limit) << "; pc at "
+        << image->describe(board->cpu.pc()) << " " << board->cpu.bus_error();
+    return board->cpu.reg(UC_ARM_REG_R0);
+}
+
+std::uint32_t BoardTest::call(const std::string& name, std::initializer_list<std::uint32_t> args, emu::Time limit) {
+    begin_call(name, args);
+    return finish_call(limit);
+}
+
+std::uint32_t BoardTest::peek32(std::uint32_t address) {
+    if (std::uint8_t* p = board->cpu.host_pointer(address, 4)) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    return board->bus.read(address, 4);
+}
+
+std::uint8_t BoardTest::peek8(std::uint32_t address) {
+    if (std::uint8_t* p = board->cpu.host_pointer(address, 1)) return *p;
+    return static_cast<std::uint8_t>(board->bus.read(address, 1));
+}
+
+void BoardTest::poke32(std::uint32_t address, std::uint32_t value) {
+    if (std::uint8_t* p = board->cpu.host_pointer(address, 4)) std::memcpy(p, &value, 4);
+    else board->bus.write(address, value, 4);
+}
+
+void BoardTest::poke8(std::uint32_t address, std::uint8_t value) {
+    if (std::uint8_t* p = board->cpu.host_pointer(address, 1)) *p = value;
+    else board->bus.write(address, value, 1);
+}
+
+std::uint32_t BoardTest::scratch(std::uint32_t bytes) {
+    std::uint32_t at = scratch_next_;
+    scratch_next_ = (scratch_next_ + bytes + 7) & ~7u;
+    EXPECT_LE(scratch_next_, kScratchEnd) << "test scratch memory exhausted";
+    std::memset(board->cpu.host_pointer(at, bytes), 0, bytes);
+    return at;
+}
+
+std::uint32_t BoardTest::scratch_string(const std::string& text) {
+    std::uint32_t at = scratch(static_cast<std::uint32_t>(text.size() + 1));
+    std::memcpy(board->cpu.host_pointer(at, static_cast<std::uint32_t>(text.size())), text.data(), text.size());
+    return at;
+}
+
+std::string BoardTest::take_serial() {
+    std::string s;
+    s.swap(serial_);
+    return s;
+}
+
+}  // namespace boardtest
