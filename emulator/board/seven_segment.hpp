@@ -22,6 +22,7 @@ public:
         return true;
     }
     std::uint8_t latch() const { return latch_; }
+    Time stable_until(std::uint32_t) const override { return kNever; }
     std::uint64_t writes() const { return writes_; }
 
 private:

@@ -25,7 +25,11 @@ std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
     std::uint32_t pc = current_pc ? current_pc() : 0;
     if (address % size) diagnostics_.misaligned(address, size, false, pc);
     if (const Region* r = find(address))
-        if (auto value = r->device->read(address - r->base, size)) return *value;
+        if (auto value = r->device->read(address - r->base, size)) {
+            reads_stable_until_ = std::min(reads_stable_until_, r->device->stable_until(address - r->base));
+            return *value;
+        }
+    reads_stable_until_ = 0;
     diagnostics_.unimplemented({address, size, false, 0, pc});
     return 0;
 }
@@ -33,6 +37,7 @@ std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
 void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
     std::uint32_t pc = current_pc ? current_pc() : 0;
     if (address % size) diagnostics_.misaligned(address, size, true, pc);
+    reads_stable_until_ = 0;  // a loop that writes a register is never idle
     if (const Region* r = find(address))
         if (r->device->write(address - r->base, value, size)) return;
     diagnostics_.unimplemented({address, size, true, value, pc});

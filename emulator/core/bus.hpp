@@ -29,6 +29,11 @@ public:
     };
     const std::vector<Region>& regions() const { return regions_; }
 
+    // Reads since the last begin_block(), and the earliest time until which all of their values
+    // are known to stay as they were (see Device::stable_until).
+    void begin_block() { reads_stable_until_ = kNever; }
+    Time reads_stable_until() const { return reads_stable_until_; }
+
     // The PC the bus reports for an access: the CPU keeps it current per translated block.
     std::function<std::uint32_t()> current_pc;
 
@@ -37,6 +42,7 @@ private:
     Diagnostics& diagnostics_;
     std::vector<Region> regions_;
     mutable const Region* last_ = nullptr;
+    Time reads_stable_until_ = kNever;
 };
 
 }  // namespace emu

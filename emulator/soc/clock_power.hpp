@@ -17,6 +17,7 @@ public:
     std::string_view name() const override { return "clock and power"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    Time stable_until(std::uint32_t) const override { return kNever; }
 
     // Until the first PLLCON write the crystal drives the processor directly.
     std::uint64_t mclk() const { return mclk_; }

@@ -24,6 +24,7 @@ public:
     std::string_view name() const override { return "interrupt controller"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    Time stable_until(std::uint32_t) const override { return kNever; }
 
     // A source asks for service: its pending bit is latched until I_ISPC clears it.
     void raise(unsigned source);

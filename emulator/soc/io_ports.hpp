@@ -25,6 +25,8 @@ public:
     std::string_view name() const override { return "I/O ports"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // Pins change only when a board device drives them, between slices or in events.
+    Time stable_until(std::uint32_t) const override { return kNever; }
 
     std::uint32_t configuration(Port port) const { return con_[index(port)]; }
     std::uint32_t latch(Port port) const { return dat_[index(port)]; }

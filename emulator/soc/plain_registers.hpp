@@ -30,6 +30,7 @@ public:
         return true;
     }
     std::uint32_t value(std::uint32_t offset) const { return registers_.at(offset); }
+    Time stable_until(std::uint32_t) const override { return kNever; }
 
 private:
     std::string name_;

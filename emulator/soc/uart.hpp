@@ -27,6 +27,11 @@ public:
     std::string_view name() const override { return name_; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // Status changes only when a byte leaves or arrives (events); reading a data or error
+    // register has an effect.
+    Time stable_until(std::uint32_t offset) const override {
+        return offset == 0x24 || offset == 0x14 ? 0 : kNever;
+    }
 
     // Bytes from the outside world, delivered at the line rate.
     void send_to_board(const std::string& bytes);

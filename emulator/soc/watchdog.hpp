@@ -20,6 +20,7 @@ public:
     std::string_view name() const override { return "watchdog"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    Time stable_until(std::uint32_t offset) const override { return offset == 0x8 ? 0 : kNever; }
 
     std::uint32_t wtcon() const { return wtcon_; }
     std::function<void()> on_reset;

@@ -1,0 +1,87 @@
+#include "board/image_checks.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace emu {
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+std::string format(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
+
+void check_picture(const std::uint8_t* p, std::size_t size, std::vector<std::string>& problems) {
+    if (size < 54 || p[0] != 'B' || p[1] != 'M') {
+        problems.push_back("not a BMP file: the kiosk shows its 'no picture' screen instead");
+        return;
+    }
+    std::uint32_t offset = le32(p + 10), header = le32(p + 14);
+    std::int32_t width = static_cast<std::int32_t>(le32(p + 18)), height = static_cast<std::int32_t>(le32(p + 22));
+    std::uint16_t bpp = le16(p + 28);
+    std::uint32_t compression = le32(p + 30);
+    if (header < 40) problems.push_back(format("BMP information header of %lu bytes: expected 40 or more", header));
+    if (width != 320 || height != 240)
+        problems.push_back(format("%ld x %ld pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper",
+                                  static_cast<unsigned long>(width), static_cast<unsigned long>(height)));
+    if (bpp != 4) problems.push_back(format("%lu bits per pixel: the kiosk reads 4 (16 greys); convert it with build/bin/wallpaper", bpp));
+    if (compression != 0) problems.push_back("compressed BMP: the kiosk reads uncompressed pixels only");
+    if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlot)
+        problems.push_back(format("pixel data at offset %lu runs past the picture's 64 KB slot", offset));
+    if (size > kPictureSlot) problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
+}
+
+void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std::vector<std::string>& problems) {
+    auto problem = [&](const std::string& text) { problems.push_back(format("slot %lu: ", unit) + text); };
+    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
+        problem("not a RIFF/WAVE recording");
+        return;
+    }
+    for (std::size_t at = 12; at + 8 <= size;) {
+        std::uint32_t length = le32(p + at + 4);
+        if (std::memcmp(p + at, "fmt ", 4) == 0 && at + 24 <= size) {
+            std::uint16_t format_tag = le16(p + at + 8), channels = le16(p + at + 10), bits = le16(p + at + 22);
+            std::uint32_t rate = le32(p + at + 12);
+            if (format_tag != 1 || channels != 2 || bits != 16)
+                problem("not 16-bit stereo PCM: it will play as noise (pack it with the bank packer)");
+            if (rate != 15625) problem(format("marked %lu Hz: it is played at 15625 Hz", rate));
+        }
+        if (std::memcmp(p + at, "data", 4) == 0) {
+            if (at + 8 + static_cast<std::uint64_t>(length) > size)
+                problem(format("its data chunk of %lu bytes runs past the end of the slot", length));
+            return;
+        }
+        at += 8 + static_cast<std::size_t>(length) + (length & 1);
+    }
+    problem("no \"data\" chunk inside the slot: it plays nothing");
+}
+
+}  // namespace
+
+std::vector<std::string> check_memory_image(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> problems;
+    if (address >= kPictureBase && address < kPictureBase + kPictureCount * kPictureSlot &&
+        (address - kPictureBase) % kPictureSlot == 0) {
+        check_picture(bytes.data(), bytes.size(), problems);
+    } else if (address >= kBankBase && address < kBankBase + kBankUnits * kBankSlot && (address - kBankBase) % kBankSlot == 0) {
+        unsigned first = (address - kBankBase) / kBankSlot;
+        for (std::size_t at = 0; at < bytes.size() && first + at / kBankSlot < kBankUnits; at += kBankSlot) {
+            std::size_t n = std::min<std::size_t>(kBankSlot, bytes.size() - at);
+            check_recording(first + static_cast<unsigned>(at / kBankSlot), bytes.data() + at, n, problems);
+        }
+        if (problems.size() > 8) {
+            std::size_t more = problems.size() - 8;
+            problems.resize(8);
+            problems.push_back(format("... and %lu more slots with problems", more));
+        }
+    }
+    return problems;
+}
+
+}  // namespace emu
