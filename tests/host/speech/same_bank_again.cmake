@@ -1,0 +1,10 @@
+# Synthesises the bank a second time and compares it with the one the build made.
+execute_process(COMMAND ${MAKER} synth ${AGAIN} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "make_syllable_bank failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${BUILT} ${AGAIN} RESULT_VARIABLE differs)
+file(REMOVE ${AGAIN})
+if(differs)
+  message(FATAL_ERROR "a second synthesis gave a different bank than ${BUILT}")
+endif()
