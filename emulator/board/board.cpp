@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -195,6 +196,16 @@ nlohmann::json Board::stats() const {
                                     {"max_instructions", irq_records_[n].max_instructions},
                                     {"total_instructions", irq_records_[n].total_instructions}};
     s["irq"] = irq;
+    s["iis"] = {{"frames", iis.frames()}, {"gaps", iis.gaps()}, {"underrun_frames", iis.underrun_frames()},
+                {"sampling_rate_hz", iis.line().sampling_rate}};
+    const Codec::Settings& cs = codec.settings();
+    const double attenuation = codec.attenuation_db();
+    s["codec"] = {{"reset", cs.reset}, {"system_clock_fs", codec.system_clock_fs()}, {"format", codec.format_name()},
+                  {"volume_code", cs.volume},
+                  {"attenuation_db", std::isinf(attenuation) ? nlohmann::json("silent") : nlohmann::json(attenuation)},
+                  {"mute", cs.mute}, {"dac_powered", cs.dac_power}, {"adc_powered", cs.adc_power},
+                  {"setting_mismatches", codec.setting_mismatches()}, {"l3_bytes", codec.l3_byte_count()}};
+    s["l3_timing_violations"] = codec.l3_timing_violations();
     return s;
 }
 

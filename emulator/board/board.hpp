@@ -103,7 +103,7 @@ public:
     RealTimeClock rtc{scheduler, intc, diagnostics};
     LcdController lcd{cpu, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    BridgeDma bdma{scheduler, cpu, bus, intc, diagnostics};
+    BridgeDma bdma{cpu, bus, intc, iis, diagnostics};
     PlainRegisters system_config{"system configuration", {{0x0, 0x1}, {0x4, 0}, {0x8, 0}}};
     PlainRegisters bus_priority{"bus priority", {{0x0, 0x80001B1B}}};
     PlainRegisters memory_controller{"memory controller", {{0x00, 0}, {0x04, 0}, {0x08, 0}, {0x0C, 0}, {0x10, 0}, {0x14, 0}, {0x18, 0}, {0x1C, 0}, {0x20, 0}, {0x24, 0}, {0x28, 0}, {0x2C, 0}, {0x30, 0}}};
@@ -111,7 +111,7 @@ public:
     SevenSegment segments;
     Leds leds{ports};
     Keypad keypad{scheduler, ports};
-    Codec codec{scheduler, ports, diagnostics};
+    Codec codec{scheduler, ports, iis, diagnostics};
 
 private:
     std::uint32_t read_word(std::uint32_t address);

@@ -1,21 +1,143 @@
 // The UDA1341TS codec: its L3 bus decoded from the pins, its registers, and its audio output.
+//
+// L3: L3MODE on PB4, L3CLOCK on PB5, L3DATA on PA9, all driven by the processor. An address
+// byte (L3MODE low) is 000101 and a type, 00 DATA0, 01 DATA1, 10 STATUS; a foreign address
+// deselects the codec until the next address byte; the type holds for every data byte
+// (L3MODE high) that follows. Bits go least significant first and are taken on the rising
+// edge of L3CLOCK; a byte counts after its eighth bit.
+//
+// The timing minimums checked, in virtual time, are conservative figures: a typical L3 part
+// allows a 500 ns clock period with 190 ns set-up and hold, and this codec caps L3CLOCK at
+// 64 fs (1 MHz at 15,625 Hz), so each clock phase must last 500 ns and every set-up and hold
+// of L3DATA and L3MODE around the clock edges 190 ns. Each violation is reported (the first
+// of each kind as a warning) and counted.
+//
+// Output: each frame the IIS interface clocks in comes out at the same time, silent while the
+// codec is in reset, its DAC is off or it is muted, and otherwise scaled by the volume: the
+// attenuation code 0 leaves the samples unchanged, each step takes 1 dB more (this model's
+// reading: the code table could not be read), and 63 is silence. The output gain switch adds
+// 6 dB with saturation, the DAC polarity bit inverts. The settings are checked against the
+// interface whenever either changes: system clock (256, 384 or 512 fs against CODECLK / fs),
+// input format (IIS or MSB-justified, 16 bits per channel).
+//
+// Registers at power-on could not be read: this model starts with every register 0 (both
+// converters off, 512 fs), so a firmware that plays before configuring the codec hears
+// nothing. Reset brings the data-0 and extended registers back to 0 and silences the output.
 #pragma once
 
 #include "core/diagnostics.hpp"
 #include "core/scheduler.hpp"
+#include "soc/iis.hpp"
 #include "soc/io_ports.hpp"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace emu {
 
 class Codec {
 public:
-    Codec(Scheduler& scheduler, IoPorts& ports, Diagnostics& diagnostics)
-        : scheduler_(scheduler), ports_(ports), diagnostics_(diagnostics) {}
+    static constexpr std::uint8_t kAddress = 0x05;
+    enum Type : std::uint8_t { kData0 = 0, kData1 = 1, kStatus = 2 };
+
+    struct L3Timing {
+        Time clock_high, clock_low, data_setup, data_hold, mode_setup, mode_hold;
+    };
+    static constexpr L3Timing kMinimum{500 * kTicksPerUs / 1000, 500 * kTicksPerUs / 1000,
+                                       190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000,
+                                       190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000};
+
+    // The register fields as last written.
+    struct Settings {
+        bool reset = false;
+        unsigned system_clock = 0;  // SC: 00 512 fs, 01 384 fs, 10 256 fs
+        unsigned input_format = 0;  // IF: 000 IIS, 001..011 LSB-justified 16/18/20, 100 MSB-justified...
+        bool dc_filter = false;
+        bool output_gain = false, input_gain = false, adc_inverted = false, dac_inverted = false;
+        bool double_speed = false;
+        bool adc_power = false, dac_power = false;
+        unsigned volume = 0;  // attenuation code, 0 = 0 dB
+        unsigned bass = 0, treble = 0;
+        unsigned peak_position = 0, de_emphasis = 0, mode = 0;
+        bool mute = false;
+        std::array<std::uint8_t, 8> extended{};
+        unsigned extended_address = 0;
+    };
+
+    struct L3Byte {
+        bool address;  // L3MODE low
+        std::uint8_t value;
+        bool operator==(const L3Byte&) const = default;
+    };
+    static constexpr std::size_t kKeptBytes = 4096;
+
+    Codec(Scheduler& scheduler, IoPorts& ports, IisInterface& iis, Diagnostics& diagnostics);
+
+    const Settings& settings() const { return settings_; }
+    unsigned system_clock_fs() const;  // 512, 384, 256, or 0 for the unused code
+    std::string format_name() const;
+    double attenuation_db() const;  // infinity when silent
+
+    // The bytes decoded from the pins, oldest first (the last kKeptBytes).
+    const std::deque<L3Byte>& l3_bytes() const { return l3_bytes_; }
+    std::uint64_t l3_byte_count() const { return l3_byte_count_; }
+    std::uint64_t l3_timing_violations() const { return timing_violations_; }
+    std::uint64_t setting_mismatches() const { return mismatches_; }
+
+    // The audio as the codec outputs it: `count` equal frames from `first`, one frame period of
+    // the interface apart. Returns an id for remove_output_listener.
+    using OutputListener = std::function<void(Time first, AudioFrame frame, std::uint64_t count)>;
+    std::size_t add_output_listener(OutputListener listener);
+    void remove_output_listener(std::size_t id);
+    double sampling_rate() const { return iis_.line().sampling_rate; }
+    Time frame_period() const { return iis_.frame_period(); }
+    // Time of the last frame with a non-zero sample, and whether there was one.
+    bool has_sounded() const { return sounded_; }
+    Time last_sound() const { return last_sound_; }
+    std::uint64_t frames_output() const { return frames_output_; }
 
 private:
-    [[maybe_unused]] Scheduler& scheduler_;
-    [[maybe_unused]] IoPorts& ports_;
-    [[maybe_unused]] Diagnostics& diagnostics_;
+    void pins_changed();
+    void violation(const char* what, Time measured, Time minimum);
+    void byte_received(bool address, std::uint8_t value);
+    void status_byte(std::uint8_t value);
+    void data0_byte(std::uint8_t value);
+    void settings_changed();
+    void check_line();
+    void iis_frames(Time first, AudioFrame frame, std::uint64_t count);
+    AudioFrame process(AudioFrame in) const;
+    void warn_once(const std::string& message);
+
+    Scheduler& scheduler_;
+    IoPorts& ports_;
+    IisInterface& iis_;
+    Diagnostics& diagnostics_;
+
+    // The L3 lines as last seen, and when each edge of interest happened.
+    bool mode_ = true, clock_ = true, data_ = true;
+    bool seen_fall_ = false, seen_rise_ = false, mode_setup_pending_ = false;
+    Time fall_time_ = 0, rise_time_ = 0, data_time_ = 0, mode_time_ = 0;
+    unsigned bits_ = 0;
+    std::uint8_t shift_ = 0;
+    bool selected_ = false;
+    Type type_ = kData0;
+
+    Settings settings_;
+    double gain_ = 1.0;
+    std::deque<L3Byte> l3_bytes_;
+    std::uint64_t l3_byte_count_ = 0, timing_violations_ = 0, mismatches_ = 0;
+    std::set<std::string> warned_;
+
+    std::vector<std::pair<std::size_t, OutputListener>> listeners_;
+    std::size_t next_listener_ = 1;
+    bool sounded_ = false;
+    Time last_sound_ = 0;
+    std::uint64_t frames_output_ = 0;
 };
 
 }  // namespace emu

@@ -1,30 +1,68 @@
-// Bridge DMA channels 0 and 1 between memory and the on-chip peripherals.
+// Bridge DMA channels 0 and 1 between memory and the on-chip peripherals, paced by the
+// peripheral's request line: a channel moves items only while its source asks for them.
+//
+// Fields as the firmware programs them: BDISRCn/BDIDESn bits 31..30 item size (source) or
+// direction (destination), bits 29..28 address step (01 up, 10 down, 11 fixed), bits 27..0 the
+// address; BDICNTn bits 31..30 request source (01 IIS), 23..22 interrupt mode (11 when the
+// count is done), bit 21 reload, bit 20 enable, bits 19..0 the byte count. BDCSRCn, BDCDESn
+// and BDCCNTn read the current addresses and the bytes left.
+//
+// Model limits: only the IIS request source is modelled, on channel 0 (channel 1's sources are
+// another peripheral's); BDCON's commands are not modelled. A one-shot channel clears its
+// enable bit when the count is done.
 #pragma once
 
 #include "core/bus.hpp"
 #include "core/cpu.hpp"
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
-#include "core/scheduler.hpp"
+#include "soc/iis.hpp"
 #include "soc/interrupt_controller.hpp"
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
 
 namespace emu {
 
 class BridgeDma : public Device {
 public:
-    BridgeDma(Scheduler& scheduler, Cpu& cpu, Bus& bus, InterruptController& intc, Diagnostics& diagnostics)
-        : scheduler_(scheduler), cpu_(cpu), bus_(bus), intc_(intc), diagnostics_(diagnostics) {}
+    static constexpr unsigned kChannels = 2;
+    static constexpr std::uint32_t kChannelStride = 0x20;
+
+    struct Channel {
+        std::uint32_t bdcon = 0, bdisrc = 0, bdides = 0, bdicnt = 0;
+        std::uint32_t source = 0, destination = 0, count = 0;  // the current values
+        bool active = false;
+        std::uint64_t items = 0, completions = 0;
+    };
+
+    BridgeDma(Cpu& cpu, Bus& bus, InterruptController& intc, IisInterface& iis, Diagnostics& diagnostics);
 
     std::string_view name() const override { return "bridge DMA"; }
-    std::optional<std::uint32_t> read(std::uint32_t, unsigned) override { return std::nullopt; }
-    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }
+    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
+    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    const Channel& channel(unsigned n) const { return channels_[n]; }
 
 private:
-    [[maybe_unused]] Scheduler& scheduler_;
-    [[maybe_unused]] Cpu& cpu_;
-    [[maybe_unused]] Bus& bus_;
-    [[maybe_unused]] InterruptController& intc_;
-    [[maybe_unused]] Diagnostics& diagnostics_;
+    void start(unsigned n);
+    void service();
+    bool requesting(const Channel& c) const;
+    void transfer(unsigned n);
+    std::uint32_t load(std::uint32_t address, unsigned size);
+    void store(std::uint32_t address, std::uint32_t value, unsigned size);
+    void warn_once(const std::string& message);
+
+    Cpu& cpu_;
+    Bus& bus_;
+    InterruptController& intc_;
+    IisInterface& iis_;
+    Diagnostics& diagnostics_;
+    std::array<Channel, kChannels> channels_{};
+    bool servicing_ = false;
+    std::set<std::string> warned_;
 };
 
 }  // namespace emu

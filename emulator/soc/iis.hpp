@@ -1,4 +1,23 @@
-// IIS interface: prescalers, codec clock and sampling rate, the 8-sample FIFOs, DMA requests.
+// IIS interface: prescalers, codec clock and sampling rate, master mode, the serial format,
+// the 8-sample transmit and receive FIFOs, and the DMA requests the bridge DMA answers.
+//
+// Frames leave at the sampling rate in virtual time, but nothing runs per frame: the FIFOs are
+// brought up to date from the time whenever the firmware touches IISFCON or IISFIF (or an
+// observer asks), and an event is scheduled only where something must happen at a time: the
+// transmit FIFO running dry (the codec must see the last frames when they are due, and a DMA
+// transfer refills it there) and the receive FIFO filling up under DMA.
+//
+// Model choices where the manual could not be read:
+// - Prescaler value N divides by 2(N + 1) for N = 0..7 (7 divides by 16, confirmed) and by
+//   2(N - 8) + 1 for N = 8..15. Prescaler A clocks the interface (IISLRCK = A's clock / 256
+//   or 384), prescaler B makes CODECLK; with both equal the codec clock is locked to fs.
+// - Under DMA the transmit FIFO asks for data once it has run empty, and the DMA then fills
+//   all 8 places; the codec gets the same frames at the same times as with a request per free
+//   place, and memory is still read less than one FIFO (4 frames) ahead of the sound.
+// - A frame leaves only with a whole left/right pair in the FIFO; a lone sample waits.
+// - Stopping the interface keeps what the FIFOs hold; disabling a FIFO in IISFCON empties it.
+// - The receive side takes silence: no input is connected to the codec's ADC here.
+// - IISCON reads back what was written; its read-only status flags are not modelled.
 #pragma once
 
 #include "core/device.hpp"
@@ -6,21 +25,94 @@
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+
 namespace emu {
+
+struct AudioFrame {
+    std::int16_t left = 0;
+    std::int16_t right = 0;
+    bool operator==(const AudioFrame&) const = default;
+};
+
+// What the interface drives towards the codec: the clocks and the format of the data line.
+struct IisLine {
+    bool running = false;               // frames are clocked out (interface on, master, clocked)
+    double sampling_rate = 0;           // fs: frames per second on IISLRCK
+    double codec_clock_hz = 0;          // CODECLK on PE8
+    unsigned fs_ratio = 256;            // CODECLK as IISMOD declares it: 256 or 384 fs
+    unsigned bits_per_channel = 16;
+    bool msb_justified = false;         // IISMOD bit 4: 0 IIS format, 1 MSB-justified
+    bool operator==(const IisLine&) const = default;
+};
 
 class IisInterface : public Device {
 public:
-    IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
-        : scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics) {}
+    static constexpr unsigned kFifoDepth = 8;
+    // A dry spell of the transmit FIFO counts as a gap (a stutter) when sound resumes within this.
+    static constexpr Time kGapLimit = 50 * kTicksPerMs;
+
+    IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
     std::string_view name() const override { return "IIS"; }
-    std::optional<std::uint32_t> read(std::uint32_t, unsigned) override { return std::nullopt; }
-    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }
+    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
+    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    // Brings the FIFOs and the frames sent up to the present.
+    void sync();
+
+    // Frames clocked out: `count` equal frames from `first`, one frame period apart (a pair
+    // from the FIFO, or silence while it holds none).
+    std::function<void(Time first, AudioFrame frame, std::uint64_t count)> on_frame;
+    // The clocks or the format changed (the codec checks them against its own settings).
+    std::function<void(const IisLine&)> on_line_change;
+    // A FIFO with DMA access asks for service; the bridge DMA moves items until the request drops.
+    std::function<void()> on_dma_request;
+    bool tx_dma_request() const;  // the transmit FIFO has room and DMA feeds it
+    bool rx_dma_request() const;  // the receive FIFO holds samples and DMA drains it
+
+    const IisLine& line() const { return line_; }
+    Time frame_period() const { return period_; }
+    unsigned tx_count() const { return static_cast<unsigned>(tx_.size()); }
+    unsigned rx_count() const { return static_cast<unsigned>(rx_.size()); }
+    std::uint64_t frames() const { return frames_; }
+    std::uint64_t gaps() const { return gaps_; }
+    std::uint64_t underrun_frames() const { return underrun_frames_; }
+    std::uint64_t tx_overflows() const { return tx_overflows_; }
 
 private:
-    [[maybe_unused]] Scheduler& scheduler_;
-    [[maybe_unused]] ClockPower& clock_;
-    [[maybe_unused]] Diagnostics& diagnostics_;
+    static unsigned prescaler_divisor(unsigned value);
+    void update_line();
+    bool transmitting() const;
+    bool receiving() const;
+    void frame(Time when);
+    void silent_frames(Time first, std::uint64_t count);
+    void send(Time first, AudioFrame frame, std::uint64_t count);
+    void request_dma();
+    void end_dry_spell();
+    void schedule();
+    void warn_once(const std::string& message);
+
+    Scheduler& scheduler_;
+    ClockPower& clock_;
+    Diagnostics& diagnostics_;
+    Event wake_;
+
+    std::uint32_t iiscon_ = 0, iismod_ = 0, iispsr_ = 0, iisfcon_ = 0;
+    std::deque<std::uint16_t> tx_, rx_;
+    IisLine line_;
+    Time period_ = 0;
+    Time next_frame_ = 0;  // when the next frame leaves, while the line runs
+    bool syncing_ = false;
+
+    std::uint64_t frames_ = 0, gaps_ = 0, underrun_frames_ = 0, tx_overflows_ = 0;
+    bool in_sound_ = false;       // a frame with data has left since the last long silence
+    std::uint64_t dry_frames_ = 0;
+    std::set<std::string> warned_;
 };
 
 }  // namespace emu

@@ -1,0 +1,239 @@
+#include "iis.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kConEnable = 1u << 0, kConPrescaler = 1u << 1, kConIdleCommands = 3u << 2,
+                        kConRxDma = 1u << 4, kConTxDma = 1u << 5;
+constexpr std::uint32_t kModSerialClock = 3u, kModCodecClock384 = 1u << 2, kMod16Bit = 1u << 3,
+                        kModMsbJustified = 1u << 4, kModPolarity = 1u << 5, kModReceive = 1u << 6,
+                        kModTransmit = 1u << 7, kModSlave = 1u << 8;
+constexpr std::uint32_t kFconRxFifo = 1u << 8, kFconTxFifo = 1u << 9, kFconRxDma = 1u << 10, kFconTxDma = 1u << 11;
+constexpr unsigned kSerialClockFs[4] = {16, 32, 48, 0};
+
+}  // namespace
+
+IisInterface::IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
+    : scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics), wake_(scheduler) {
+    clock_.on_mclk_change([this](std::uint64_t) {
+        sync();  // the frames so far left at the old rate
+        update_line();
+    });
+    update_line();
+}
+
+unsigned IisInterface::prescaler_divisor(unsigned value) {
+    return value < 8 ? 2 * (value + 1) : 2 * (value - 8) + 1;
+}
+
+bool IisInterface::transmitting() const { return line_.running && (iismod_ & kModTransmit); }
+bool IisInterface::receiving() const { return line_.running && (iismod_ & kModReceive) && (iisfcon_ & kFconRxFifo); }
+
+bool IisInterface::tx_dma_request() const {
+    return transmitting() && (iiscon_ & kConTxDma) && (iisfcon_ & kFconTxFifo) && (iisfcon_ & kFconTxDma) &&
+           tx_.size() < kFifoDepth;
+}
+
+bool IisInterface::rx_dma_request() const {
+    return receiving() && (iiscon_ & kConRxDma) && (iisfcon_ & kFconRxDma) && !rx_.empty();
+}
+
+void IisInterface::warn_once(const std::string& message) {
+    if (warned_.insert(message).second) diagnostics_.warn("IIS: " + message);
+}
+
+void IisInterface::update_line() {
+    const bool enabled = iiscon_ & kConEnable;
+    const unsigned ratio = (iismod_ & kModCodecClock384) ? 384 : 256;
+    const unsigned bits = (iismod_ & kMod16Bit) ? 16 : 8;
+    const unsigned serial_fs = kSerialClockFs[iismod_ & kModSerialClock];
+    const unsigned div_a = prescaler_divisor((iispsr_ >> 4) & 0xF), div_b = prescaler_divisor(iispsr_ & 0xF);
+    const double mclk = static_cast<double>(clock_.mclk());
+
+    IisLine l;
+    l.fs_ratio = ratio;
+    l.bits_per_channel = bits;
+    l.msb_justified = iismod_ & kModMsbJustified;
+    l.sampling_rate = mclk / div_a / ratio;
+    l.codec_clock_hz = mclk / div_b;
+    bool valid = true;
+    if (enabled) {
+        if (!(iiscon_ & kConPrescaler)) {
+            warn_once("IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
+                      "(set IISCON bit 1)");
+            valid = false;
+        }
+        if (iismod_ & kModSlave) {
+            warn_once("IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
+                      "so no frame is sent (clear IISMOD bit 8)");
+            valid = false;
+        }
+        if (serial_fs == 0 || serial_fs < 2 * bits || ratio % serial_fs) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "IISMOD sets a serial bit clock (bits 1..0 = %u) that cannot carry two %u-bit channels "
+                          "at a %u fs codec clock, so no frame is sent",
+                          iismod_ & kModSerialClock, bits, ratio);
+            warn_once(text);
+            valid = false;
+        }
+        if (iiscon_ & kConIdleCommands) warn_once("IISCON's channel idle commands (bits 2 and 3) are not modelled");
+    }
+    l.running = enabled && valid;
+
+    const Time period = ticks_per_cycle(clock_.mclk()) * div_a * ratio;
+    const bool was_running = line_.running;
+    if (l.running && (!was_running || period != period_)) next_frame_ = scheduler_.now() + period;
+    period_ = period;
+    if (was_running && !l.running) end_dry_spell();
+    if (!(l == line_)) {
+        line_ = l;
+        if (on_line_change) on_line_change(line_);
+    }
+    schedule();
+}
+
+void IisInterface::sync() {
+    if (syncing_ || !line_.running) return;
+    syncing_ = true;
+    const Time now = scheduler_.now();
+    while (next_frame_ <= now) {
+        // With no pair to send and no receive FIFO to fill, every frame up to now is the same
+        // silence: they go out in one step.
+        if (tx_.size() < 2 && !(receiving() && rx_.size() < kFifoDepth)) {
+            std::uint64_t count = (now - next_frame_) / period_ + 1;
+            silent_frames(next_frame_, count);
+            next_frame_ += count * period_;
+            break;
+        }
+        frame(next_frame_);
+        next_frame_ += period_;
+    }
+    syncing_ = false;
+    schedule();
+}
+
+void IisInterface::send(Time first, AudioFrame frame, std::uint64_t count) {
+    if (on_frame) on_frame(first, frame, count);
+}
+
+void IisInterface::request_dma() {
+    if (on_dma_request) on_dma_request();
+}
+
+void IisInterface::frame(Time when) {
+    if (transmitting() && tx_.size() >= 2) {
+        AudioFrame f{static_cast<std::int16_t>(tx_[0]), static_cast<std::int16_t>(tx_[1])};
+        tx_.pop_front();
+        tx_.pop_front();
+        // The codec takes the left channel while IISLRCK is low; the other polarity swaps them.
+        if (iismod_ & kModPolarity) std::swap(f.left, f.right);
+        ++frames_;
+        if (dry_frames_) {
+            ++gaps_;
+            underrun_frames_ += dry_frames_;
+            dry_frames_ = 0;
+        }
+        in_sound_ = true;
+        send(when, f, 1);
+        if (tx_.size() < 2 && tx_dma_request()) request_dma();
+    } else {
+        silent_frames(when, 1);
+    }
+    if (receiving()) {
+        if (rx_.size() + 2 <= kFifoDepth) rx_.insert(rx_.end(), 2, 0);
+        if (rx_.size() == kFifoDepth && rx_dma_request()) request_dma();
+    }
+}
+
+void IisInterface::silent_frames(Time first, std::uint64_t count) {
+    if (transmitting() && in_sound_) {
+        dry_frames_ += count;
+        if (dry_frames_ * period_ > kGapLimit) end_dry_spell();  // a pause, not a stutter
+    }
+    send(first, AudioFrame{}, count);
+}
+
+void IisInterface::end_dry_spell() {
+    in_sound_ = false;
+    dry_frames_ = 0;
+}
+
+void IisInterface::schedule() {
+    if (syncing_) return;
+    Time want = kNever;
+    if (transmitting() && tx_.size() >= 2)  // the frame that takes the last pair
+        want = next_frame_ + (tx_.size() / 2 - 1) * period_;
+    if (receiving() && (iiscon_ & kConRxDma) && (iisfcon_ & kFconRxDma) && rx_.size() < kFifoDepth) {
+        std::size_t frames_to_full = (kFifoDepth - rx_.size() + 1) / 2;
+        want = std::min(want, next_frame_ + (frames_to_full - 1) * period_);
+    }
+    if (want == kNever) {
+        wake_.cancel();
+        return;
+    }
+    // An earlier wake-up is harmless: it brings the FIFOs up to date and schedules again.
+    if (wake_.pending() && wake_.when() <= want) return;
+    wake_.at(want, [this] { sync(); });
+}
+
+std::optional<std::uint32_t> IisInterface::read(std::uint32_t offset, unsigned) {
+    switch (offset) {
+        case 0x00: return iiscon_;
+        case 0x04: return iismod_;
+        case 0x08: return iispsr_;
+        case 0x0C: {
+            sync();
+            return (iisfcon_ & 0xF00) | (static_cast<std::uint32_t>(tx_.size()) << 4) | static_cast<std::uint32_t>(rx_.size());
+        }
+        case 0x10: {
+            sync();
+            if (rx_.empty()) {
+                warn_once("IISFIF read with the receive FIFO empty: the value is 0 (wait until IISFCON's receive "
+                          "count shows data)");
+                return 0;
+            }
+            std::uint16_t sample = rx_.front();
+            rx_.pop_front();
+            if (!syncing_) schedule();
+            return sample;
+        }
+        default: return std::nullopt;
+    }
+}
+
+bool IisInterface::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    switch (offset) {
+        case 0x00: sync(); iiscon_ = value & 0x3F; break;
+        case 0x04: sync(); iismod_ = value & 0x1FF; break;
+        case 0x08: sync(); iispsr_ = value & 0xFF; break;
+        case 0x0C:
+            sync();
+            iisfcon_ = value & 0xF00;
+            if (!(iisfcon_ & kFconTxFifo)) tx_.clear();
+            if (!(iisfcon_ & kFconRxFifo)) rx_.clear();
+            break;
+        case 0x10:
+            sync();
+            if (!(iisfcon_ & kFconTxFifo)) {
+                warn_once("IISFIF written with the transmit FIFO disabled (IISFCON bit 9): the sample is lost");
+            } else if (tx_.size() >= kFifoDepth) {
+                ++tx_overflows_;
+                warn_once("IISFIF written with the transmit FIFO full: the sample is lost (wait until IISFCON's "
+                          "transmit count shows room)");
+            } else {
+                tx_.push_back(static_cast<std::uint16_t>(value));
+                if (!syncing_) schedule();
+            }
+            return true;
+        default: return false;
+    }
+    update_line();
+    if (tx_dma_request() || rx_dma_request()) request_dma();
+    return true;
+}
+
+}  // namespace emu

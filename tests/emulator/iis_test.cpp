@@ -1,0 +1,194 @@
+// The IIS interface alone: prescalers to sampling rate, frames leaving the FIFO at that rate in
+// virtual time, events only where something is due, and the stutter statistics.
+#include "soc/iis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace emu;
+
+namespace {
+
+constexpr std::uint32_t IISCON = 0x0, IISMOD = 0x4, IISPSR = 0x8, IISFCON = 0xC, IISFIF = 0x10;
+
+struct Sent {
+    Time when;
+    AudioFrame frame;
+};
+
+class IisTest : public ::testing::Test {
+protected:
+    IisTest() {
+        diagnostics.sink = [](const std::string&) {};
+        clock.write(0x0, 0x38021, 4);  // 64 MHz
+        iis.on_frame = [this](Time first, AudioFrame f, std::uint64_t count) {
+            for (std::uint64_t i = 0; i < count; ++i) sent.push_back({first + i * iis.frame_period(), f});
+        };
+    }
+    // The firmware's polling set-up: 256 fs, 16 bits, 32 fs bit clock, transmit and receive.
+    void start_polling(std::uint32_t iismod = 0xC9) {
+        iis.write(IISPSR, 0x77, 4);
+        iis.write(IISMOD, iismod, 4);
+        iis.write(IISFCON, 0x300, 4);
+        iis.write(IISCON, 3, 4);
+    }
+    void put(std::int16_t left, std::int16_t right) {
+        iis.write(IISFIF, static_cast<std::uint16_t>(left), 4);
+        iis.write(IISFIF, static_cast<std::uint16_t>(right), 4);
+    }
+    // Virtual time passes as the CPU would let it: every event runs at its time.
+    void run_to(Time t) {
+        while (scheduler.next_due() <= t) {
+            scheduler.advance_to(scheduler.next_due());
+            scheduler.run_due();
+        }
+        scheduler.advance_to(t);
+        scheduler.run_due();
+    }
+    unsigned tx_count() { return (*iis.read(IISFCON, 4) >> 4) & 0xF; }
+    unsigned rx_count() { return *iis.read(IISFCON, 4) & 0xF; }
+    std::vector<AudioFrame> sounding() const {
+        std::vector<AudioFrame> out;
+        for (const Sent& s : sent)
+            if (!(s.frame == AudioFrame{})) out.push_back(s.frame);
+        return out;
+    }
+
+    Scheduler scheduler;
+    Diagnostics diagnostics;
+    ClockPower clock;
+    IisInterface iis{scheduler, clock, diagnostics};
+    std::vector<Sent> sent;
+};
+
+TEST_F(IisTest, PrescalersAndCodecClockSetTheSamplingRate) {
+    struct Case {
+        std::uint32_t psr, mod;
+        double fs, codec_clock;
+    };
+    const Case cases[] = {
+        {0x77, 0xC9, 15625, 4e6},             // the firmware's setting: 64 MHz / 16 / 256
+        {0x77, 0xCD, 64e6 / 16 / 384, 4e6},   // 384 fs
+        {0x33, 0xC9, 64e6 / 8 / 256, 8e6},
+        {0x00, 0xC9, 64e6 / 2 / 256, 32e6},
+        {0x88, 0xC9, 64e6 / 1 / 256, 64e6},   // values from 8 divide by odd factors
+        {0x7F, 0xC9, 15625, 64e6 / 15},       // prescaler B alone moves CODECLK, not fs
+    };
+    for (const Case& c : cases) {
+        iis.write(IISPSR, c.psr, 4);
+        iis.write(IISMOD, c.mod, 4);
+        iis.write(IISCON, 3, 4);
+        EXPECT_TRUE(iis.line().running) << std::hex << c.psr;
+        EXPECT_DOUBLE_EQ(iis.line().sampling_rate, c.fs) << std::hex << c.psr;
+        EXPECT_DOUBLE_EQ(iis.line().codec_clock_hz, c.codec_clock) << std::hex << c.psr;
+    }
+    iis.write(IISPSR, 0x77, 4);
+    iis.write(IISMOD, 0xC9, 4);
+    EXPECT_EQ(iis.frame_period(), 4'096'000'000u) << "64 us in ticks at 15,625 Hz";
+}
+
+TEST_F(IisTest, FramesLeaveInOrderAtTheSamplingRate) {
+    start_polling();
+    const Time start = scheduler.now(), period = iis.frame_period();
+    for (std::int16_t i = 1; i <= 4; ++i) put(i, static_cast<std::int16_t>(-i));
+    EXPECT_EQ(tx_count(), 8u);
+    run_to(start + period);
+    EXPECT_EQ(tx_count(), 6u) << "one frame, two samples, per period";
+    EXPECT_EQ(rx_count(), 2u) << "the receive FIFO fills at the same rate";
+    run_to(start + 10 * period);
+    EXPECT_EQ(tx_count(), 0u);
+    EXPECT_EQ(rx_count(), 8u) << "and stops at 8";
+    ASSERT_EQ(sounding().size(), 4u);
+    for (std::int16_t i = 1; i <= 4; ++i) EXPECT_EQ(sounding()[i - 1], (AudioFrame{i, static_cast<std::int16_t>(-i)}));
+    EXPECT_EQ(sent[0].when, start + period);
+    EXPECT_EQ(sent[3].when, start + 4 * period);
+    EXPECT_EQ(iis.frames(), 4u);
+    EXPECT_EQ(iis.gaps(), 0u) << "sound that ends is no stutter";
+}
+
+TEST_F(IisTest, SchedulesAnEventOnlyWhereTheFifoRunsDry) {
+    start_polling();
+    EXPECT_EQ(scheduler.next_due(), kNever) << "an idle interface needs no event";
+    const Time start = scheduler.now(), period = iis.frame_period();
+    put(1, 1);
+    put(2, 2);
+    put(3, 3);
+    EXPECT_LE(scheduler.next_due(), start + 3 * period) << "no later than the frame that takes the last pair";
+    run_to(start + 3 * period);
+    EXPECT_EQ(sounding().size(), 3u) << "the last frames reach the codec when due, unasked";
+    EXPECT_EQ(scheduler.next_due(), kNever);
+    run_to(start + 10 * kTicksPerSecond);
+    EXPECT_EQ(sent.back().when, start + 3 * period) << "nothing runs per frame while silent";
+    EXPECT_EQ(*iis.read(IISFCON, 4) & 0xF, 8u);
+    EXPECT_EQ(sent.size(), 10 * 15625u) << "and the silent frames are all accounted for once asked";
+}
+
+TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
+    start_polling();
+    const Time period = iis.frame_period();
+    auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            while (tx_count() > 6) run_to(scheduler.now() + period / 4);
+            put(100, 100);
+        }
+    };
+    play(20);
+    run_to(scheduler.now() + 10 * kTicksPerMs);
+    play(20);
+    EXPECT_EQ(iis.gaps(), 1u);
+    // The FIFO ran dry one frame after the last write; 10 ms of frames were missing.
+    EXPECT_NEAR(static_cast<double>(iis.underrun_frames()), 10e-3 * 15625, 5);
+    run_to(scheduler.now() + 60 * kTicksPerMs);
+    play(20);
+    run_to(scheduler.now() + kTicksPerMs);
+    EXPECT_EQ(iis.gaps(), 1u) << "more than 50 ms of silence is a pause between sounds";
+    EXPECT_EQ(iis.frames(), 60u);
+}
+
+TEST_F(IisTest, ConfigurationsThatCannotClockSendNothingAndSaySo) {
+    struct Case {
+        std::uint32_t con, mod;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {3, 0x1C9, "slave mode"},
+        {1, 0xC9, "prescaler off"},
+        {3, 0xC8, "cannot carry two 16-bit channels"},  // 16 fs bit clock
+        {3, 0xCA, "cannot carry two 16-bit channels"},  // 48 fs at 256 fs
+    };
+    for (const Case& c : cases) {
+        Scheduler s;
+        Diagnostics d;
+        std::vector<std::string> warnings;
+        d.sink = [&](const std::string& w) { warnings.push_back(w); };
+        ClockPower cp;
+        IisInterface i(s, cp, d);
+        i.write(IISPSR, 0x77, 4);
+        i.write(IISMOD, c.mod, 4);
+        i.write(IISFCON, 0x300, 4);
+        i.write(IISCON, c.con, 4);
+        EXPECT_FALSE(i.line().running) << c.warning;
+        ASSERT_EQ(warnings.size(), 1u) << c.warning;
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+}
+
+TEST_F(IisTest, AFullFifoDropsTheSampleAndStoppingKeepsWhatItHolds) {
+    iis.write(IISPSR, 0x77, 4);
+    iis.write(IISMOD, 0xC9, 4);
+    iis.write(IISFCON, 0x300, 4);
+    for (int i = 0; i < 9; ++i) iis.write(IISFIF, 7, 4);
+    EXPECT_EQ(tx_count(), 8u);
+    EXPECT_EQ(iis.tx_overflows(), 1u);
+    run_to(scheduler.now() + kTicksPerMs);
+    EXPECT_EQ(tx_count(), 8u) << "a stopped interface sends nothing";
+    iis.write(IISCON, 3, 4);
+    run_to(scheduler.now() + kTicksPerMs);
+    EXPECT_EQ(iis.frames(), 4u);
+    iis.write(IISFIF, 7, 4);
+    iis.write(IISFCON, 0x100, 4);
+    EXPECT_EQ(tx_count(), 0u) << "disabling the FIFO empties it";
+}
+
+}  // namespace
