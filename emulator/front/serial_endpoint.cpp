@@ -1,12 +1,70 @@
 #include "front/serial_endpoint.hpp"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace emu {
+
+void OutputBacklog::push(std::uint8_t byte) {
+    if (bytes_.size() - start_ >= kLimit) {
+        if (dropped_ == 0)
+            std::fprintf(stderr, "s3cev40-emu: 1 MiB of serial output is waiting for a terminal; "
+                                 "the oldest bytes are dropped until one connects\n");
+        ++start_;
+        ++dropped_;
+    }
+    if (start_ >= kLimit) {  // keep the storage at about twice the bound
+        bytes_.erase(0, start_);
+        start_ = 0;
+    }
+    bytes_.push_back(static_cast<char>(byte));
+}
+
+std::string TelnetFilter::feed(const std::string& bytes) {
+    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+    std::string out;
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (state_) {
+            case State::AfterCr:
+                state_ = State::Data;
+                if (c == 0) continue;
+                [[fallthrough]];
+            case State::Data:
+                if (c == kIac) { telnet_ = true; state_ = State::Command; }
+                else {
+                    out.push_back(ch);
+                    if (telnet_ && c == '\r') state_ = State::AfterCr;
+                }
+                break;
+            case State::Command:
+                if (c == kIac) { out.push_back(ch); state_ = State::Data; }
+                else if (c >= kWill && c <= kDont) state_ = State::Option;
+                else if (c == kSb) state_ = State::Subnegotiation;
+                else state_ = State::Data;
+                break;
+            case State::Option: state_ = State::Data; break;
+            case State::Subnegotiation:
+                if (c == kIac) state_ = State::SubnegotiationCommand;
+                break;
+            case State::SubnegotiationCommand:
+                state_ = c == kSe ? State::Data : State::Subnegotiation;
+                break;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 class FileEndpoint : public SerialEndpoint {
@@ -62,12 +120,138 @@ private:
     unsigned unflushed_ = 0;
 };
 
+// A pseudo-terminal: the administrator's terminal program opens its slave side. The slave is
+// raw (no echo, no CR/LF translation) so the line discipline invents and changes nothing;
+// output waits in the backlog while no program has the slave open.
+class PtyEndpoint : public SerialEndpoint {
+public:
+    PtyEndpoint() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) < 0 || ::unlockpt(master_) < 0)
+            throw std::runtime_error("--serial pty: cannot create a pseudo-terminal: " + std::string(std::strerror(errno)));
+        path_ = ::ptsname(master_);
+        int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0) throw std::runtime_error("--serial pty: cannot open " + path_ + ": " + std::strerror(errno));
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B115200);
+        ::cfsetospeed(&t, B115200);
+        ::tcsetattr(slave, TCSANOW, &t);
+        ::close(slave);
+    }
+    ~PtyEndpoint() override { ::close(master_); }
+    void write(std::uint8_t byte) override {
+        backlog_.push(byte);
+        flush();
+    }
+    std::string take_input() override {
+        flush();
+        std::string bytes;
+        char buffer[256];
+        for (;;) {
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;  // EAGAIN: nothing typed; EIO: no terminal has the slave open
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    }
+    bool interactive() const override { return true; }
+    std::string address() const override { return path_; }
+
+private:
+    bool terminal_open() const {
+        pollfd p{master_, POLLOUT, 0};
+        return ::poll(&p, 1, 0) > 0 && !(p.revents & POLLHUP);
+    }
+    void flush() {
+        if (backlog_.empty() || !terminal_open()) return;
+        backlog_.drain([this](const char* data, std::size_t size) { return static_cast<long>(::write(master_, data, size)); });
+    }
+    int master_ = -1;
+    std::string path_;
+    OutputBacklog backlog_;
+};
+
+// A loopback TCP port for telnet or nc. One client at a time: a second one waits in the
+// listen queue until the first leaves, so nobody's session is taken over.
+class TcpEndpoint : public SerialEndpoint {
+public:
+    explicit TcpEndpoint(const std::string& port_text) {
+        char* end = nullptr;
+        unsigned long port = std::strtoul(port_text.c_str(), &end, 10);
+        if (port_text.empty() || *end || port > 65535)
+            throw std::runtime_error("--serial tcp:" + port_text + ": expected a port number, e.g. tcp:5555");
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || ::listen(listener_, 4) < 0)
+            throw std::runtime_error("--serial tcp:" + port_text + ": cannot listen on 127.0.0.1:" + port_text + " (" +
+                                     std::strerror(errno) + "): choose another port");
+        socklen_t length = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    }
+    ~TcpEndpoint() override {
+        if (client_ >= 0) ::close(client_);
+        ::close(listener_);
+    }
+    void write(std::uint8_t byte) override {
+        backlog_.push(byte);
+        if (byte == 0xFF && filter_.telnet()) backlog_.push(byte);  // IAC IAC: a data byte 0xFF
+        flush();
+    }
+    std::string take_input() override {
+        accept_client();
+        std::string bytes;
+        char buffer[256];
+        while (client_ >= 0) {
+            ssize_t n = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) { bytes.append(buffer, static_cast<std::size_t>(n)); continue; }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ::close(client_);
+                client_ = -1;
+                filter_ = {};
+            }
+            break;
+        }
+        flush();
+        return filter_.feed(bytes);
+    }
+    bool interactive() const override { return true; }
+    std::string address() const override { return address_; }
+
+private:
+    void accept_client() {
+        if (client_ >= 0) return;
+        client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    }
+    void flush() {
+        accept_client();
+        if (client_ < 0) return;
+        backlog_.drain([this](const char* data, std::size_t size) {
+            return static_cast<long>(::send(client_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT));
+        });
+    }
+    int listener_ = -1;
+    int client_ = -1;
+    std::string address_;
+    OutputBacklog backlog_;
+    TelnetFilter filter_;
+};
+
 }  // namespace
 
 std::unique_ptr<SerialEndpoint> open_serial(const std::string& spec, bool read_input) {
     if (spec == "stdio") return std::make_unique<StdioEndpoint>(read_input);
     if (spec.rfind("file:", 0) == 0 && spec.size() > 5) return std::make_unique<FileEndpoint>(spec.substr(5));
-    throw std::runtime_error("--serial " + spec + ": expected stdio or file:PATH");
+    if (spec == "pty") return std::make_unique<PtyEndpoint>();
+    if (spec.rfind("tcp:", 0) == 0) return std::make_unique<TcpEndpoint>(spec.substr(4));
+    throw std::runtime_error("--serial " + spec + ": expected stdio, file:PATH, pty or tcp:PORT");
 }
 
 }  // namespace emu

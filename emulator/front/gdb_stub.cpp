@@ -1,0 +1,574 @@
+#include "front/gdb_stub.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace emu {
+namespace {
+
+// r0-r12, sp, lr, pc, cpsr as the core feature names them, then the current mode's SPSR.
+constexpr int kCoreRegisters[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
+                                    UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
+                                    UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+constexpr unsigned kPc = 15, kCpsr = 16, kSpsr = 17, kRegisterCount = 18;
+constexpr std::size_t kPacketSize = 0x4000;
+
+constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
+<!DOCTYPE target SYSTEM "gdb-target.dtd">
+<target version="1.0">
+  <architecture>armv4t</architecture>
+  <feature name="org.gnu.gdb.arm.core">
+    <reg name="r0" bitsize="32" type="uint32"/>
+    <reg name="r1" bitsize="32" type="uint32"/>
+    <reg name="r2" bitsize="32" type="uint32"/>
+    <reg name="r3" bitsize="32" type="uint32"/>
+    <reg name="r4" bitsize="32" type="uint32"/>
+    <reg name="r5" bitsize="32" type="uint32"/>
+    <reg name="r6" bitsize="32" type="uint32"/>
+    <reg name="r7" bitsize="32" type="uint32"/>
+    <reg name="r8" bitsize="32" type="uint32"/>
+    <reg name="r9" bitsize="32" type="uint32"/>
+    <reg name="r10" bitsize="32" type="uint32"/>
+    <reg name="r11" bitsize="32" type="uint32"/>
+    <reg name="r12" bitsize="32" type="uint32"/>
+    <reg name="sp" bitsize="32" type="data_ptr"/>
+    <reg name="lr" bitsize="32"/>
+    <reg name="pc" bitsize="32" type="code_ptr"/>
+    <reg name="cpsr" bitsize="32"/>
+  </feature>
+  <feature name="org.s3cev40.arm.spsr">
+    <reg name="spsr" bitsize="32" group="system"/>
+  </feature>
+</target>
+)";
+
+constexpr int kSigInt = 2, kSigTrap = 5, kSigSegv = 11;
+
+std::string hex_byte(unsigned value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", value & 0xFF);
+    return text;
+}
+
+std::string hex_word_le(std::uint32_t value) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += hex_byte(value >> (8 * i));
+    return s;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::uint32_t> parse_hex(const std::string& text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int d = hex_digit(c);
+        if (d < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+    return value;
+}
+
+std::optional<std::uint32_t> parse_hex_le(const std::string& text) {
+    if (text.size() != 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        auto byte = parse_hex(text.substr(static_cast<std::size_t>(2 * i), 2));
+        if (!byte) return std::nullopt;
+        value = value << 8 | *byte;
+    }
+    return value;
+}
+
+// "ADDR,LEN" (and what follows a ':' or nothing).
+bool parse_range(const std::string& text, std::uint32_t& address, std::uint32_t& length) {
+    auto comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    auto a = parse_hex(text.substr(0, comma));
+    auto n = parse_hex(text.substr(comma + 1));
+    if (!a || !n) return false;
+    address = *a;
+    length = *n;
+    return true;
+}
+
+long long now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// The remote protocol's framing on one TCP connection: $DATA#CS packets with acknowledgements
+// until the debugger turns them off, and the lone 0x03 byte that asks a running target to stop.
+class GdbConnection {
+public:
+    explicit GdbConnection(int fd) : fd_(fd) {
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~GdbConnection() { ::close(fd_); }
+    GdbConnection(const GdbConnection&) = delete;
+    GdbConnection& operator=(const GdbConnection&) = delete;
+
+    bool open() const { return open_; }
+    void set_no_ack() { no_ack_ = true; }
+
+    // The next packet's payload (binary escapes undone), or nullopt when the debugger left.
+    // An interrupt byte seen here is reported as the packet "\x03".
+    std::optional<std::string> read_packet() {
+        for (;;) {
+            auto c = read_byte(true);
+            if (!c) return std::nullopt;
+            if (*c == 0x03) return std::string(1, '\x03');
+            if (*c != '$') continue;  // acknowledgements and noise between packets
+            std::string body;
+            unsigned sum = 0;
+            for (;;) {
+                auto d = read_byte(true);
+                if (!d) return std::nullopt;
+                if (*d == '#') break;
+                sum += *d;
+                body.push_back(static_cast<char>(*d));
+            }
+            auto h = read_byte(true), l = read_byte(true);
+            if (!h || !l) return std::nullopt;
+            int expected = hex_digit(static_cast<char>(*h)) * 16 + hex_digit(static_cast<char>(*l));
+            if (!no_ack_) {
+                bool good = expected == static_cast<int>(sum & 0xFF);
+                send_raw(good ? "+" : "-");
+                if (!good) continue;
+            }
+            std::string payload;
+            for (std::size_t i = 0; i < body.size(); ++i) {
+                if (body[i] == '}' && i + 1 < body.size()) payload.push_back(static_cast<char>(body[++i] ^ 0x20));
+                else payload.push_back(body[i]);
+            }
+            return payload;
+        }
+    }
+
+    void send_packet(const std::string& payload) {
+        unsigned sum = 0;
+        for (char c : payload) sum += static_cast<unsigned char>(c);
+        std::string frame = "$" + payload + "#" + hex_byte(sum);
+        for (int attempt = 0; attempt < 3 && open_; ++attempt) {
+            send_raw(frame);
+            if (no_ack_) return;
+            for (;;) {
+                auto c = read_byte(true);
+                if (!c) return;
+                if (*c == '+') return;
+                if (*c == '-') break;
+                if (*c == '$') {  // the debugger moved on without acknowledging
+                    pending_.push_back('$');
+                    return;
+                }
+            }
+        }
+    }
+
+    // While the processor runs: true if the debugger sent the interrupt byte. Never blocks.
+    bool interrupt_requested() {
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return false;
+            auto c = read_byte(false);
+            if (!c) return false;
+            if (*c == 0x03) return true;
+        }
+    }
+
+private:
+    std::optional<std::uint8_t> read_byte(bool block) {
+        if (!pending_.empty()) {
+            std::uint8_t c = static_cast<std::uint8_t>(pending_.front());
+            pending_.erase(0, 1);
+            return c;
+        }
+        if (!open_) return std::nullopt;
+        if (!block) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+        }
+        std::uint8_t c;
+        ssize_t n = ::recv(fd_, &c, 1, 0);
+        if (n <= 0) {
+            open_ = false;
+            return std::nullopt;
+        }
+        return c;
+    }
+    void send_raw(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) {
+                open_ = false;
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    int fd_;
+    bool open_ = true;
+    bool no_ack_ = false;
+    std::string pending_;
+};
+
+GdbStub::GdbStub(Board& board, std::uint16_t port) : board_(&board) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("--gdb: cannot create a socket: " + std::string(std::strerror(errno)));
+    int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || ::listen(listener_, 1) < 0) {
+        std::string why = std::strerror(errno);
+        ::close(listener_);
+        throw std::runtime_error("--gdb " + std::to_string(port) + ": cannot listen on 127.0.0.1:" +
+                                 std::to_string(port) + " (" + why + "): choose another port");
+    }
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    attach(board);
+}
+
+void GdbStub::attach(Board& board) {
+    if (board_ != &board) {
+        board_->cpu.debugger = nullptr;
+        breakpoints_.clear();  // they belonged to the old board's processor
+        watchpoints_.clear();
+    }
+    board_ = &board;
+    board_->cpu.debugger = [this](Cpu::DebugStop why) { on_stop(why); };
+}
+
+GdbStub::~GdbStub() {
+    board_->cpu.debugger = nullptr;
+    client_.reset();
+    ::close(listener_);
+}
+
+void GdbStub::wait_for_debugger() {
+    std::fprintf(stderr,
+                 "s3cev40-emu: waiting for the debugger on 127.0.0.1:%u "
+                 "(gdb-multiarch build/image/kiosk.elf -ex 'target remote :%u')\n",
+                 port_, port_);
+    std::fflush(stderr);
+    while (!client_) {
+        pollfd p{listener_, POLLIN, -1};
+        ::poll(&p, 1, -1);
+        accept_client();
+    }
+    serve("S05");
+}
+
+void GdbStub::accept_client() {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    client_ = std::make_unique<GdbConnection>(fd);
+}
+
+void GdbStub::drop_client() {
+    client_.reset();
+    // A debugger that left must not leave the processor stopping where nobody looks.
+    for (std::uint32_t address : std::vector<std::uint32_t>(breakpoints_.begin(), breakpoints_.end()))
+        board_->cpu.remove_breakpoint(address);
+    breakpoints_.clear();
+    for (const Cpu::Watchpoint& w : std::vector<Cpu::Watchpoint>(watchpoints_)) board_->cpu.remove_watchpoint(w);
+    watchpoints_.clear();
+}
+
+void GdbStub::run_ended(int status) {
+    if (!client_) return;
+    client_->send_packet("W" + hex_byte(static_cast<unsigned>(status)));
+    drop_client();
+}
+
+void GdbStub::on_stop(Cpu::DebugStop why) {
+    if (why != Cpu::DebugStop::Poll) {
+        if (client_) serve(stop_reply_for(why));
+        return;
+    }
+    // Looking at the socket costs a system call: a few times per millisecond of wall time is
+    // prompt enough for a person's Ctrl-C and costs the run nothing measurable.
+    long long t = now_ns();
+    if (t < next_poll_ns_) return;
+    next_poll_ns_ = t + 200'000;
+    if (!client_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            accept_client();
+            if (client_) serve("S05");
+        }
+        return;
+    }
+    if (client_->interrupt_requested()) serve("S" + hex_byte(kSigInt));
+    else if (!client_->open()) drop_client();
+}
+
+std::string GdbStub::stop_reply_for(Cpu::DebugStop why) const {
+    switch (why) {
+        case Cpu::DebugStop::Watchpoint:
+            if (const auto& hit = board_->cpu.watch_hit()) {
+                const Cpu::Watchpoint& w = hit->watchpoint;
+                const char* kind = w.on_read && w.on_write ? "awatch" : w.on_write ? "watch" : "rwatch";
+                char text[48];
+                std::snprintf(text, sizeof text, "T%02x%s:%x;", kSigTrap, kind, hit->address);
+                return text;
+            }
+            return "S" + hex_byte(kSigTrap);
+        case Cpu::DebugStop::BusError: return "S" + hex_byte(kSigSegv);
+        case Cpu::DebugStop::Breakpoint:
+        case Cpu::DebugStop::Poll: break;
+    }
+    return "S" + hex_byte(kSigTrap);
+}
+
+void GdbStub::serve(std::string stop_reply) {
+    last_stop_ = std::move(stop_reply);
+    client_->send_packet(last_stop_);
+    for (;;) {
+        auto packet = client_ ? client_->read_packet() : std::nullopt;
+        if (!packet) {
+            drop_client();
+            return;  // the debugger went away: the kiosk runs on
+        }
+        bool resume = false;
+        auto reply = handle(*packet, resume);
+        if (!client_) return;  // detached
+        if (reply) client_->send_packet(*reply);
+        if (resume) return;
+    }
+}
+
+std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
+    if (p.empty()) return "";
+    const std::string args = p.substr(1);
+    switch (p[0]) {
+        case '\x03': return std::nullopt;  // already stopped
+        case '?': return last_stop_;
+        case 'g': return read_registers();
+        case 'G': {
+            for (unsigned n = 0; n < kRegisterCount && 8 * n + 8 <= args.size(); ++n)
+                if (auto v = parse_hex_le(args.substr(8 * n, 8))) write_register(n, *v);
+            return "OK";
+        }
+        case 'p': {
+            auto n = parse_hex(args);
+            if (!n || *n >= kRegisterCount) return "E01";
+            auto v = read_register(*n);
+            return v ? hex_word_le(*v) : "xxxxxxxx";
+        }
+        case 'P': {
+            auto eq = args.find('=');
+            auto n = parse_hex(args.substr(0, eq));
+            auto v = eq == std::string::npos ? std::nullopt : parse_hex_le(args.substr(eq + 1));
+            if (!n || !v || !write_register(*n, *v)) return "E01";
+            return "OK";
+        }
+        case 'm': return read_memory(args);
+        case 'M': return write_memory(args, false);
+        case 'X': return write_memory(args, true);
+        case 'c':
+        case 's': {
+            if (!args.empty())
+                if (auto a = parse_hex(args)) board_->cpu.set_pc(*a);
+            if (p[0] == 's') return last_stop_ = step();
+            resume = true;
+            return std::nullopt;
+        }
+        case 'C':
+        case 'S':  // with a signal, which the board has no use for
+            if (p[0] == 'S') return last_stop_ = step();
+            resume = true;
+            return std::nullopt;
+        case 'Z': return set_point(args, true);
+        case 'z': return set_point(args, false);
+        case 'k':
+            client_.reset();
+            throw Killed{};
+        case 'D':
+            client_->send_packet("OK");
+            drop_client();
+            resume = true;
+            return std::nullopt;
+        case 'H': return "OK";
+        case 'T': return "OK";
+        default: break;
+    }
+    if (p.rfind("qSupported", 0) == 0)
+        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+";
+    if (p == "QStartNoAckMode") {
+        client_->send_packet("OK");
+        client_->set_no_ack();
+        return std::nullopt;
+    }
+    if (p == "vCont?") return "vCont;c;C;s;S";
+    if (p.rfind("vCont;", 0) == 0) {
+        // One thread: the first action is the processor's.
+        char action = p.size() > 6 ? p[6] : 'c';
+        if (action == 's' || action == 'S') return last_stop_ = step();
+        resume = true;
+        return std::nullopt;
+    }
+    if (p.rfind("qXfer:features:read:", 0) == 0) return features(p.substr(20));
+    if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
+    if (p == "qC") return "QC1";
+    if (p == "qfThreadInfo") return "m1";
+    if (p == "qsThreadInfo") return "l";
+    if (p.rfind("qSymbol", 0) == 0) return "OK";
+    return "";  // not supported: the debugger falls back
+}
+
+std::string GdbStub::features(const std::string& args) const {
+    // target.xml:OFFSET,LENGTH
+    auto colon = args.find(':');
+    if (args.substr(0, colon) != "target.xml") return "E00";
+    std::uint32_t offset = 0, length = 0;
+    if (colon == std::string::npos || !parse_range(args.substr(colon + 1), offset, length)) return "E01";
+    std::string xml = kTargetXml;
+    if (offset >= xml.size()) return "l";
+    std::string chunk = xml.substr(offset, length);
+    return (offset + chunk.size() >= xml.size() ? "l" : "m") + chunk;
+}
+
+std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const {
+    const Cpu& cpu = board_->cpu;
+    if (n < kPc) return cpu.reg(kCoreRegisters[n]);
+    if (n == kPc) return cpu.pc();
+    if (n == kCpsr) return cpu.cpsr();
+    if (n == kSpsr) {
+        std::uint32_t mode = cpu.cpsr() & 0x1F;
+        if (mode == kUsr || mode == kSys) return std::nullopt;  // these modes have no SPSR
+        return cpu.reg(UC_ARM_REG_SPSR);
+    }
+    return std::nullopt;
+}
+
+bool GdbStub::write_register(unsigned n, std::uint32_t value) {
+    Cpu& cpu = board_->cpu;
+    if (n < kPc) cpu.set_reg(kCoreRegisters[n], value);
+    else if (n == kPc) cpu.set_pc(value);
+    else if (n == kCpsr) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
+    else if (n == kSpsr) {
+        std::uint32_t mode = cpu.cpsr() & 0x1F;
+        if (mode == kUsr || mode == kSys) return false;
+        cpu.set_reg(UC_ARM_REG_SPSR, value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string GdbStub::read_registers() const {
+    std::string s;
+    for (unsigned n = 0; n < kRegisterCount; ++n) {
+        auto v = read_register(n);
+        s += v ? hex_word_le(*v) : "xxxxxxxx";
+    }
+    return s;
+}
+
+// Memory is SDRAM and the internal SRAM. Device registers are not offered: reading one can
+// change the device (a FIFO pops), which a debugger's look must never do.
+std::string GdbStub::read_memory(const std::string& args) const {
+    std::uint32_t address = 0, length = 0;
+    if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
+    const std::uint8_t* bytes = board_->cpu.host_pointer(address, length);
+    if (!bytes) return "E14";
+    std::string s;
+    for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
+    return s;
+}
+
+std::string GdbStub::write_memory(const std::string& args, bool binary) {
+    auto colon = args.find(':');
+    std::uint32_t address = 0, length = 0;
+    if (colon == std::string::npos || !parse_range(args.substr(0, colon), address, length)) return "E01";
+    std::string data = args.substr(colon + 1);
+    std::vector<std::uint8_t> bytes;
+    if (binary) {
+        bytes.assign(data.begin(), data.end());
+    } else {
+        for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+            auto b = parse_hex(data.substr(i, 2));
+            if (!b) return "E01";
+            bytes.push_back(static_cast<std::uint8_t>(*b));
+        }
+    }
+    if (bytes.size() != length) return "E01";
+    if (length == 0) return "OK";
+    std::uint8_t* target = board_->cpu.host_pointer(address, length);
+    if (!target) return "E14";
+    std::memcpy(target, bytes.data(), length);
+    board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
+    return "OK";
+}
+
+std::string GdbStub::set_point(const std::string& args, bool insert) {
+    // TYPE,ADDR,KIND
+    if (args.size() < 2 || args[1] != ',') return "E01";
+    char type = args[0];
+    std::uint32_t address = 0, length = 0;
+    if (!parse_range(args.substr(2), address, length)) return "E01";
+    Cpu& cpu = board_->cpu;
+    if (type == '0' || type == '1') {
+        if (insert) {
+            cpu.add_breakpoint(address);
+            breakpoints_.insert(address);
+        } else {
+            cpu.remove_breakpoint(address);
+            breakpoints_.erase(address);
+        }
+        return "OK";
+    }
+    if (type == '2' || type == '3' || type == '4') {
+        if (!cpu.host_pointer(address, length ? length : 1)) return "E01";  // only SDRAM is watched
+        Cpu::Watchpoint w{address, length ? length : 1, type != '2', type != '3'};
+        if (insert) {
+            cpu.add_watchpoint(w);
+            watchpoints_.push_back(w);
+        } else {
+            cpu.remove_watchpoint(w);
+            std::erase(watchpoints_, w);
+        }
+        return "OK";
+    }
+    return "";
+}
+
+std::string GdbStub::step() {
+    StopReason r = board_->cpu.step();
+    // Devices keep time with the stepped instruction: a poll loop stepped through sees its
+    // device move on.
+    board_->scheduler.run_due();
+    if (r == StopReason::BusError) return "S" + hex_byte(kSigSegv);
+    if (board_->cpu.watch_hit()) return stop_reply_for(Cpu::DebugStop::Watchpoint);
+    return "S" + hex_byte(kSigTrap);
+}
+
+}  // namespace emu

@@ -1,0 +1,75 @@
+// A GDB remote stub on loopback for the emulated board: registers as the current mode sees
+// them (with the ARM core target description), memory, breakpoints, watchpoints on SDRAM,
+// single step, continue and Ctrl-C. Virtual time stands still while the debugger holds the
+// processor, so a debugging session never makes the firmware miss a deadline it would meet
+// on the board.
+//
+//   s3cev40-emu --gdb 3333 &
+//   gdb-multiarch build/image/kiosk.elf -ex 'target remote :3333'
+#pragma once
+
+#include "board/board.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+class GdbConnection;
+
+class GdbStub {
+public:
+    // Listens on 127.0.0.1:port (0 picks a free port). Throws std::runtime_error with what to
+    // do when the port cannot be had.
+    GdbStub(Board& board, std::uint16_t port);
+    ~GdbStub();
+    GdbStub(const GdbStub&) = delete;
+    GdbStub& operator=(const GdbStub&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Holds `board` from now on (a reset made a fresh one); breakpoints do not carry over.
+    void attach(Board& board);
+    // Blocks until a debugger connects, then serves it until it lets the processor run.
+    void wait_for_debugger();
+    // Between slices of a run the stub drives itself (idle processor): looks for Ctrl-C and
+    // for a debugger connecting.
+    void poll() { on_stop(Cpu::DebugStop::Poll); }
+    // The run is over: tells the debugger the program exited with `status`.
+    void run_ended(int status);
+
+    // Thrown out of the run when the debugger kills the program ('k'); the run ends there.
+    struct Killed {};
+
+private:
+    void on_stop(Cpu::DebugStop why);
+    // Serves packets until the debugger resumes the processor (or detaches).
+    void serve(std::string stop_reply);
+    // Reply to one packet, or nullopt when the processor is to run on.
+    std::optional<std::string> handle(const std::string& packet, bool& resume);
+    std::string stop_reply_for(Cpu::DebugStop why) const;
+    std::string read_registers() const;
+    std::optional<std::uint32_t> read_register(unsigned n) const;
+    bool write_register(unsigned n, std::uint32_t value);
+    std::string read_memory(const std::string& args) const;
+    std::string write_memory(const std::string& args, bool binary);
+    std::string set_point(const std::string& args, bool insert);
+    std::string step();
+    std::string features(const std::string& args) const;
+    void accept_client();
+    void drop_client();
+
+    Board* board_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<GdbConnection> client_;
+    std::set<std::uint32_t> breakpoints_;  // the debugger's, removed when it leaves
+    std::vector<Cpu::Watchpoint> watchpoints_;
+    std::string last_stop_ = "S05";
+    long long next_poll_ns_ = 0;
+};
+
+}  // namespace emu
