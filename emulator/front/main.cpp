@@ -1,5 +1,7 @@
 // s3cev40-emu: runs the kiosk's board image on the emulated S3CEV40.
 #include "board/board.hpp"
+#include "front/audio_commands.hpp"
+#include "front/audio_out.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 
@@ -38,6 +40,7 @@ build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt
   --no-alignment-check  do not report misaligned word and half-word accesses
   --realtime            pace virtual time to the wall clock
   --stats FILE.json     write run statistics when the run ends
+  --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --help                this text
 
 Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
@@ -56,6 +59,7 @@ struct Options {
     bool alignment_check = true;
     bool realtime = false;
     std::string stats;
+    std::string audio_out;
 };
 
 struct UsageError : std::runtime_error {
@@ -99,6 +103,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--no-alignment-check") o.alignment_check = false;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--stats") o.stats = value(i);
+        else if (a == "--audio-out") o.audio_out = value(i);
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
         else throw UsageError("more than one image given: " + o.image + " and " + a);
@@ -145,6 +150,8 @@ int run(const Options& o) {
     }
     for (const std::string& spec : o.loads) board.load(parse_load_option(spec));
     board.boot();
+    std::unique_ptr<AudioFileOut> audio_out;
+    if (!o.audio_out.empty()) audio_out = std::make_unique<AudioFileOut>(o.audio_out, board);
 
     std::vector<ScriptLine> lines;
     if (!o.script.empty()) lines = parse_script(read_file(o.script), o.script);
@@ -153,6 +160,7 @@ int run(const Options& o) {
     ScriptRunner runner(board, o.script.empty() ? "(no script)" : o.script, std::move(lines));
     runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
     // Script commands of the board's devices.
+    add_audio_commands(runner);
 
     Time deadline = o.run_for ? *o.run_for : kNever;
     int status = 0;
@@ -191,6 +199,7 @@ int run(const Options& o) {
             if (paced) pacer.pace(board.now());
         }
     }
+    if (audio_out) audio_out->close();
     if (!o.stats.empty()) {
         std::ofstream out(o.stats);
         if (!out) throw UsageError(o.stats + ": cannot write the statistics file");
