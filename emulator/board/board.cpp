@@ -197,7 +197,7 @@ nlohmann::json Board::stats() const {
                                     {"total_instructions", irq_records_[n].total_instructions}};
     s["irq"] = irq;
     s["iis"] = {{"frames", iis.frames()}, {"gaps", iis.gaps()}, {"underrun_frames", iis.underrun_frames()},
-                {"sampling_rate_hz", iis.line().sampling_rate}};
+                {"sampling_rate_hz", iis.sampling_rate()}};
     const Codec::Settings& cs = codec.settings();
     const double attenuation = codec.attenuation_db();
     s["codec"] = {{"reset", cs.reset}, {"system_clock_fs", codec.system_clock_fs()}, {"format", codec.format_name()},

@@ -94,7 +94,7 @@ public:
     using OutputListener = std::function<void(Time first, AudioFrame frame, std::uint64_t count)>;
     std::size_t add_output_listener(OutputListener listener);
     void remove_output_listener(std::size_t id);
-    double sampling_rate() const { return iis_.line().sampling_rate; }
+    double sampling_rate() const { return iis_.sampling_rate(); }
     Time frame_period() const { return iis_.frame_period(); }
     // Time of the last frame with a non-zero sample, and whether there was one.
     bool has_sounded() const { return sounded_; }

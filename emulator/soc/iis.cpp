@@ -83,6 +83,7 @@ void IisInterface::update_line() {
         if (iiscon_ & kConIdleCommands) warn_once("IISCON's channel idle commands (bits 2 and 3) are not modelled");
     }
     l.running = enabled && valid;
+    if (l.running) sampling_rate_ = l.sampling_rate;
 
     const Time period = ticks_per_cycle(clock_.mclk()) * div_a * ratio;
     const bool was_running = line_.running;

@@ -76,6 +76,8 @@ public:
     bool rx_dma_request() const;  // the receive FIFO holds samples and DMA drains it
 
     const IisLine& line() const { return line_; }
+    // The rate frames left at when the line last ran (0 before it ever ran).
+    double sampling_rate() const { return sampling_rate_; }
     Time frame_period() const { return period_; }
     unsigned tx_count() const { return static_cast<unsigned>(tx_.size()); }
     unsigned rx_count() const { return static_cast<unsigned>(rx_.size()); }
@@ -106,6 +108,7 @@ private:
     std::deque<std::uint16_t> tx_, rx_;
     IisLine line_;
     Time period_ = 0;
+    double sampling_rate_ = 0;
     Time next_frame_ = 0;  // when the next frame leaves, while the line runs
     bool syncing_ = false;
 
