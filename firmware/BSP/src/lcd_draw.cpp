@@ -1,0 +1,114 @@
+// The frame buffer and everything drawn on it as pixels: clear, single pixels, lines, boxes
+// and full-screen wallpapers. Plain memory work, with no register in sight, so it builds for
+// the host too.
+//
+// Arguments off the screen are clipped pixel by pixel and colours masked to four bits
+// (frame_putpixel): a line may run off an edge and still shows its visible part. Spans are
+// walked in 32-bit coordinates so that no count wraps around 16 bits.
+#include "lcd.h"
+#include "lcd_frame.h"
+
+// Loaded with the image as zero bytes, so the screen is white before anything is drawn.
+__attribute__((section(".lcdbuffer"), aligned(4))) uint8 lcd_buffer[LCD_BUFFER_SIZE];
+
+namespace {
+
+// Each picture has 64 KB of memory to itself: nothing past that belongs to it.
+constexpr uint32 PICTURE_SLOT = 0x10000;
+
+void hline(int32 xleft, int32 xright, int32 y, uint8 color, uint32 width) {
+    if (xleft < 0) xleft = 0;
+    if (xright >= LCD_WIDTH) xright = LCD_WIDTH - 1;
+    for (uint32 pass = 0; pass < width && y < LCD_HEIGHT; ++pass, ++y)
+        for (int32 x = xleft; x <= xright; ++x) frame_putpixel(x, y, color);
+}
+
+void vline(int32 yup, int32 ydown, int32 x, uint8 color, uint32 width) {
+    if (yup < 0) yup = 0;
+    if (ydown >= LCD_HEIGHT) ydown = LCD_HEIGHT - 1;
+    for (uint32 pass = 0; pass < width && x < LCD_WIDTH; ++pass, ++x)
+        for (int32 y = yup; y <= ydown; ++y) frame_putpixel(x, y, color);
+}
+
+uint32 le16(const uint8 *p) { return p[0] | (p[1] << 8); }
+uint32 le32(const uint8 *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32>(p[3]) << 24); }
+
+// Only what the panel can show as drawn is copied: an uncompressed bottom-up 320x240 Windows
+// bitmap of 4 bits per pixel whose pixel data lies inside its slot. The header is read byte by
+// byte, so the picture needs no alignment. The palette is taken on trust.
+bool is_panel_bitmap(const uint8 *bmp) {
+    if (bmp == NULL || bmp[0] != 'B' || bmp[1] != 'M') return false;
+    uint32 offset = le32(bmp + 10);
+    return le32(bmp + 14) >= 40                                   // an information header with the fields below
+           && le32(bmp + 18) == LCD_WIDTH && le32(bmp + 22) == LCD_HEIGHT  // positive height: bottom row first
+           && le16(bmp + 28) == 4 && le32(bmp + 30) == 0          // 4 bits per pixel, no compression
+           && offset <= PICTURE_SLOT - LCD_BUFFER_SIZE;
+}
+
+// What the visitor sees instead of a picture that is missing or not in the kiosk's format: a
+// frame with a cross, the usual mark of an empty picture, on white.
+void draw_no_picture() {
+    lcd_clear();
+    lcd_draw_box(0, 0, LCD_WIDTH - 1, LCD_HEIGHT - 1, DARKGRAY, 4);
+    for (int32 x = 0; x < LCD_WIDTH; ++x) {
+        int32 y = x * (LCD_HEIGHT - 1) / (LCD_WIDTH - 1);
+        vline(y - 1, y + 1, x, DARKGRAY, 1);
+        vline(LCD_HEIGHT - 2 - y, LCD_HEIGHT - y, x, DARKGRAY, 1);
+    }
+}
+
+}  // namespace
+
+extern "C" void lcd_clear(void) {
+    for (uint32 i = 0; i < LCD_BUFFER_SIZE; ++i) lcd_buffer[i] = 0;
+}
+
+extern "C" void lcd_putpixel(uint16 x, uint16 y, uint8 c) {
+    frame_putpixel(x, y, c);
+}
+
+// Off the screen there is nothing to read: WHITE, like a cleared screen.
+extern "C" uint8 lcd_getpixel(uint16 x, uint16 y) {
+    if (x >= LCD_WIDTH || y >= LCD_HEIGHT) return WHITE;
+    uint8 byte = lcd_buffer[y * LCD_ROW_BYTES + x / 2];
+    return (x & 1) ? byte & 0xF : byte >> 4;
+}
+
+extern "C" void lcd_draw_hline(uint16 xleft, uint16 xright, uint16 y, uint8 color, uint16 width) {
+    hline(xleft, xright, y, color, width);
+}
+
+extern "C" void lcd_draw_vline(uint16 yup, uint16 ydown, uint16 x, uint8 color, uint16 width) {
+    vline(yup, ydown, x, color, width);
+}
+
+// `width` one-pixel rectangles, each one pixel inside the previous. Once they have crossed in
+// both directions nothing is left to draw; before that, an edge that has crossed the opposite
+// one draws nothing rather than wrapping to the far side of the screen.
+extern "C" void lcd_draw_box(uint16 xleft, uint16 yup, uint16 xright, uint16 ydown, uint8 color, uint16 width) {
+    int32 left = xleft, right = xright, top = yup, bottom = ydown;
+    for (uint32 ring = 0; ring < width && (left <= right || top <= bottom); ++ring) {
+        hline(left, right, top, color, 1);
+        hline(left, right, bottom, color, 1);
+        vline(top, bottom, left, color, 1);
+        vline(top, bottom, right, color, 1);
+        ++left, --right, ++top, --bottom;
+    }
+}
+
+// The bitmap's rows come bottom first and its pixel values run from black (0) to white (15),
+// the panel's the other way round: rows are copied upward from the bottom of the screen, each
+// byte complemented. A bitmap the panel cannot show leaves the "no picture" screen instead, and
+// nothing outside its 64 KB is read.
+extern "C" void lcd_putWallpaper(uint8 *bmp) {
+    if (!is_panel_bitmap(bmp)) {
+        draw_no_picture();
+        return;
+    }
+    const uint8 *pixels = bmp + le32(bmp + 10);
+    for (uint32 ySrc = 0; ySrc < LCD_HEIGHT; ++ySrc) {
+        const uint8 *src = pixels + ySrc * LCD_ROW_BYTES;
+        uint8 *dst = lcd_buffer + (LCD_HEIGHT - 1 - ySrc) * LCD_ROW_BYTES;
+        for (uint32 x = 0; x < LCD_ROW_BYTES; ++x) dst[x] = static_cast<uint8>(~src[x]);
+    }
+}
