@@ -206,6 +206,16 @@ std::optional<std::uint32_t> IisInterface::read(std::uint32_t offset, unsigned) 
     }
 }
 
+Time IisInterface::stable_until(std::uint32_t offset) const {
+    switch (offset) {
+        case 0x00: case 0x04: case 0x08: return kNever;
+        case 0x0C:
+            if ((transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth)) return next_frame_;
+            return kNever;
+        default: return 0;
+    }
+}
+
 bool IisInterface::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     switch (offset) {
         case 0x00: sync(); iiscon_ = value & 0x3F; break;

@@ -61,6 +61,8 @@ public:
     std::string_view name() const override { return "IIS"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // IISFCON's counts hold until the next frame that moves a FIFO; IISFIF reads pop.
+    Time stable_until(std::uint32_t offset) const override;
 
     // Brings the FIFOs and the frames sent up to the present.
     void sync();

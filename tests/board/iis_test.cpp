@@ -275,6 +275,13 @@ TEST_F(IisBoardTest, UntilQuietReturnsOnceTheRecordingHasEndedForTheDuration) {
     EXPECT_GE(end_of_sound, start + 1999 * kFrame) << "the whole recording was played first";
     EXPECT_GE(board->now(), end_of_sound + 50 * emu::kTicksPerMs);
     EXPECT_LE(board->now(), end_of_sound + 52 * emu::kTicksPerMs);
+
+    for (const char* line : {"until-quiet fast\n", "until-quiet 11m\n", "until-quiet 1s 2s\n"}) {
+        emu::ScriptRunner bad(*board, "until-quiet test", emu::parse_script(line, "t"));
+        emu::add_audio_commands(bad);
+        EXPECT_EQ(bad.run(board->now() + emu::kTicksPerSecond), emu::ScriptRunner::Result::BadUsage) << line;
+        EXPECT_NE(bad.failure().find("until-quiet"), std::string::npos) << bad.failure();
+    }
 }
 
 }  // namespace

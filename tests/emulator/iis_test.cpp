@@ -93,12 +93,15 @@ TEST_F(IisTest, FramesLeaveInOrderAtTheSamplingRate) {
     const Time start = scheduler.now(), period = iis.frame_period();
     for (std::int16_t i = 1; i <= 4; ++i) put(i, static_cast<std::int16_t>(-i));
     EXPECT_EQ(tx_count(), 8u);
+    EXPECT_EQ(iis.stable_until(IISFCON), start + period) << "a polling loop may sleep until the next frame";
+    EXPECT_EQ(iis.stable_until(IISFIF), 0u) << "a read pops";
     run_to(start + period);
     EXPECT_EQ(tx_count(), 6u) << "one frame, two samples, per period";
     EXPECT_EQ(rx_count(), 2u) << "the receive FIFO fills at the same rate";
     run_to(start + 10 * period);
     EXPECT_EQ(tx_count(), 0u);
     EXPECT_EQ(rx_count(), 8u) << "and stops at 8";
+    EXPECT_EQ(iis.stable_until(IISFCON), kNever) << "nothing moves any more";
     ASSERT_EQ(sounding().size(), 4u);
     for (std::int16_t i = 1; i <= 4; ++i) EXPECT_EQ(sounding()[i - 1], (AudioFrame{i, static_cast<std::int16_t>(-i)}));
     EXPECT_EQ(sent[0].when, start + period);
