@@ -250,6 +250,21 @@ TEST_F(IisBoardTest, DmaLoopRunsUntilPauseAndCloseRestoresTheDummy) {
     EXPECT_EQ(peek32(INTMSK) & BIT_BDMA0, BIT_BDMA0);
 }
 
+TEST_F(IisBoardTest, RecordingFillsWholeFramesOfTheBufferInBothModes) {
+    // The codec's input is silent here: recorded samples are 0, the marker shows what was written.
+    for (std::uint32_t mode : {IIS_POLLING, IIS_DMA}) {
+        call("iis_init", {mode});
+        const std::uint32_t at = scratch(64);
+        std::memset(board->cpu.host_pointer(at, 64), 0x5A, 64);
+        call("iis_rec", {at, 38});  // 9 whole frames and 2 bytes
+        run_for(20 * kFrame);
+        EXPECT_EQ(call("iis_status"), 0u) << "mode " << mode;
+        const std::uint8_t* p = board->cpu.host_pointer(at, 64);
+        for (int i = 0; i < 36; ++i) ASSERT_EQ(p[i], 0) << "mode " << mode << ", byte " << i;
+        for (int i = 36; i < 64; ++i) ASSERT_EQ(p[i], 0x5A) << "mode " << mode << ", byte " << i << " is past the frames";
+    }
+}
+
 TEST_F(IisBoardTest, AnUnknownModeChangesNothingAndPlaysNothing) {
     call("iis_init", {IIS_POLLING});
     const std::uint32_t con = peek32(IISCON), fcon = peek32(IISFCON) & 0xF00;
