@@ -230,6 +230,7 @@ TEST_F(CodecTest, SettingsAreCheckedAgainstWhatTheInterfaceSends) {
             EXPECT_EQ(k.setting_mismatches(), 0u);
             continue;
         }
+        byte(0xA1, true);  // checked again: the same mismatch is not counted twice
         ASSERT_EQ(seen.size(), 1u) << c.mismatch;
         EXPECT_NE(seen[0].find(c.mismatch), std::string::npos) << seen[0];
         EXPECT_EQ(k.setting_mismatches(), 1u);
