@@ -65,6 +65,7 @@ TEST_F(SystemTest, EachDummyNamesItselfInTheFatalMessage) {
         if (!slot) continue;
         start(false);
         call("sys_init");
+        run_for(100 * emu::kTicksPerMs);  // the banner leaves the FIFO
         take_serial();
         std::string dummy = std::string("isr_") + slot + "_dummy";
         begin_call(dummy);
