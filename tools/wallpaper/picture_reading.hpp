@@ -1,0 +1,19 @@
+// Reads a picture file of any kind wallpaper takes, told apart by its content, not its name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "decoded_picture.hpp"
+
+namespace wallpaper {
+
+struct ReadPicture {
+    DecodedPicture picture;
+    std::string format;  // "PNG" or "JPEG"
+};
+
+// Throws PictureError with a one-line message that names the file.
+ReadPicture read_picture(const std::filesystem::path& file);
+
+}  // namespace wallpaper
