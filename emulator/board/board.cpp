@@ -189,6 +189,7 @@ nlohmann::json Board::stats() const {
     s["serial_rx_overruns"] = uart0.overruns();
     s["mclk_hz"] = clock.mclk();
     s["rtc"] = rtc.date_time();
+    s["lcd"] = {{"display_on", lcd.display_on()}, {"frame_address", hex(lcd.frame_address())}};
     nlohmann::json irq = nlohmann::json::object();
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
         if (irq_records_[n].count)

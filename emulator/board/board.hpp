@@ -101,7 +101,7 @@ public:
     Watchdog watchdog{scheduler, clock, intc};
     PwmTimers timers{scheduler, clock, intc};
     RealTimeClock rtc{scheduler, intc, diagnostics};
-    LcdController lcd{cpu, diagnostics};
+    LcdController lcd{cpu, clock, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
     BridgeDma bdma{cpu, bus, intc, iis, diagnostics};
     PlainRegisters system_config{"system configuration", {{0x0, 0x1}, {0x4, 0}, {0x8, 0}}};

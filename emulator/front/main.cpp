@@ -1,7 +1,9 @@
 // s3cev40-emu: runs the kiosk's board image on the emulated S3CEV40.
 #include "board/board.hpp"
+#include "board/panel.hpp"
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
+#include "front/display_commands.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 
@@ -40,6 +42,7 @@ build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt
   --no-alignment-check  do not report misaligned word and half-word accesses
   --realtime            pace virtual time to the wall clock
   --stats FILE.json     write run statistics when the run ends
+  --screenshot FILE.png write the panel's picture when the run ends (320x240, 8-bit grey)
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --help                this text
 
@@ -59,6 +62,7 @@ struct Options {
     bool alignment_check = true;
     bool realtime = false;
     std::string stats;
+    std::string screenshot;
     std::string audio_out;
 };
 
@@ -103,6 +107,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--no-alignment-check") o.alignment_check = false;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--stats") o.stats = value(i);
+        else if (a == "--screenshot") o.screenshot = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
@@ -161,6 +166,7 @@ int run(const Options& o) {
     runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
     // Script commands of the board's devices.
     add_audio_commands(runner);
+    add_display_commands(runner);
 
     Time deadline = o.run_for ? *o.run_for : kNever;
     int status = 0;
@@ -205,6 +211,7 @@ int run(const Options& o) {
         if (!out) throw UsageError(o.stats + ": cannot write the statistics file");
         out << board.stats().dump(2) << '\n';
     }
+    if (!o.screenshot.empty()) save_png(board.lcd.picture(), o.screenshot);
     return status;
 }
 

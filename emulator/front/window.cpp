@@ -145,8 +145,8 @@ template <typename Keypad> void keypad_release(Keypad& keypad, unsigned scancode
 // `lcd_buffer` (two pixels a byte, even x in the high nibble, 0 white to 15 black).
 template <typename Lcd> bool panel_from_model(Lcd& lcd, std::array<std::uint8_t, 320 * 240>& out) {
     if constexpr (requires { lcd.picture(); }) {
-        const auto& picture = lcd.picture();
-        for (std::size_t i = 0; i < out.size() && i < std::size(picture); ++i) out[i] = picture[i] & 0xF;
+        const auto picture = lcd.picture();  // grey levels, 0 white to 15 black
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(15 - picture.levels[i]);
         return true;
     } else {
         return false;

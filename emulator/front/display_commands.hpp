@@ -1,0 +1,11 @@
+// Script commands of the display.
+#pragma once
+
+#include "front/script.hpp"
+
+namespace emu {
+
+//   screenshot FILE.png   the panel's picture now, 320x240 in 8-bit grey
+void add_display_commands(ScriptRunner& runner);
+
+}  // namespace emu

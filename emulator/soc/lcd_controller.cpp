@@ -1,0 +1,140 @@
+#include "soc/lcd_controller.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t LCDCON1 = 0x00, LCDCON2 = 0x04, LCDSADDR1 = 0x08, LCDSADDR2 = 0x0C, LCDSADDR3 = 0x10;
+constexpr std::uint32_t kBankBytes = 1u << 22;  // LCDBANK fixes address bits 27..22 for the whole frame
+
+// Bits that software can change; LINECNT (LCDCON1 31..22) belongs to the controller.
+std::uint32_t writable_bits(std::uint32_t offset) {
+    switch (offset) {
+        case LCDCON1: return 0x003FFFFF;
+        case LCDSADDR1: return 0x1FFFFFFF;
+        case LCDSADDR2: return 0x3FFFFFFF;
+        case LCDSADDR3: return 0x001FFFFF;
+        default: return 0xFFFFFFFF;
+    }
+}
+
+std::uint32_t field(std::uint32_t value, unsigned low, unsigned bits) { return (value >> low) & ((1u << bits) - 1); }
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The scan as programmed, in bytes of memory and pixels of the panel.
+struct Scan {
+    std::uint32_t bank;        // address bits 27..22
+    std::uint32_t start;       // first byte of the frame, within the bank
+    std::uint32_t length;      // bytes from the start to the frame end (LCDBASEL), within the bank
+    std::uint32_t line_bytes;  // PAGEWIDTH half-words
+    std::uint32_t stride;      // PAGEWIDTH + OFFSIZE half-words: from one line to the next
+    unsigned width;            // pixels the controller sends a line: 4 data lines per VCLK
+    unsigned lines;
+    bool swap;                 // BSWP
+    bool invert;               // INVVD
+};
+
+Scan scan_of(std::uint32_t con1, std::uint32_t con2, std::uint32_t saddr1, std::uint32_t saddr2, std::uint32_t saddr3) {
+    Scan s{};
+    s.bank = field(saddr1, 21, 6) << 22;
+    s.start = field(saddr1, 0, 21) << 1;
+    s.length = ((field(saddr2, 0, 21) << 1) - s.start) & (kBankBytes - 1);
+    s.line_bytes = field(saddr3, 0, 11) * 2;
+    s.stride = s.line_bytes + field(saddr3, 11, 10) * 2;
+    s.width = (field(con2, 10, 11) + 1) * 4;
+    s.lines = field(con2, 0, 10) + 1;
+    s.swap = field(saddr2, 29, 1);
+    s.invert = field(con1, 1, 1);
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> LcdController::read(std::uint32_t offset, unsigned size) {
+    if (size != 4 || offset % 4 || offset / 4 >= kRegisters) return std::nullopt;
+    return reg(offset);  // LINECNT reads 0: the scan's timing is not modelled
+}
+
+bool LcdController::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
+    if (size != 4 || offset % 4 || offset / 4 >= kRegisters) return false;
+    registers_[offset / 4] = value & writable_bits(offset);
+    check_configuration();
+    return true;
+}
+
+bool LcdController::display_on() const {
+    return (reg(LCDCON1) & 1u) && clock_.clock_on(kClockBit);
+}
+
+std::uint32_t LcdController::frame_address() const {
+    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    return s.bank | s.start;
+}
+
+std::string LcdController::unsupported() const {
+    static const char* const kModes[4] = {"monochrome", "4 greys", "16 greys", "256 colours"};
+    static const char* const kScans[4] = {"4-bit dual scan", "4-bit single scan", "8-bit single scan", "reserved"};
+    std::uint32_t modesel = field(reg(LCDSADDR1), 27, 2), dismode = field(reg(LCDCON1), 5, 2);
+    if (modesel != 2)
+        return std::string("MODESEL ") + std::to_string(modesel) + " (" + kModes[modesel] +
+               ") is not modelled, only 16 greys (MODESEL 2): the panel shows white";
+    if (dismode != 1)
+        return std::string("DISMODE ") + std::to_string(dismode) + " (" + kScans[dismode] +
+               "): the board's panel is wired for 4-bit single scan (DISMODE 1) and shows white";
+    return {};
+}
+
+// Run whenever a register changes while the display is on: what the firmware programmed but
+// the panel cannot show is worth a line, once, rather than a silently wrong picture.
+void LcdController::check_configuration() {
+    if (!display_on()) return;
+    std::vector<std::string> problems;
+    if (std::string why = unsupported(); !why.empty()) problems.push_back(why);
+    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    if (s.width != Picture::kWidth || s.lines != Picture::kHeight)
+        problems.push_back("LCDCON2 sends " + std::to_string(s.width) + " x " + std::to_string(s.lines) +
+                           " pixels but the panel is 320 x 240: what the scan does not cover shows white");
+    if (s.line_bytes * 2 < std::min<unsigned>(s.width, Picture::kWidth))
+        problems.push_back("LCDSADDR3 PAGEWIDTH holds " + std::to_string(s.line_bytes * 2) + " pixels a line, fewer than the " +
+                           std::to_string(s.width) + " the controller sends: the rest of each line shows white");
+    std::uint32_t frame_bytes = s.stride * s.lines;
+    if (s.length != frame_bytes % kBankBytes)
+        problems.push_back("LCDBASEL ends the frame " + std::to_string(s.length) + " bytes after its start, but " +
+                           std::to_string(s.lines) + " lines " + std::to_string(s.stride) + " bytes apart take " +
+                           std::to_string(frame_bytes) + ": lines past LCDBASEL show white");
+    if (!cpu_.host_pointer(s.bank | s.start, std::max(1u, std::min(s.length, frame_bytes))))
+        problems.push_back("the frame at " + hex(s.bank | s.start) + " is not in SDRAM: the panel shows white");
+    for (const std::string& problem : problems)
+        if (warned_.insert(problem).second) diagnostics_.warn("LCD controller: " + problem);
+}
+
+Picture LcdController::picture() const {
+    Picture picture;
+    if (!display_on() || !unsupported().empty()) return picture;
+    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    unsigned lines = std::min<unsigned>(s.lines, Picture::kHeight);
+    unsigned width = std::min<unsigned>({s.width, Picture::kWidth, s.line_bytes * 2});
+    for (unsigned y = 0; y < lines; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            std::uint32_t offset = y * s.stride + x / 2;
+            if (offset >= s.length) return picture;
+            // The controller fetches whole words and takes their pixels from the most significant
+            // nibble down; BSWP first swaps the word's bytes, which on this little-endian
+            // processor puts them in address order.
+            std::uint32_t in_bank = (s.start + offset) & (kBankBytes - 1);
+            const std::uint8_t* byte = cpu_.host_pointer(s.bank | (s.swap ? in_bank : in_bank ^ 3), 1);
+            if (!byte) continue;
+            std::uint8_t level = (x & 1) ? *byte & 0xF : *byte >> 4;
+            picture.levels[y * Picture::kWidth + x] = s.invert ? 15 - level : level;
+        }
+    return picture;
+}
+
+}  // namespace emu
