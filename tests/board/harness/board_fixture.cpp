@@ -1,6 +1,6 @@
 #include "harness/board_fixture.hpp"
 
-#include <unicorn/unicorn.h>
+#include "board/host_call.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -40,24 +40,14 @@ void BoardTest::TearDown() {
 }
 
 void BoardTest::begin_call(const std::string& name, std::initializer_list<std::uint32_t> args) {
-    static constexpr int kArgRegs[4] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3};
-    ASSERT_LE(args.size(), 4u);
-    emu::Cpu& cpu = board->cpu;
-    // Supervisor mode, keeping whatever IRQ state the firmware has set.
-    cpu.set_cpsr((cpu.cpsr() & ~0x1Fu) | emu::kSvc);
-    cpu.set_reg(UC_ARM_REG_SP, emu::BootStacks::kSvc);
-    int i = 0;
-    for (std::uint32_t a : args) cpu.set_reg(kArgRegs[i++], a);
-    cpu.set_reg(UC_ARM_REG_LR, emu::kHaltAddress);
-    cpu.set_pc(symbol(name));
+    emu::begin_host_call(*board, symbol(name), args);
 }
 
 std::uint32_t BoardTest::finish_call(emu::Time limit) {
-    emu::Board::Outcome outcome = board->run_for(limit);
-    EXPECT_EQ(outcome, emu::Board::Outcome::Halted)
-        << "the call did not return within " << emu::format_duration(limit) << "; pc at "
-        << image->describe(board->cpu.pc()) << " " << board->cpu.bus_error();
-    return board->cpu.reg(UC_ARM_REG_R0);
+    auto result = emu::finish_host_call(*board, limit);
+    EXPECT_TRUE(result.has_value()) << "the call did not return within " << emu::format_duration(limit) << "; pc at "
+                                    << image->describe(board->cpu.pc()) << " " << board->cpu.bus_error();
+    return result.value_or(0);
 }
 
 std::uint32_t BoardTest::call(const std::string& name, std::initializer_list<std::uint32_t> args, emu::Time limit) {
