@@ -82,12 +82,13 @@ extern "C" void lcd_draw_vline(uint16 yup, uint16 ydown, uint16 x, uint8 color, 
     vline(yup, ydown, x, color, width);
 }
 
-// `width` one-pixel rectangles, each one pixel inside the previous. Once they have crossed in
-// both directions nothing is left to draw; before that, an edge that has crossed the opposite
-// one draws nothing rather than wrapping to the far side of the screen.
+// `width` one-pixel rectangles, each one pixel inside the previous. A `width` of more than half
+// the box fills it: once two opposite edges have met, the box is full and the rings stop, where
+// edges walking on past each other would draw outside the box (or, in 16 bits, wrap to the far
+// side of the screen).
 extern "C" void lcd_draw_box(uint16 xleft, uint16 yup, uint16 xright, uint16 ydown, uint8 color, uint16 width) {
     int32 left = xleft, right = xright, top = yup, bottom = ydown;
-    for (uint32 ring = 0; ring < width && (left <= right || top <= bottom); ++ring) {
+    for (uint32 ring = 0; ring < width && left <= right && top <= bottom; ++ring) {
         hline(left, right, top, color, 1);
         hline(left, right, bottom, color, 1);
         vline(top, bottom, left, color, 1);
