@@ -283,7 +283,7 @@ void GdbStub::wait_for_debugger() {
         ::poll(&p, 1, -1);
         accept_client();
     }
-    serve("S05");
+    serve("S05", false);
 }
 
 void GdbStub::accept_client() {
@@ -322,7 +322,7 @@ void GdbStub::on_stop(Cpu::DebugStop why) {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
             accept_client();
-            if (client_) serve("S05");
+            if (client_) serve("S05", false);
         }
         return;
     }
@@ -348,9 +348,9 @@ std::string GdbStub::stop_reply_for(Cpu::DebugStop why) const {
     return "S" + hex_byte(kSigTrap);
 }
 
-void GdbStub::serve(std::string stop_reply) {
+void GdbStub::serve(std::string stop_reply, bool report) {
     last_stop_ = std::move(stop_reply);
-    client_->send_packet(last_stop_);
+    if (report) client_->send_packet(last_stop_);  // a debugger that just connected asks with '?'
     for (;;) {
         auto packet = client_ ? client_->read_packet() : std::nullopt;
         if (!packet) {

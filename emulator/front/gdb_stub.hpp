@@ -46,8 +46,9 @@ public:
 
 private:
     void on_stop(Cpu::DebugStop why);
-    // Serves packets until the debugger resumes the processor (or detaches).
-    void serve(std::string stop_reply);
+    // Serves packets until the debugger resumes the processor (or detaches); `report` sends
+    // the stop reply first, as the answer to the debugger's last resume.
+    void serve(std::string stop_reply, bool report = true);
     // Reply to one packet, or nullopt when the processor is to run on.
     std::optional<std::string> handle(const std::string& packet, bool& resume);
     std::string stop_reply_for(Cpu::DebugStop why) const;

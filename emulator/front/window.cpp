@@ -39,25 +39,21 @@ std::optional<unsigned> WindowLayout::key_at(int x, int y) {
     return std::nullopt;
 }
 
+// libpng's simplified interface, as the panel's own PNG files use: errors come back in the
+// image record instead of a jump out of C code.
 void write_png(const std::filesystem::path& file, const Screenshot& shot) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) throw std::runtime_error(file.string() + ": cannot create the screenshot file");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        throw std::runtime_error(file.string() + ": writing the PNG failed");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(shot.width);
+    image.height = static_cast<png_uint_32>(shot.height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, file.c_str(), 0, shot.rgb.data(), shot.width * 3, nullptr)) {
+        std::string why = image.message;
+        png_image_free(&image);
+        throw std::runtime_error(file.string() + ": cannot write the screenshot (" + why +
+                                 "); check that the folder exists and is writable");
     }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < shot.height; ++y)
-        png_write_row(png, shot.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(out) != 0) throw std::runtime_error(file.string() + ": writing the PNG failed");
 }
 
 namespace {
@@ -138,33 +134,6 @@ template <typename Keypad> void keypad_press(Keypad& keypad, unsigned scancode) 
 }
 template <typename Keypad> void keypad_release(Keypad& keypad, unsigned scancode) {
     if constexpr (requires { keypad.release(scancode); }) keypad.release(scancode);
-}
-
-// The picture as the panel shows it: 320x240 intensities, 0 black to 15 white. From the LCD
-// model where it offers the panel's picture; otherwise from the firmware's frame buffer
-// `lcd_buffer` (two pixels a byte, even x in the high nibble, 0 white to 15 black).
-template <typename Lcd> bool panel_from_model(Lcd& lcd, std::array<std::uint8_t, 320 * 240>& out) {
-    if constexpr (requires { lcd.picture(); }) {
-        const auto picture = lcd.picture();  // grey levels, 0 white to 15 black
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(15 - picture.levels[i]);
-        return true;
-    } else {
-        return false;
-    }
-}
-
-std::array<std::uint8_t, 320 * 240> panel_picture(Board& board) {
-    std::array<std::uint8_t, 320 * 240> levels{};
-    if (panel_from_model(board.lcd, levels)) return levels;
-    if (!board.image()) return levels;
-    auto buffer = board.image()->symbol("lcd_buffer");
-    const std::uint8_t* bytes = buffer ? board.cpu.host_pointer(*buffer, 320 * 240 / 2) : nullptr;
-    if (!bytes) return levels;
-    for (std::size_t i = 0; i < levels.size(); i += 2) {
-        levels[i] = static_cast<std::uint8_t>(15 - (bytes[i / 2] >> 4));
-        levels[i + 1] = static_cast<std::uint8_t>(15 - (bytes[i / 2] & 0xF));
-    }
-    return levels;
 }
 
 // Segment a..g and the decimal point as latch bits 0..7; a segment is lit where its bit is 0.
@@ -388,15 +357,15 @@ void Window::draw(Board& board, const std::string& status) {
     SDL_Renderer* r = renderer_;
     fill(r, 0, 0, L::kWidth, L::kHeight, kBackground);
 
-    // The panel: 16 greys.
-    auto levels = panel_picture(board);
+    // The panel: 16 greys, as the LCD controller drives it.
+    Picture picture = board.lcd.picture();
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(panel_, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < 240; ++y) {
             auto* row = static_cast<std::uint8_t*>(pixels) + y * pitch;
             for (int x = 0; x < 320; ++x) {
-                std::uint8_t grey = static_cast<std::uint8_t>(levels[static_cast<std::size_t>(y * 320 + x)] * 17);
+                std::uint8_t grey = picture.luminance(x, y);
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey;
             }
         }
