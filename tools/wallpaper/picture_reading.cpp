@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bmp4_file.hpp"
 #include "jpeg_decoding.hpp"
 #include "png_codec.hpp"
 
@@ -55,6 +56,9 @@ ReadPicture read_picture(const std::filesystem::path& file) {
     } catch (const PictureError& error) {
         throw PictureError(name + ": " + error.what());
     }
+    std::string not_kiosk_format;
+    if (bmp4::decode(bytes, not_kiosk_format))
+        throw PictureError(name + " is a picture in the kiosk's format already; use it as it is");
     throw PictureError(name + " is " + std::string(what_it_is(bytes)) +
                        "; wallpaper reads PNG and JPEG: convert it to one of them first");
 }

@@ -34,17 +34,14 @@ bool is_png(std::span<const std::uint8_t> file) {
 }
 
 DecodedPicture decode_png(std::span<const std::uint8_t> file) {
-    // libpng refuses a zero size as a bad header; saying so plainly is more use to the person
-    // who exported it.
+    // The size straight from the header, before libpng: it refuses a zero size as a bad header,
+    // and saying plainly what is wrong is more use to the person who exported the picture.
     constexpr std::size_t ihdr_size_at = 16;
-    if (file.size() >= ihdr_size_at + 8 && std::string(file.begin() + 12, file.begin() + 16) == "IHDR") {
-        const std::uint32_t width = big_endian32(file, ihdr_size_at), height = big_endian32(file, ihdr_size_at + 4);
-        if (width == 0 || height == 0) check_size(width, height);
-    }
+    if (file.size() >= ihdr_size_at + 8 && std::string(file.begin() + 12, file.begin() + 16) == "IHDR")
+        check_size(big_endian32(file, ihdr_size_at), big_endian32(file, ihdr_size_at + 4));
 
     PngImage png;
     if (!png_image_begin_read_from_memory(&png.image, file.data(), file.size())) damaged(png);
-    check_size(png.image.width, png.image.height);
     png.image.format = PNG_FORMAT_RGBA;
     DecodedPicture picture{static_cast<int>(png.image.width), static_cast<int>(png.image.height), 4, {}};
     picture.pixels.resize(PNG_IMAGE_SIZE(png.image));
