@@ -87,7 +87,10 @@ void draw_trunk(Canvas& canvas) {
                                                                  {{158, 188}, {159, 160}}}) {
         canvas.fill(tapered_stroke(smooth_open(groove), 1.2f, 0.4f), level(1), 0.8f);
     }
-    // Limbs into the crown.
+}
+
+// The limbs that fork from the trunk into the crown, seen between the clumps.
+void draw_limbs(Canvas& canvas) {
     const std::vector<std::vector<Point>> limbs{
         {{148, 120}, {128, 98}, {104, 88}, {84, 84}},  {{150, 112}, {140, 86}, {126, 64}},
         {{170, 114}, {190, 94}, {214, 86}, {236, 90}}, {{166, 108}, {174, 80}, {186, 58}},
@@ -137,7 +140,7 @@ void draw_crown(Canvas& canvas) {
                                   {{246, 126}, 17}, {{160, 60}, 30}};
     const std::vector<Clump> middle{{{112, 108}, 25}, {{208, 108}, 25}, {{132, 78}, 26}, {{188, 78}, 26},
                                     {{96, 88}, 20},   {{224, 88}, 20},  {{160, 52}, 24}};
-    const std::vector<Clump> front{{{160, 100}, 27}, {{134, 118}, 18}, {{186, 118}, 18}, {{160, 72}, 22}};
+    const std::vector<Clump> front{{{160, 80}, 25}, {{124, 112}, 16}, {{196, 112}, 16}};
     std::vector<Clump> all = back;
     all.insert(all.end(), middle.begin(), middle.end());
     all.insert(all.end(), front.begin(), front.end());
@@ -147,6 +150,7 @@ void draw_crown(Canvas& canvas) {
     canvas.fill(silhouette, level(0));
     seed = 10;
     for (const Clump& clump : back) draw_clump(canvas, clump, 8.5f, 3, seed += 3);
+    draw_limbs(canvas);
     for (const Clump& clump : middle) draw_clump(canvas, clump, 10.5f, 4.5f, seed += 3);
     for (const Clump& clump : front) draw_clump(canvas, clump, 12.5f, 6, seed += 3);
     // Blossom: pale five-petal flowers scattered over the crown.

@@ -295,7 +295,7 @@ void draw_places(Canvas& canvas) {
     // Ceuta and Melilla, on the African coast.
     for (const LonLat city : {LonLat{-5.32f, 35.89f}, LonLat{-2.94f, 35.29f}}) {
         canvas.fill(circle(on_map(city), 2.6f), level(0));
-        canvas.fill(circle(on_map(city), 1.6f), community_grey[andalucia]);
+        canvas.fill(circle(on_map(city), 1.6f), level(13));
     }
 }
 

@@ -6,10 +6,6 @@
 
 namespace pictures {
 
-Paint solid(float grey) {
-    return [grey](Point) { return grey; };
-}
-
 Paint linear(Point from, float from_grey, Point to, float to_grey) {
     const Point along = to - from;
     const float length_squared = along.x * along.x + along.y * along.y;

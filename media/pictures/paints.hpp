@@ -9,14 +9,14 @@ namespace pictures {
 // come out without dither dots.
 constexpr float level(float n) { return n / 15; }
 
-Paint solid(float grey);
 // From `from_grey` at `from` to `to_grey` at `to`, constant across that direction.
 Paint linear(Point from, float from_grey, Point to, float to_grey);
 // From `centre_grey` at `centre` to `edge_grey` at `radius` and beyond.
 Paint radial(Point centre, float radius, float centre_grey, float edge_grey);
 
-// Value noise in [-1, 1], smooth at the scale of one unit of `p`, the same on every run and
-// every machine (no library random numbers); `seed` picks an independent field.
+// Value noise in [-1, 1], smooth at the scale of one unit of `p`, from a hash rather than a
+// library's random numbers, so that every build draws the same picture; `seed` picks an
+// independent field.
 float noise(Point p, unsigned seed);
 // A pseudo-random number in [0, 1) for the n-th choice of a drawing.
 float chance(unsigned n, unsigned seed);

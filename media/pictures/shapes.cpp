@@ -91,15 +91,6 @@ std::vector<Point> smooth_open(const std::vector<Point>& through) {
     return line;
 }
 
-std::vector<Point> bezier(Point a, Point b, Point c, Point d, int steps) {
-    std::vector<Point> line;
-    for (int k = 0; k <= steps; ++k) {
-        const float t = static_cast<float>(k) / steps, u = 1 - t;
-        line.push_back(u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d);
-    }
-    return line;
-}
-
 Shape tapered_stroke(const std::vector<Point>& polyline, float from_width, float to_width) {
     Shape shape;
     if (polyline.size() == 1) shape.strokes.push_back({polyline[0], polyline[0], from_width / 2, from_width / 2});

@@ -20,8 +20,6 @@ Contour star(Point centre, float outer, float inner, int points);
 Contour smooth_closed(const std::vector<Point>& through);
 // A smooth open curve through the given points, as a polyline for strokes.
 std::vector<Point> smooth_open(const std::vector<Point>& through);
-// A cubic Bézier curve from `a` to `d` pulled towards `b` and `c`.
-std::vector<Point> bezier(Point a, Point b, Point c, Point d, int steps = 24);
 
 // A line `width` wide through the points, round at the ends and at the corners.
 Shape stroke(const std::vector<Point>& polyline, float width);
