@@ -38,11 +38,10 @@ uint32 le32(const uint8 *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static
 // byte, so the picture needs no alignment. The palette is taken on trust.
 bool is_panel_bitmap(const uint8 *bmp) {
     if (bmp == NULL || bmp[0] != 'B' || bmp[1] != 'M') return false;
-    uint32 offset = le32(bmp + 10);
-    return le32(bmp + 14) >= 40                                   // an information header with the fields below
-           && le32(bmp + 18) == LCD_WIDTH && le32(bmp + 22) == LCD_HEIGHT  // positive height: bottom row first
-           && le16(bmp + 28) == 4 && le32(bmp + 30) == 0          // 4 bits per pixel, no compression
-           && offset <= PICTURE_SLOT - LCD_BUFFER_SIZE;
+    uint32 info_header = le32(bmp + 14), width = le32(bmp + 18), height = le32(bmp + 22);
+    uint32 bits_per_pixel = le16(bmp + 28), compression = le32(bmp + 30), offset = le32(bmp + 10);
+    return info_header >= 40 && width == LCD_WIDTH && height == LCD_HEIGHT  // a positive height: bottom row first
+           && bits_per_pixel == 4 && compression == 0 && offset <= PICTURE_SLOT - LCD_BUFFER_SIZE;
 }
 
 // What the visitor sees instead of a picture that is missing or not in the kiosk's format: a
@@ -99,7 +98,7 @@ extern "C" void lcd_draw_box(uint16 xleft, uint16 yup, uint16 xright, uint16 ydo
 
 // The bitmap's rows come bottom first and its pixel values run from black (0) to white (15),
 // the panel's the other way round: rows are copied upward from the bottom of the screen, each
-// byte complemented. A bitmap the panel cannot show leaves the "no picture" screen instead, and
+// byte complemented. A bitmap the panel cannot show leaves the no-picture screen instead, and
 // nothing outside its 64 KB is read.
 extern "C" void lcd_putWallpaper(uint8 *bmp) {
     if (!is_panel_bitmap(bmp)) {
