@@ -5,7 +5,7 @@
 # without the kiosk application yet gets the same session on the start-up code instead.
 # Usage: gdb_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
-emu=$1 image_dir=$2
+emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
 command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
 command -v arm-none-eabi-nm >/dev/null || { echo "SKIP: arm-none-eabi-nm is not installed"; exit 77; }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The administration session through picocom on the emulator's pseudo-terminal, typed from a
+# tmux pane as an administrator would: option 2, the list of pictures, a toggle, 6, then 4.
+# The run is paced to the wall clock like any run a person drives; a script only holds the
+# administration key (C) on the keypad and follows the dialogue so that the run ends by itself.
+# Usage: admin_console.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
+set -u
+emu=$(realpath "$1") image_dir=$(realpath "$2")
+for tool in tmux picocom python3; do
+    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
+done
+elf=$image_dir/kiosk.elf
+arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' menuAdmin$' ||
+    { echo "SKIP: the image has no administration console yet (the kiosk application)"; exit 77; }
+
+work=$(mktemp -d)
+session=desk-admin-$$
+emu_pid=
+trap 'tmux kill-session -t "$session" 2>/dev/null; [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; echo "--- terminal"; tmux capture-pane -p -t "$session" 2>/dev/null; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+
+# The welcome is spoken before the language menu reads its key; a key held through it is read
+# at once, and its release lets the menu go on.
+cat > "$work/admin.script" <<'SCRIPT'
+hold C
+wait 10s
+release C
+expect "Salir" within 10s
+expect "Volver" within 120s
+expect "Volver" within 120s
+expect "Salir" within 120s
+wait 5s
+quit
+SCRIPT
+"$emu" --headless --rtc-state none --serial pty --realtime --script "$work/admin.script" \
+    --stats "$work/stats.json" "$elf" 2> "$work/emu.err" &
+emu_pid=$!
+for _ in $(seq 100); do grep -q '/dev/pts/' "$work/emu.err" && break; sleep 0.1; done
+pty=$(grep -o '/dev/pts/[0-9]*' "$work/emu.err" | head -1)
+[ -n "$pty" ] || fail "the emulator did not print its pseudo-terminal"
+
+# picocom sends CR for Enter: --omap crlf makes it the line feed the console ends lines with.
+tmux new-session -d -s "$session" -x 100 -y 50 "picocom -b 115200 --omap crlf --imap lfcrlf $pty; sleep 30"
+screen_has() {  # waits up to $2 seconds for the terminal to show $1 ($3 times)
+    local count=${3:-1}
+    for _ in $(seq $(($2 * 10))); do
+        [ "$(tmux capture-pane -p -S -200 -t "$session" | grep -c "$1")" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+screen_has "Salir" 30 || fail "the administration menu did not appear"
+tmux send-keys -t "$session" 2 Enter
+screen_has "Volver" 10 || fail "option 2 did not list the pictures"
+tmux send-keys -t "$session" 1 Enter
+screen_has "Volver" 10 2 || fail "the list did not come again after the toggle"
+tmux capture-pane -p -S -200 -t "$session" | grep "El Pikachu:" | tail -1 | grep -q "Oculto" ||
+    fail "picture 1 is not shown hidden after its toggle"
+tmux send-keys -t "$session" 6 Enter
+screen_has "Salir" 10 2 || fail "6 did not bring the menu back"
+tmux send-keys -t "$session" 4 Enter
+wait "$emu_pid"; status=$?; emu_pid=
+[ $status = 0 ] || fail "the run ended with status $status"
+# Exactly the eight bytes typed reached the board: nothing lost, nothing invented.
+python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly what was typed"
+import json, sys
+stats = json.load(open(sys.argv[1]))
+sys.exit(0 if stats["serial_rx_bytes"] == 8 and stats["serial_rx_overruns"] == 0 else 1)
+PY
+echo "administration session through picocom on the pty: ok"
