@@ -99,7 +99,7 @@ public:
     Uart uart0{"UART0", scheduler, clock, diagnostics};
     Uart uart1{"UART1", scheduler, clock, diagnostics};
     Watchdog watchdog{scheduler, clock, intc};
-    PwmTimers timers{scheduler, clock, intc};
+    PwmTimers timers{scheduler, clock, intc, diagnostics};
     RealTimeClock rtc{scheduler, intc, diagnostics};
     LcdController lcd{cpu, clock, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};

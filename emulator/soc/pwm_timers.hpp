@@ -1,27 +1,85 @@
 // PWM timers 0..5: prescalers, dividers, count and compare buffers, manual update, auto-reload,
 // start and stop, the count observation registers and the expiry interrupts, in virtual time.
+//
+// A timer clock is mclk / (prescaler + 1) / 2^(code + 1); prescaler 0 serves timers 0 and 1,
+// prescaler 1 timers 2 and 3, prescaler 2 (TCFG0 bits 23..16) timers 4 and 5. A started timer
+// counts down from the count its manual update or last reload loaded; reaching 0 is an expiry:
+// it raises the timer's interrupt request (TIMER0 is source 13 .. TIMER5 source 8) and, with
+// auto-reload, loads the count buffer again, so a period is TCNTB timer clocks. Without
+// auto-reload it stops and reads 0. A count of 0 expires at the next timer clock.
+//
+// The count is worked out from virtual time when it is read; the scheduler only sees the
+// expiries, where an interrupt is raised or the counter reloads. Divider codes above 4 select
+// the external TCLK inputs, which nothing drives on this board: such a timer does not count.
 #pragma once
 
 #include "core/device.hpp"
+#include "core/diagnostics.hpp"
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
 #include "soc/interrupt_controller.hpp"
+
+#include <array>
+#include <cstdint>
 
 namespace emu {
 
 class PwmTimers : public Device {
 public:
-    PwmTimers(Scheduler& scheduler, ClockPower& clock, InterruptController& intc)
-        : scheduler_(scheduler), clock_(clock), intc_(intc) {}
+    static constexpr unsigned kTimers = 6;
+    static constexpr unsigned kTimerBlockClock = 3;  // CLKCON bit
+
+    PwmTimers(Scheduler& scheduler, ClockPower& clock, InterruptController& intc, Diagnostics& diagnostics);
 
     std::string_view name() const override { return "PWM timers"; }
-    std::optional<std::uint32_t> read(std::uint32_t, unsigned) override { return std::nullopt; }
-    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }
+    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
+    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    // TCNTOn: the count now.
+    std::uint32_t count(unsigned timer) const;
+    bool running(unsigned timer) const { return timers_[timer].running; }
+    // The TOUTn level: high from the count reaching the compare value until the reload (low
+    // again), inverted by the TCON inverter bit. Timer 5 has no output.
+    bool output(unsigned timer) const;
+    // Period of one timer clock of `timer` in virtual time, 0 while it cannot count.
+    Time clock_period(unsigned timer) const;
+    std::uint64_t expiries(unsigned timer) const { return timers_[timer].expiries; }
 
 private:
-    [[maybe_unused]] Scheduler& scheduler_;
-    [[maybe_unused]] ClockPower& clock_;
-    [[maybe_unused]] InterruptController& intc_;
+    struct Timer {
+        std::uint32_t count_buffer = 0, compare_buffer = 0;
+        std::uint32_t compare = 0;       // loaded with the count at update and reload
+        std::uint32_t loaded = 0;        // count at `origin`
+        Time origin = 0;                 // when the counter held `loaded`
+        Time period = 0;                 // one timer clock
+        bool running = false;
+        std::uint64_t expiries = 0;
+    };
+
+    static unsigned source(unsigned timer) { return 13 - timer; }
+    static unsigned tcon_shift(unsigned timer) { return timer == 0 ? 0 : 4 + 4 * timer; }
+    bool tcon_bit(unsigned timer, unsigned bit) const { return (tcon_ >> (tcon_shift(timer) + bit)) & 1u; }
+    bool auto_reload(unsigned timer) const { return tcon_bit(timer, timer == 5 ? 2 : 3); }
+
+    // Clocks elapsed since the origin, and the count they leave.
+    std::uint64_t clocks_since_origin(const Timer& t) const;
+    std::uint32_t count_after(const Timer& t, unsigned timer, std::uint64_t clocks) const;
+    // Runs an expiry already due, then makes the count now the origin: before a change of
+    // clock, start or stop.
+    void settle(unsigned timer);
+    void schedule(unsigned timer);
+    void expire(unsigned timer, Time at);
+    void write_tcon(std::uint32_t value);
+    void clock_changed();
+
+    Scheduler& scheduler_;
+    ClockPower& clock_;
+    InterruptController& intc_;
+    Diagnostics& diagnostics_;
+    std::array<Timer, kTimers> timers_{};
+    std::array<Event, kTimers> expiry_;
+    std::uint32_t tcfg0_ = 0, tcfg1_ = 0, tcon_ = 0;
+    bool warned_gated_ = false, warned_external_ = false, warned_dma_ = false;
 };
 
 }  // namespace emu
