@@ -1,0 +1,403 @@
+#include "real_time_clock.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kRtccon = 0x40, kRtcalm = 0x50, kAlmsec = 0x54, kAlmyear = 0x68, kRtcrst = 0x6C;
+constexpr std::uint32_t kBcdsec = 0x70, kBcdyear = 0x88, kTicnt = 0x8C;
+constexpr Time kSecond = kTicksPerSecond;
+constexpr std::uint64_t kSecondsPerDay = 86400;
+
+// Register widths of ALMSEC..ALMYEAR, the same as of the counters they match.
+constexpr std::array<std::uint32_t, 6> kAlarmWidths{0x7F, 0x7F, 0x3F, 0x3F, 0x1F, 0xFF};
+
+unsigned bcd_value(std::uint8_t v) { return (v >> 4) * 10u + (v & 0xFu); }
+std::uint8_t to_bcd(unsigned v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
+
+bool leap(std::uint8_t year) { return bcd_value(year) % 4 == 0; }
+
+std::uint8_t last_day(std::uint8_t mon, std::uint8_t year) {
+    switch (bcd_value(mon)) {
+        case 2: return leap(year) ? 0x29 : 0x28;
+        case 4: case 6: case 9: case 11: return 0x30;
+        default: return 0x31;
+    }
+}
+
+// Counts a field up by one; at or past its last value it goes back to `first` and carries.
+bool count_up(std::uint8_t& field, std::uint8_t first, std::uint8_t last) {
+    if (field >= last) {
+        field = first;
+        return true;
+    }
+    field = (field & 0xF) >= 9 ? static_cast<std::uint8_t>((field & 0xF0) + 0x10) : static_cast<std::uint8_t>(field + 1);
+    return false;
+}
+
+void next_day(RtcCounters& c) {
+    count_up(c.wday, 1, 7);
+    if (count_up(c.mday, 1, last_day(c.mon, c.year)) && count_up(c.mon, 1, 0x12)) count_up(c.year, 0, 0x99);
+}
+
+void next_second(RtcCounters& c) {
+    if (count_up(c.sec, 0, 0x59) && count_up(c.min, 0, 0x59) && count_up(c.hour, 0, 0x23)) next_day(c);
+}
+
+bool valid_bcd(std::uint8_t v, std::uint8_t last) { return (v & 0xF) <= 9 && v <= last; }
+
+// A valid time of day comes back to itself after a day of carries, so a day can be counted
+// as one step.
+bool valid_time_of_day(const RtcCounters& c) {
+    return valid_bcd(c.sec, 0x59) && valid_bcd(c.min, 0x59) && valid_bcd(c.hour, 0x23);
+}
+
+RtcCounters masked(RtcCounters c) {
+    c.sec &= 0x7F;
+    c.min &= 0x7F;
+    c.hour &= 0x3F;
+    c.mday &= 0x3F;
+    c.wday &= 0x07;
+    c.mon &= 0x1F;
+    return c;
+}
+
+std::uint8_t* counter_field(RtcCounters& c, std::uint32_t offset) {
+    switch (offset) {
+        case 0x70: return &c.sec;
+        case 0x74: return &c.min;
+        case 0x78: return &c.hour;
+        case 0x7C: return &c.mday;
+        case 0x80: return &c.wday;
+        case 0x84: return &c.mon;
+        case 0x88: return &c.year;
+        default: return nullptr;
+    }
+}
+
+// Days from 1 January 2000, a Saturday.
+unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
+    static constexpr unsigned kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    unsigned y = year - 2000;
+    unsigned days = y * 365 + (y + 3) / 4 + kDaysBefore[month - 1] + day - 1;
+    if (month > 2 && y % 4 == 0) ++days;
+    return (days + 6) % 7 + 1;  // Sunday 1 .. Saturday 7
+}
+
+RtcCounters counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+    RtcCounters c;
+    c.year = to_bcd(year % 100);
+    c.mon = to_bcd(month);
+    c.mday = to_bcd(day);
+    c.wday = static_cast<std::uint8_t>(weekday_of(2000 + year % 100, month, day));
+    c.hour = to_bcd(hour);
+    c.min = to_bcd(minute);
+    c.sec = to_bcd(second);
+    return c;
+}
+
+RtcCounters host_local_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return counters_of(static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+                       static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+                       static_cast<unsigned>(local.tm_min), static_cast<unsigned>(std::min(local.tm_sec, 59)));
+}
+
+}  // namespace
+
+std::optional<RtcCounters> parse_rtc_date_time(std::string_view text) {
+    unsigned y, mo, d, h, mi, s;
+    char tail;
+    std::string copy(text);
+    if (copy.size() != 19 || copy[4] != '-' || copy[7] != '-' || copy[10] != 'T' || copy[13] != ':' || copy[16] != ':')
+        return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (copy[i] < '0' || copy[i] > '9') return std::nullopt;
+    if (std::sscanf(copy.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
+    if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    if (d > bcd_value(last_day(to_bcd(mo), to_bcd(y % 100)))) return std::nullopt;
+    return counters_of(y, mo, d, h, mi, s);
+}
+
+std::string format_rtc_date_time(const RtcCounters& c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "20%02X-%02X-%02XT%02X:%02X:%02X", c.year, c.mon, c.mday, c.hour, c.min, c.sec);
+    return text;
+}
+
+RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
+    for (; seconds >= kSecondsPerDay && valid_time_of_day(c); seconds -= kSecondsPerDay) next_day(c);
+    for (; seconds > 0; --seconds) next_second(c);
+    return c;
+}
+
+RealTimeClock::RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics)
+    : scheduler_(scheduler), intc_(intc), diagnostics_(diagnostics), tick_(scheduler), alarm_(scheduler) {}
+
+RtcCounters RealTimeClock::counters() const {
+    Time now = scheduler_.now();
+    if (divider_held() || now < next_carry_) return counters_;
+    return advance_rtc(counters_, (now - next_carry_) / kSecond + 1);
+}
+
+void RealTimeClock::catch_up() {
+    Time now = scheduler_.now();
+    if (divider_held() || now < next_carry_) return;
+    std::uint64_t carries = (now - next_carry_) / kSecond + 1;
+    if (alarm_enabled()) {
+        for (; carries > 0; --carries) {
+            next_second(counters_);
+            check_alarm();
+        }
+    } else {
+        counters_ = advance_rtc(counters_, carries);
+    }
+    next_carry_ += ((now - next_carry_) / kSecond + 1) * kSecond;
+}
+
+void RealTimeClock::set_counters(const RtcCounters& counters) {
+    catch_up();
+    counters_ = masked(counters);
+}
+
+void RealTimeClock::set_next_carry(Time when) {
+    catch_up();
+    next_carry_ = when;
+    schedule_alarm();
+}
+
+void RealTimeClock::check_alarm() {
+    static constexpr std::uint8_t RtcCounters::*kFields[6] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
+                                                              &RtcCounters::mday, &RtcCounters::mon, &RtcCounters::year};
+    for (unsigned i = 0; i < 6; ++i)
+        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != alarm_fields_[i]) return;
+    intc_.raise(kAlarmSource);
+}
+
+void RealTimeClock::schedule_alarm() {
+    if (!alarm_enabled() || divider_held()) {
+        alarm_.cancel();
+        return;
+    }
+    alarm_.at(next_carry_, [this] {
+        catch_up();
+        schedule_alarm();
+    });
+}
+
+void RealTimeClock::start_tick() {
+    if (!(ticnt_ & 0x80)) {
+        tick_.cancel();
+        return;
+    }
+    // The tick counter is clocked by the divider's 128 Hz edges, which fall on the grid of the
+    // seconds carry: the first tick comes at the (n + 1)th edge after the write.
+    Time now = scheduler_.now();
+    Time edge = now < next_carry_ ? (next_carry_ - now) % kTickEdge : kTickEdge - (now - next_carry_) % kTickEdge;
+    if (edge == 0) edge = kTickEdge;
+    tick_at_ = now + edge + (ticnt_ & 0x7F) * kTickEdge;
+    schedule_tick();
+}
+
+void RealTimeClock::schedule_tick() {
+    tick_.at(tick_at_, [this] {
+        intc_.raise(kTickSource);
+        tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
+        schedule_tick();
+    });
+}
+
+void RealTimeClock::round_reset() {
+    static constexpr std::uint8_t kBoundaries[8] = {0, 0, 0, 0x30, 0x40, 0x50, 0, 0};
+    std::uint8_t boundary = kBoundaries[rtcrst_ & 7];
+    if (!boundary) return;
+    bool carry = counters_.sec >= boundary;
+    counters_.sec = 0x59;
+    if (carry) next_second(counters_);
+    else counters_.sec = 0;
+}
+
+std::optional<std::uint32_t> RealTimeClock::read_counter(std::uint32_t offset) {
+    if (!access_enabled()) {
+        if (!warned_read_) {
+            warned_read_ = true;
+            diagnostics_.warn("the real-time clock's counters were read with RTCCON bit 0 (access enable) clear: "
+                              "they read 0; set the bit for the span of a reading");
+        }
+        return 0;
+    }
+    catch_up();
+    return *counter_field(counters_, offset);
+}
+
+bool RealTimeClock::write_counter(std::uint32_t offset, std::uint32_t value) {
+    if (!access_enabled()) {
+        if (!warned_write_) {
+            warned_write_ = true;
+            diagnostics_.warn("a write to the real-time clock's counters did not reach the clock: RTCCON bit 0 "
+                              "(access enable) was clear; set it for the span of a setting");
+        }
+        return true;
+    }
+    catch_up();
+    *counter_field(counters_, offset) = static_cast<std::uint8_t>(value);
+    counters_ = masked(counters_);
+    return true;
+}
+
+std::optional<std::uint32_t> RealTimeClock::read(std::uint32_t offset, unsigned) {
+    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return read_counter(offset);
+    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) return alarm_fields_[(offset - kAlmsec) / 4];
+    switch (offset) {
+        case kRtccon: return rtccon_;
+        case kRtcalm: return rtcalm_;
+        case kRtcrst: return rtcrst_;
+        case kTicnt: return ticnt_;
+        default: return std::nullopt;
+    }
+}
+
+bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return write_counter(offset, value);
+    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) {
+        unsigned i = (offset - kAlmsec) / 4;
+        alarm_fields_[i] = value & kAlarmWidths[i];
+        return true;
+    }
+    switch (offset) {
+        case kRtccon: {
+            catch_up();
+            bool was_held = divider_held();
+            rtccon_ = value & 0xF;
+            if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
+            if ((rtccon_ & 6) && !warned_test_mode_) {
+                warned_test_mode_ = true;
+                diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
+                                  "modelled: the clock counts normally");
+            }
+            schedule_alarm();
+            return true;
+        }
+        case kRtcalm:
+            catch_up();
+            rtcalm_ = value & 0x7F;
+            schedule_alarm();
+            return true;
+        case kRtcrst:
+            catch_up();
+            rtcrst_ = value & 0xF;
+            if (rtcrst_ & 8) round_reset();
+            return true;
+        case kTicnt:
+            ticnt_ = value & 0xFF;
+            start_tick();
+            return true;
+        default: return false;
+    }
+}
+
+nlohmann::json RealTimeClock::battery_state() const {
+    RtcCounters c = counters();
+    return {{"clock", format_rtc_date_time(c)},
+            {"bcd_counters",
+             {{"year", c.year}, {"mon", c.mon}, {"mday", c.mday}, {"wday", c.wday}, {"hour", c.hour}, {"min", c.min},
+              {"sec", c.sec}}}};
+}
+
+void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away) {
+    if (!state.is_object() || !state.contains("bcd_counters") || !state["bcd_counters"].is_object())
+        throw std::runtime_error("it holds no \"bcd_counters\" object");
+    const nlohmann::json& j = state["bcd_counters"];
+    RtcCounters c;
+    for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
+                               {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
+        if (!j.contains(name) || !j[name].is_number_unsigned() || j[name].get<unsigned>() > 0xFF)
+            throw std::runtime_error(std::string("its counter \"") + name + "\" is missing or not a byte");
+        *field = static_cast<std::uint8_t>(j[name].get<unsigned>());
+    }
+    set_counters(advance_rtc(c, seconds_away));
+}
+
+bool RtcBattery::restore() {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return false;
+    auto fail = [&](const std::string& why) {
+        return std::runtime_error(file_.string() + ": cannot take the real-time clock from this file (" + why +
+                                  "); delete it to start from the host's clock, set the clock with --rtc, or run "
+                                  "with --rtc-state none");
+    };
+    std::ifstream in(file_);
+    if (!in) throw fail("it cannot be read");
+    nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+    if (state.is_discarded()) throw fail("it is not JSON");
+    std::uint64_t away = 0;
+    if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {
+        std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - state["saved_at"].get<std::int64_t>();
+        if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
+    }
+    try {
+        rtc_.restore_battery_state(state, away);
+    } catch (const std::runtime_error& e) {
+        throw fail(e.what());
+    }
+    return true;
+}
+
+void RtcBattery::save() const {
+    nlohmann::json state = rtc_.battery_state();
+    state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
+    std::error_code ec;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    std::filesystem::path temporary = file_;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << state.dump(2) << '\n';
+        if (!out.flush())
+            throw std::runtime_error(temporary.string() + ": cannot write the real-time clock's state here; the "
+                                     "clock set in this run is not kept (choose another file with --rtc-state)");
+    }
+    std::filesystem::rename(temporary, file_, ec);
+    if (ec)
+        throw std::runtime_error(file_.string() + ": cannot keep the real-time clock's state here (" + ec.message() +
+                                 "); the clock set in this run is not kept");
+}
+
+std::filesystem::path default_rtc_state_file() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::filesystem::path(state) / "s3cev40-emu" / "rtc.json";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "state" / "s3cev40-emu" / "rtc.json";
+    return {};
+}
+
+std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
+                                       const std::string& state_file) {
+    std::filesystem::path file;
+    if (state_file == "none") {}
+    else if (!state_file.empty()) file = state_file;
+    else if (!set_to) file = default_rtc_state_file();
+    if (set_to) {
+        rtc.set_counters(*set_to);
+        if (file.empty()) return std::nullopt;
+        return RtcBattery(rtc, file, false);
+    }
+    if (file.empty()) {
+        rtc.set_counters(host_local_time());
+        return std::nullopt;
+    }
+    RtcBattery battery(rtc, file, true);
+    if (!battery.restore()) rtc.set_counters(host_local_time());
+    return battery;
+}
+
+}  // namespace emu

@@ -1,0 +1,247 @@
+// The real-time clock alone: BCD carries through the calendar, the access-enable bit, the
+// tick, the alarm and round reset, and the battery that keeps the clock between runs.
+#include "core/scheduler.hpp"
+#include "soc/interrupt_controller.hpp"
+#include "soc/real_time_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
+
+using namespace emu;
+
+namespace {
+
+constexpr std::uint32_t RTCCON = 0x40, RTCALM = 0x50, ALMSEC = 0x54, RTCRST = 0x6C, TICNT = 0x8C;
+constexpr std::uint32_t BCDSEC = 0x70, BCDMIN = 0x74, BCDYEAR = 0x88;
+
+RtcCounters at(const char* text) {
+    auto c = parse_rtc_date_time(text);
+    EXPECT_TRUE(c) << text;
+    return c.value_or(RtcCounters{});
+}
+
+class RtcTest : public ::testing::Test {
+protected:
+    RtcTest() { diagnostics.sink = [](const std::string&) {}; }
+    void run_to(Time t) {
+        while (scheduler.next_due() <= t) {
+            scheduler.advance_to(scheduler.next_due());
+            scheduler.run_due();
+        }
+        scheduler.advance_to(t);
+    }
+    void run_for(Time d) { run_to(scheduler.now() + d); }
+    std::uint32_t reg(std::uint32_t offset) { return *rtc.read(offset, 4); }
+    void set(std::uint32_t offset, std::uint32_t value) { ASSERT_TRUE(rtc.write(offset, value, 4)); }
+
+    Scheduler scheduler;
+    Diagnostics diagnostics;
+    InterruptController intc{diagnostics};
+    RealTimeClock rtc{scheduler, intc, diagnostics};
+};
+
+TEST(RtcDateTime, ParsesRealDatesWithTheirWeekdayAndNothingElse) {
+    struct Case { const char* text; unsigned wday; };
+    for (Case c : {Case{"2013-01-01T00:00:00", 3}, Case{"2000-01-01T12:00:00", 7}, Case{"2024-02-29T23:59:59", 5},
+                   Case{"2099-12-31T01:02:03", 5}, Case{"2014-06-15T08:30:00", 1}}) {
+        auto counters = parse_rtc_date_time(c.text);
+        ASSERT_TRUE(counters) << c.text;
+        EXPECT_EQ(counters->wday, c.wday) << c.text << " (Sunday 1 .. Saturday 7)";
+        EXPECT_EQ(format_rtc_date_time(*counters), c.text);
+    }
+    for (const char* bad : {"2023-02-29T00:00:00", "1999-12-31T23:59:59", "2100-01-01T00:00:00", "2013-04-31T00:00:00",
+                            "2013-01-01T24:00:00", "2013-1-01T00:00:00", "2013-01-01 00:00:00", "2013-01-01T00:00:00Z",
+                            "2013-01-01T00:60:00", ""})
+        EXPECT_FALSE(parse_rtc_date_time(bad)) << bad;
+}
+
+TEST(RtcDateTime, EveryCarryOfTheCalendar) {
+    struct Case { const char* from; const char* to; };
+    const Case cases[] = {
+        {"2013-06-15T09:09:09", "2013-06-15T09:09:10"},  // a BCD digit carry
+        {"2013-06-15T19:59:59", "2013-06-15T20:00:00"},
+        {"2013-01-31T23:59:59", "2013-02-01T00:00:00"},
+        {"2013-04-30T23:59:59", "2013-05-01T00:00:00"},
+        {"2013-02-28T23:59:59", "2013-03-01T00:00:00"},
+        {"2012-02-28T23:59:59", "2012-02-29T00:00:00"},
+        {"2000-02-28T23:59:59", "2000-02-29T00:00:00"},  // "00" is 2000, a leap year
+        {"2001-02-28T23:59:59", "2001-03-01T00:00:00"},
+        {"2013-12-31T23:59:59", "2014-01-01T00:00:00"},
+        {"2099-12-31T23:59:59", "2000-01-01T00:00:00"},
+    };
+    for (const Case& c : cases) {
+        RtcCounters from = at(c.from), next = advance_rtc(from, 1);
+        EXPECT_EQ(format_rtc_date_time(next), c.to) << c.from;
+        EXPECT_EQ(next.wday, next.mday == from.mday ? from.wday : from.wday % 7 + 1) << c.from;
+    }
+    // Counters holding no valid BCD still count on: 0x5A seconds carry into the minute.
+    RtcCounters odd = at("2013-06-15T10:20:00");
+    odd.sec = 0x5A;
+    EXPECT_EQ(format_rtc_date_time(advance_rtc(odd, 1)), "2013-06-15T10:21:00");
+}
+
+TEST(RtcDateTime, LongAdvancesAgreeWithCountingSecondBySecond) {
+    const std::uint64_t seconds = 3 * 86400 + 3600 + 17;
+    for (const char* from : {"2012-02-27T22:59:50", "2013-12-30T12:00:00", "2099-12-30T23:00:00"}) {
+        RtcCounters slow = at(from);
+        for (std::uint64_t i = 0; i < seconds; ++i) slow = advance_rtc(slow, 1);
+        EXPECT_EQ(advance_rtc(at(from), seconds), slow) << from;
+    }
+    EXPECT_EQ(format_rtc_date_time(advance_rtc(at("2013-01-01T00:00:00"), 365ull * 86400 * 4 + 86400)),
+              "2017-01-01T00:00:00");
+}
+
+TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
+    set(RTCCON, 1);
+    const std::pair<std::uint32_t, std::uint32_t> setting[] = {
+        {BCDYEAR, 0x13}, {0x84, 0x12}, {0x7C, 0x31}, {0x80, 0x03}, {0x78, 0x23}, {BCDMIN, 0x59}, {BCDSEC, 0x58}};
+    for (auto [offset, value] : setting) set(offset, value);
+    EXPECT_EQ(rtc.date_time(), "2013-12-31T23:59:58");
+    run_to(rtc.next_carry() + kTicksPerSecond);  // two carries
+    EXPECT_EQ(reg(BCDSEC), 0x00u);
+    EXPECT_EQ(reg(BCDYEAR), 0x14u);
+    EXPECT_EQ(rtc.date_time(), "2014-01-01T00:00:00");
+
+    set(RTCCON, 0);
+    set(BCDMIN, 0x30);
+    EXPECT_EQ(rtc.counters().min, 0x00u) << "a write with the bit clear does not reach the clock";
+    EXPECT_EQ(reg(BCDYEAR), 0u) << "a read with the bit clear reads 0";
+    EXPECT_EQ(diagnostics.warnings().size(), 2u) << "each reported";
+
+    set(RTCCON, 1 | 8);  // the divider held in reset: the clock stands still
+    run_for(5 * kTicksPerSecond);
+    EXPECT_EQ(rtc.date_time(), "2014-01-01T00:00:00");
+    set(RTCCON, 1);
+    run_for(kTicksPerSecond - 1);
+    EXPECT_EQ(reg(BCDSEC), 0x00u);
+    run_for(1);
+    EXPECT_EQ(reg(BCDSEC), 0x01u) << "a full second from the release";
+}
+
+TEST_F(RtcTest, TickPeriodIsNPlusOneOver128SecondsOnTheDividerGrid) {
+    struct Case { std::uint32_t ticnt; Time period; };
+    for (Case c : {Case{0xFF, kTicksPerSecond}, Case{0xBF, kTicksPerSecond / 2}, Case{0x80, kTicksPerSecond / 128}}) {
+        run_for(kTicksPerSecond / 3);  // anywhere between two 128 Hz edges
+        Time written = scheduler.now();
+        set(TICNT, c.ticnt);
+        std::vector<Time> ticks;
+        for (int i = 0; i < 4; ++i) {
+            while (!(intc.pending() & (1u << 20))) run_to(scheduler.next_due());
+            ticks.push_back(scheduler.now());
+            intc.write(0x24, 1u << 20, 4);
+        }
+        EXPECT_GT(ticks[0] - written, c.period - RealTimeClock::kTickEdge) << std::hex << c.ticnt;
+        EXPECT_LE(ticks[0] - written, c.period) << std::hex << c.ticnt;
+        Time carry = rtc.next_carry();
+        EXPECT_EQ((ticks[0] > carry ? ticks[0] - carry : carry - ticks[0]) % RealTimeClock::kTickEdge, 0u)
+            << "on a 128 Hz edge, like the seconds carry";
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period) << std::hex << c.ticnt;
+    }
+    set(TICNT, 0x7F);  // enable bit clear: no more ticks
+    run_for(3 * kTicksPerSecond);
+    EXPECT_FALSE(intc.pending() & (1u << 20));
+}
+
+TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
+    rtc.set_counters(at("2013-06-15T23:37:00"));
+    set(ALMSEC, 0x05);
+    set(ALMSEC + 4, 0x99);  // ALMMIN: not enabled, not compared
+    set(RTCALM, 0x41);      // global enable and seconds
+    run_to(rtc.next_carry() + 3 * kTicksPerSecond);
+    EXPECT_FALSE(intc.pending() & 2u);
+    run_for(kTicksPerSecond);
+    EXPECT_EQ(rtc.date_time(), "2013-06-15T23:37:05");
+    EXPECT_TRUE(intc.pending() & 2u) << "RTC alarm is source 1";
+    set(RTCALM, 0);
+
+    set(RTCCON, 1);
+    struct Case { const char* time; std::uint32_t boundary; const char* rounded; };
+    for (Case c : {Case{"2013-06-15T23:37:47", 4, "2013-06-15T23:38:00"}, Case{"2013-06-15T23:37:27", 3, "2013-06-15T23:37:00"},
+                   Case{"2013-12-31T23:59:55", 5, "2014-01-01T00:00:00"}}) {
+        rtc.set_counters(at(c.time));
+        set(RTCRST, 8 | c.boundary);
+        EXPECT_EQ(rtc.date_time(), c.rounded) << c.time;
+    }
+}
+
+TEST_F(RtcTest, BatteryKeepsTheCountersAndCountsTheTimeAway) {
+    rtc.set_counters(at("2013-12-31T23:59:50"));
+    run_for(3 * kTicksPerSecond);
+    nlohmann::json kept = rtc.battery_state();
+    EXPECT_EQ(kept["clock"], "2013-12-31T23:59:53");
+
+    Scheduler later_scheduler;
+    RealTimeClock later(later_scheduler, intc, diagnostics);
+    later.restore_battery_state(kept, 3600 + 7);
+    EXPECT_EQ(later.date_time(), "2014-01-01T01:00:00");
+    EXPECT_THROW(later.restore_battery_state(nlohmann::json{{"clock", "2013"}}, 0), std::runtime_error);
+    nlohmann::json broken = kept;
+    broken["bcd_counters"]["sec"] = 300;
+    EXPECT_THROW(later.restore_battery_state(broken, 0), std::runtime_error);
+}
+
+class RtcBatteryFile : public RtcTest {
+protected:
+    RtcBatteryFile() {
+        char pattern[] = "/tmp/rtc-battery-XXXXXX";
+        dir = mkdtemp(pattern);
+        file = dir / "state" / "rtc.json";
+    }
+    ~RtcBatteryFile() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir, file;
+};
+
+TEST_F(RtcBatteryFile, AClockSetWithoutTheHostClockContinuesExactlyWhereItStopped) {
+    rtc.set_counters(at("2013-12-31T23:59:58"));
+    run_for(3 * kTicksPerSecond);
+    RtcBattery(rtc, file, false).save();  // the parent folder is made on the way
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+
+    Scheduler s2;
+    RealTimeClock next(s2, intc, diagnostics);
+    ASSERT_TRUE(RtcBattery(next, file, true).restore());
+    EXPECT_EQ(next.date_time(), "2014-01-01T00:00:01") << "saved without a host time: nothing added";
+}
+
+TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
+    nlohmann::json state = RealTimeClock(scheduler, intc, diagnostics).battery_state();
+    state["bcd_counters"] = {{"year", 0x13}, {"mon", 0x05}, {"mday", 0x10}, {"wday", 0x06},
+                             {"hour", 0x08}, {"min", 0x00}, {"sec", 0x00}};
+    state["saved_at"] = static_cast<std::int64_t>(std::time(nullptr)) - 2 * 3600;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << state.dump();
+    ASSERT_TRUE(RtcBattery(rtc, file, true).restore());
+    std::string now = rtc.date_time();
+    EXPECT_TRUE(now >= "2013-05-10T10:00:00" && now <= "2013-05-10T10:00:05") << now;
+
+    std::ofstream(file) << "{ not json";
+    try {
+        RtcBattery(rtc, file, true).restore();
+        ADD_FAILURE() << "a broken state file must not pass";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("--rtc-state none"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(RtcBattery(rtc, dir / "absent.json", true).restore()) << "nothing kept yet";
+}
+
+TEST_F(RtcBatteryFile, PowerUpSetsFromTheOptionOrTheBatteryAndLeavesTheDefaultFileAlone) {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    std::string saved = before ? before : "";
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    EXPECT_EQ(default_rtc_state_file(), dir / "s3cev40-emu" / "rtc.json");
+    EXPECT_FALSE(power_up_rtc(rtc, at("2013-03-03T03:03:03"), "")) << "--rtc without --rtc-state keeps nothing";
+    EXPECT_EQ(rtc.date_time(), "2013-03-03T03:03:03");
+    auto battery = power_up_rtc(rtc, at("2013-03-03T03:03:03"), file.string());
+    ASSERT_TRUE(battery);
+    battery->save();
+    EXPECT_FALSE(std::filesystem::exists(default_rtc_state_file()));
+    EXPECT_FALSE(power_up_rtc(rtc, std::nullopt, "none"));
+    if (before) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
