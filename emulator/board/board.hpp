@@ -110,7 +110,7 @@ public:
 
     SevenSegment segments;
     Leds leds{ports};
-    Keypad keypad{scheduler, ports};
+    Keypad keypad{scheduler, ports, diagnostics};
     Codec codec{scheduler, ports, iis, diagnostics};
 
 private:

@@ -1,23 +1,63 @@
 // The 4x4 keypad matrix behind bank 3 and its key-down line on GPG1 (EINT1).
+//
+// A byte read at KEYPAD_ADDR + offset drives low the rows whose address line (A1..A4 for rows
+// 0..3) is low in the offset; bits 3..0 read the four keys of those rows, 0 for a closed
+// contact, and bits 7..4 read 1. Scancode 4 x row + (3 - bit). Bank 3 answers only while PB8
+// is its chip select nGCS3 (PCONB bit 8); any other access to it, and any access but a byte
+// read, is left to the bus to report. The key-down line is low while any contact is closed.
+//
+// A bounce is a contact chattering: closed and open in turn, a fraction of a millisecond each,
+// for a few milliseconds, ending open; a press shorter than the firmware's debounce delay.
 #pragma once
 
 #include "core/device.hpp"
+#include "core/diagnostics.hpp"
 #include "core/scheduler.hpp"
 #include "soc/io_ports.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace emu {
 
 class Keypad : public Device {
 public:
-    Keypad(Scheduler& scheduler, IoPorts& ports) : scheduler_(scheduler), ports_(ports) {}
+    static constexpr unsigned kKeys = 16;
+
+    Keypad(Scheduler& scheduler, IoPorts& ports, Diagnostics& diagnostics)
+        : scheduler_(scheduler), ports_(ports), diagnostics_(diagnostics), chatter_(scheduler) {}
 
     std::string_view name() const override { return "keypad"; }
-    std::optional<std::uint32_t> read(std::uint32_t, unsigned) override { return std::nullopt; }
-    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }
+    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
+    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }  // rows are read only
+
+    // Keys by scancode 0x0..0xF.
+    void press(unsigned key);
+    void release(unsigned key);
+    bool held(unsigned key) const { return (held_ >> key) & 1u; }
+    // The contact of `key` chatters for `duration` from now and ends open. One key bounces at a
+    // time: a new bounce replaces one still running.
+    void bounce(unsigned key, Time duration);
+    bool key_down_line() const { return closed() == 0; }
+    std::uint64_t presses() const { return presses_; }
+
+    // "0".."9", "A".."F" (either case) -> scancode.
+    static std::optional<unsigned> parse_key(std::string_view text);
 
 private:
-    [[maybe_unused]] Scheduler& scheduler_;
-    [[maybe_unused]] IoPorts& ports_;
+    std::uint16_t closed() const { return held_ | chattering_; }
+    void update_line();
+    void chatter_step(unsigned key, Time end, bool close);
+
+    Scheduler& scheduler_;
+    IoPorts& ports_;
+    Diagnostics& diagnostics_;
+    Event chatter_;
+    std::uint16_t held_ = 0;
+    std::uint16_t chattering_ = 0;  // contacts closed by a bounce
+    std::uint64_t presses_ = 0;
+    bool warned_bank_ = false;
 };
 
 }  // namespace emu
