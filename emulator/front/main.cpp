@@ -4,10 +4,12 @@
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
 #include "front/display_commands.hpp"
+#include "front/keypad_commands.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,11 @@ build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt
   --no-alignment-check  do not report misaligned word and half-word accesses
   --realtime            pace virtual time to the wall clock
   --stats FILE.json     write run statistics when the run ends
+  --rtc YYYY-MM-DDTHH:MM:SS
+                        set the real-time clock before boot; the host clock is not read
+                        and the clock is kept only in a file named with --rtc-state
+  --rtc-state FILE|none where the real-time clock is kept between runs (default
+                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
   --screenshot FILE.png write the panel's picture when the run ends (320x240, 8-bit grey)
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --help                this text
@@ -62,6 +69,8 @@ struct Options {
     bool alignment_check = true;
     bool realtime = false;
     std::string stats;
+    std::optional<RtcCounters> rtc;
+    std::string rtc_state;
     std::string screenshot;
     std::string audio_out;
 };
@@ -107,6 +116,14 @@ Options parse(int argc, char** argv) {
         else if (a == "--no-alignment-check") o.alignment_check = false;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--stats") o.stats = value(i);
+        else if (a == "--rtc") {
+            std::string v = value(i);
+            o.rtc = parse_rtc_date_time(v);
+            if (!o.rtc)
+                throw UsageError("--rtc " + v + ": expected a date and time YYYY-MM-DDTHH:MM:SS from 2000 to 2099 "
+                                 "(e.g. 2013-01-01T09:30:00)");
+        }
+        else if (a == "--rtc-state") o.rtc_state = value(i);
         else if (a == "--screenshot") o.screenshot = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
@@ -124,6 +141,11 @@ std::string read_file(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// Ctrl-C or a kill ends an open-ended run at the next slice, so that the clock's battery is
+// kept; a second Ctrl-C ends the process at once.
+volatile std::sig_atomic_t stop_signal = 0;
+void on_stop_signal(int) { stop_signal = 1; }
 
 // Keeps virtual time from running ahead of the wall clock, for runs a person drives.
 class Pacer {
@@ -154,6 +176,7 @@ int run(const Options& o) {
             for (const MemoryImage& m : read_manifest(manifest)) board.load(m);
     }
     for (const std::string& spec : o.loads) board.load(parse_load_option(spec));
+    std::optional<RtcBattery> battery = power_up_rtc(board.rtc, o.rtc, o.rtc_state);
     board.boot();
     std::unique_ptr<AudioFileOut> audio_out;
     if (!o.audio_out.empty()) audio_out = std::make_unique<AudioFileOut>(o.audio_out, board);
@@ -165,6 +188,7 @@ int run(const Options& o) {
     ScriptRunner runner(board, o.script.empty() ? "(no script)" : o.script, std::move(lines));
     runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
     // Script commands of the board's devices.
+    add_keypad_commands(runner);
     add_audio_commands(runner);
     add_display_commands(runner);
 
@@ -190,6 +214,11 @@ int run(const Options& o) {
     if (status == 0 && board.now() < deadline) {
         bool paced = o.realtime || (!scripted && !o.run_for) || serial->interactive();
         Pacer pacer(board.now());
+        struct sigaction stop {};
+        stop.sa_handler = on_stop_signal;
+        stop.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &stop, nullptr);
+        sigaction(SIGTERM, &stop, nullptr);
         for (;;) {
             std::string typed = serial->take_input();
             if (!typed.empty()) board.uart0.send_to_board(typed);
@@ -201,7 +230,7 @@ int run(const Options& o) {
                 break;
             }
             if (outcome == Board::Outcome::Stopped) { status = 3; break; }  // watchdog reset
-            if (board.now() >= deadline) break;
+            if (board.now() >= deadline || stop_signal) break;
             if (paced) pacer.pace(board.now());
         }
     }
@@ -212,6 +241,13 @@ int run(const Options& o) {
         out << board.stats().dump(2) << '\n';
     }
     if (!o.screenshot.empty()) save_png(board.lcd.picture(), o.screenshot);
+    if (battery) {
+        try {
+            battery->save();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+        }
+    }
     return status;
 }
 
