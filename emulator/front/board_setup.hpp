@@ -1,0 +1,27 @@
+// What the loader puts on a board, the same at the first start and at every reset: the board's
+// options, the image and the memory images.
+#pragma once
+
+#include "board/board.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace emu {
+
+struct BoardSetup {
+    BoardOptions options;
+    ElfImage image;
+    std::vector<MemoryImage> media;
+};
+
+// A board with the setup loaded and not yet booted, so that its clock can be set first.
+// Throws std::runtime_error saying which file to fix.
+std::unique_ptr<Board> load_board(const BoardSetup& setup);
+
+// The reset button: a fresh board with the same setup, booted. The real-time clock runs on its
+// battery, so its date and time carry over to the fraction of a second; everything in RAM
+// (the pictures' visibility flags with it) starts again from the image.
+std::unique_ptr<Board> reset_board(const Board& old, const BoardSetup& setup);
+
+}  // namespace emu
