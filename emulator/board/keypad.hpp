@@ -31,6 +31,8 @@ public:
     std::string_view name() const override { return "keypad"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }  // rows are read only
+    // The rows change only when a key does, between runs of the processor or in an event.
+    Time stable_until(std::uint32_t) const override { return kNever; }
 
     // Keys by scancode 0x0..0xF.
     void press(unsigned key);

@@ -135,6 +135,17 @@ void PwmTimers::clock_changed() {
     }
 }
 
+Time PwmTimers::stable_until(std::uint32_t offset) const {
+    unsigned timer = kTimers;
+    if (offset == kTcnto5) timer = 5;
+    else if (offset >= kFirstTimer && offset < kTcntb5 && (offset - kFirstTimer) % kTimerStride == 0x8)
+        timer = (offset - kFirstTimer) / kTimerStride;
+    if (timer == kTimers) return kNever;
+    const Timer& t = timers_[timer];
+    if (!t.running || t.period == 0) return kNever;
+    return t.origin + (clocks_since_origin(t) + 1) * t.period;
+}
+
 std::optional<std::uint32_t> PwmTimers::read(std::uint32_t offset, unsigned) {
     if (offset == kTcfg0) return tcfg0_;
     if (offset == kTcfg1) return tcfg1_;

@@ -34,6 +34,8 @@ public:
     std::string_view name() const override { return "PWM timers"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // A running timer's count changes at its next timer clock; nothing else changes unwritten.
+    Time stable_until(std::uint32_t offset) const override;
 
     // TCNTOn: the count now.
     std::uint32_t count(unsigned timer) const;

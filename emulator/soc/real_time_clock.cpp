@@ -254,6 +254,11 @@ bool RealTimeClock::write_counter(std::uint32_t offset, std::uint32_t value) {
     return true;
 }
 
+Time RealTimeClock::stable_until(std::uint32_t offset) const {
+    if (offset < kBcdsec || offset > kBcdyear || !access_enabled() || divider_held()) return kNever;
+    return next_carry_ > scheduler_.now() ? next_carry_ : 0;
+}
+
 std::optional<std::uint32_t> RealTimeClock::read(std::uint32_t offset, unsigned) {
     if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return read_counter(offset);
     if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) return alarm_fields_[(offset - kAlmsec) / 4];

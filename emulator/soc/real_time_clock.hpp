@@ -63,6 +63,8 @@ public:
     std::string_view name() const override { return "real-time clock"; }
     std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
     bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // The counters change at the next carry; every other register only when written.
+    Time stable_until(std::uint32_t offset) const override;
 
     // The counters now, carried up to the present virtual time.
     RtcCounters counters() const;

@@ -101,6 +101,7 @@ TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
         {BCDYEAR, 0x13}, {0x84, 0x12}, {0x7C, 0x31}, {0x80, 0x03}, {0x78, 0x23}, {BCDMIN, 0x59}, {BCDSEC, 0x58}};
     for (auto [offset, value] : setting) set(offset, value);
     EXPECT_EQ(rtc.date_time(), "2013-12-31T23:59:58");
+    EXPECT_EQ(rtc.stable_until(BCDSEC), rtc.next_carry()) << "a poll of the clock is idle until the carry";
     run_to(rtc.next_carry() + kTicksPerSecond);  // two carries
     EXPECT_EQ(reg(BCDSEC), 0x00u);
     EXPECT_EQ(reg(BCDYEAR), 0x14u);

@@ -80,6 +80,8 @@ TEST_F(PwmTimersTest, StopwatchCountsDownAtTenKilohertzAndStopsAtZero) {
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu) << "the manual update loaded the count at once";
     run_for(250'000 * kUs + 50 * kUs);
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu - 2500);
+    EXPECT_EQ(timers.stable_until(tcnto(3)), 250'100 * kUs) << "a poll of the count is idle until the next clock";
+    EXPECT_EQ(timers.stable_until(TCON), kNever);
     set(TCON, reg(TCON) & ~(1u << 16));  // stop
     run_for(kTicksPerSecond);
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu - 2500) << "a stopped timer keeps its count";
