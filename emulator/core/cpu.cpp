@@ -80,16 +80,57 @@ void Cpu::set_clock_hz(std::uint64_t hz) {
 }
 
 void Cpu::set_alignment_check(bool on) {
-    if (on && !alignment_hook_) {
+    alignment_check_ = on;
+    update_memory_hook();
+}
+
+// One data-access hook serves the alignment check and the watchpoints; it costs 20-50 %, so it
+// is there only while one of them needs it.
+void Cpu::update_memory_hook() {
+    bool wanted = alignment_check_ || !watchpoints_.empty();
+    if (wanted && !memory_hook_) {
         uc_hook hook;
         check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
                           this, kRamBase, kRamBase + kRamSize - 1),
-              "alignment hook");
-        alignment_hook_ = hook;
-    } else if (!on && alignment_hook_) {
-        uc_hook_del(uc_, alignment_hook_);
-        alignment_hook_ = 0;
+              "memory access hook");
+        memory_hook_ = hook;
+        // Code translated before the hook existed would not call it.
+        uc_ctl_flush_tlb(uc_);
+    } else if (!wanted && memory_hook_) {
+        uc_hook_del(uc_, memory_hook_);
+        memory_hook_ = 0;
     }
+}
+
+void Cpu::add_watchpoint(const Watchpoint& w) {
+    watchpoints_.push_back(w);
+    update_memory_hook();
+}
+
+void Cpu::remove_watchpoint(const Watchpoint& w) {
+    std::erase(watchpoints_, w);
+    update_memory_hook();
+}
+
+void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
+    uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
+}
+
+std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint32_t size) const {
+    auto it = breakpoints_.lower_bound(address);
+    if (it != breakpoints_.end() && *it == skip_breakpoint_at_) ++it;
+    if (it != breakpoints_.end() && *it - address < size) return *it;
+    return std::nullopt;
+}
+
+StopReason Cpu::step_to_breakpoint() {
+    std::uint32_t start = pc_, end = block_end_;
+    while (pc_ >= start && pc_ < end) {
+        StopReason r = step();
+        if (r == StopReason::BusError || r == StopReason::Halted) return r;
+        if (breakpoints_.count(pc_)) return StopReason::Breakpoint;
+    }
+    return StopReason::TimeReached;
 }
 
 std::uint32_t Cpu::reg(int uc_reg) const {
@@ -145,14 +186,37 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
+        if (debugger) debugger(DebugStop::Poll);
         if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
+        breakpoint_ahead_ = false;
+        watch_hit_.reset();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         if (err == UC_ERR_OK) {
             if (swi_taken_) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
+                continue;
+            }
+            if (watch_hit_ && debugger) {
+                debugger(DebugStop::Watchpoint);
+                continue;
+            }
+            if (breakpoint_ahead_) {
+                StopReason r = step_to_breakpoint();
+                if (r == StopReason::BusError) {
+                    if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
+                    if (debugger) debugger(DebugStop::BusError);
+                    return r;
+                }
+                if (r == StopReason::Halted) return r;
+                if (r != StopReason::Breakpoint) continue;
+                stop_reason_ = StopReason::Breakpoint;
+            }
+            if (stop_reason_ == StopReason::Breakpoint && debugger) {
+                debugger(DebugStop::Breakpoint);
+                skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
                 continue;
             }
             if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
@@ -173,6 +237,7 @@ StopReason Cpu::run(Time until) {
             bus_error_ = text;
         }
         pc_ = reg(UC_ARM_REG_PC);
+        if (debugger) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
 }
@@ -181,9 +246,14 @@ StopReason Cpu::step() {
     stepping_ = true;
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
+    watch_hit_.reset();
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+    // The instruction count limit works through a code hook, which a block translated before
+    // it existed does not call: without a fresh translation the whole block would run.
+    uc_ctl_remove_cache(uc_, pc_, pc_ + 4);
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 1);
+    uc_ctl_remove_cache(uc_, start & ~1u, (start & ~1u) + 4);  // normal runs get a block without the hook
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (err == UC_ERR_INSN_INVALID) {
@@ -210,10 +280,16 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         if (c.on_irq_return) c.on_irq_return(c.instructions_ - c.irq_entry_instructions_);
     }
     bool stop = true;
+    std::optional<std::uint32_t> breakpoint;
+    if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
-    else if (!c.breakpoints_.empty() && pc != c.skip_breakpoint_at_ && c.breakpoints_.count(pc))
-        c.stop_reason_ = StopReason::Breakpoint;
+    else if (breakpoint && *breakpoint == pc) c.stop_reason_ = StopReason::Breakpoint;
     else if (c.stepping_) stop = false;
+    else if (breakpoint) {
+        c.breakpoint_ahead_ = true;
+        c.block_end_ = pc + size;
+    }
+    else if (c.watch_hit_) {}
     else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
     // Events a device scheduled during this slice (a byte starting to leave) end it too.
     else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
@@ -264,11 +340,18 @@ bool Cpu::on_invalid_memory(uc_struct*, int type, std::uint64_t address, int siz
 }
 
 void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::int64_t, void* self) {
-    if (size > 1 && (address & static_cast<std::uint64_t>(size - 1))) {
-        Cpu& c = *static_cast<Cpu*>(self);
-        c.diagnostics_.misaligned(static_cast<std::uint32_t>(address), static_cast<unsigned>(size), type == UC_MEM_WRITE,
-                                  c.block_pc_);
-    }
+    Cpu& c = *static_cast<Cpu*>(self);
+    auto a = static_cast<std::uint32_t>(address);
+    bool write = type == UC_MEM_WRITE;
+    if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
+        c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write, c.block_pc_);
+    if (c.watchpoints_.empty() || c.watch_hit_) return;
+    for (const Watchpoint& w : c.watchpoints_)
+        if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
+            w.address < address + static_cast<std::uint64_t>(size)) {
+            c.watch_hit_ = WatchHit{a, write, w};
+            return;
+        }
 }
 
 std::uint64_t Cpu::on_mmio_read(uc_struct*, std::uint64_t offset, unsigned size, void* window) {

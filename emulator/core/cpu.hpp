@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -88,10 +90,45 @@ public:
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
     std::uint32_t halt_address() const { return halt_address_; }
+    // A breakpoint anywhere in a block stops the processor exactly at its address: the block
+    // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
+    // keep no per-instruction hook.
     void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
     void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+    bool has_breakpoint(std::uint32_t address) const { return breakpoints_.count(address) != 0; }
     // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
     StopReason step();
+
+    // Data watchpoints on SDRAM. A hit stops the processor at the end of the block that made
+    // the access (the access itself has happened).
+    struct Watchpoint {
+        std::uint32_t address;
+        std::uint32_t length;
+        bool on_read;
+        bool on_write;
+        bool operator==(const Watchpoint&) const = default;
+    };
+    struct WatchHit {
+        std::uint32_t address;
+        bool write;
+        Watchpoint watchpoint;
+    };
+    void add_watchpoint(const Watchpoint& w);
+    void remove_watchpoint(const Watchpoint& w);
+    // The access that stopped the processor last, cleared when it runs again.
+    const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
+
+    // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
+    // instruction boundary and virtual time standing still: before every slice (Poll, so that
+    // it can see its client's interrupt request), and where a breakpoint or watchpoint is
+    // reached or a bus error ends the run. The run goes on when it returns. Without a
+    // debugger a breakpoint ends the run instead.
+    enum class DebugStop { Poll, Breakpoint, Watchpoint, BusError };
+    std::function<void(DebugStop)> debugger;
+
+    // Host writes into code that has already run (a debugger loading or patching it) take
+    // effect only once its translation is dropped.
+    void invalidate_code(std::uint32_t address, std::uint32_t size);
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
@@ -109,6 +146,10 @@ private:
     void enter(Exception e, std::uint32_t return_address);
     void map_mmio(std::uint32_t base, std::uint32_t size);
     bool irq_wanted() const;
+    void update_memory_hook();
+    // First breakpoint in [address, address + size), not counting the one being stepped off.
+    std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
+    StopReason step_to_breakpoint();
 
     Scheduler& scheduler_;
     Bus& bus_;
@@ -139,11 +180,16 @@ private:
     std::uint32_t irq_return_ = 0;
     std::uint64_t irq_entry_instructions_ = 0;
     std::uint32_t halt_address_ = 0xFFFFFFFF;
-    std::unordered_set<std::uint32_t> breakpoints_;
+    std::set<std::uint32_t> breakpoints_;
     bool stepping_ = false;
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
+    bool breakpoint_ahead_ = false;
+    std::uint32_t block_end_ = 0;
+    std::vector<Watchpoint> watchpoints_;
+    std::optional<WatchHit> watch_hit_;
     std::string bus_error_;
-    std::size_t alignment_hook_ = 0;
+    bool alignment_check_ = false;
+    std::size_t memory_hook_ = 0;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 };
 

@@ -3,12 +3,16 @@
 #include "board/panel.hpp"
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
+#include "front/board_setup.hpp"
 #include "front/display_commands.hpp"
+#include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/window.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,25 +35,32 @@ constexpr const char* kUsage = R"(usage: s3cev40-emu [OPTIONS] [IMAGE.elf]
 
 Runs the kiosk's board image on the emulated S3CEV40 board. IMAGE defaults to
 build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt.
+The kiosk opens in a window (keypad on the keys 1234 QWER ASDF ZXCV; P pauses, F5 resets,
+F12 saves a screenshot); without a display it runs headless.
 
   --headless            no window (the serial console is on the terminal)
   --for DURATION        end the run at this virtual time (e.g. 10, 1.5s, 250ms)
-  --serial stdio|file:PATH
-                        where UART0 goes (default stdio)
+  --serial stdio|file:PATH|pty|tcp:PORT
+                        where UART0 goes (default stdio); pty prints the path of a
+                        pseudo-terminal for 'picocom -b 115200 PATH', tcp:PORT listens on
+                        127.0.0.1:PORT for telnet or nc (one client at a time)
+  --gdb PORT            wait for a debugger on 127.0.0.1:PORT before running
+                        (gdb-multiarch build/image/kiosk.elf -ex 'target remote :PORT')
   --script FILE         run a script of board commands (see the README)
   --load FILE@ADDR      load a file into SDRAM before boot (repeatable)
   --manifest FILE       memory images to load (default: manifest.txt beside the image)
   --no-images           load no memory images from a manifest
   --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)
   --no-alignment-check  do not report misaligned word and half-word accesses
-  --realtime            pace virtual time to the wall clock
+  --realtime            pace virtual time to the wall clock (the window and an unscripted
+                        run without --for are paced anyway)
   --stats FILE.json     write run statistics when the run ends
+  --screenshot FILE.png write the panel's picture when the run ends (320x240, 8-bit grey)
   --rtc YYYY-MM-DDTHH:MM:SS
                         set the real-time clock before boot; the host clock is not read
                         and the clock is kept only in a file named with --rtc-state
   --rtc-state FILE|none where the real-time clock is kept between runs (default
                         $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
-  --screenshot FILE.png write the panel's picture when the run ends (320x240, 8-bit grey)
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --help                this text
 
@@ -68,10 +79,12 @@ struct Options {
     unsigned cpi = 4;
     bool alignment_check = true;
     bool realtime = false;
+    bool headless = false;
+    std::optional<std::uint16_t> gdb_port;
     std::string stats;
+    std::string screenshot;
     std::optional<RtcCounters> rtc;
     std::string rtc_state;
-    std::string screenshot;
     std::string audio_out;
 };
 
@@ -94,7 +107,14 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); std::exit(0); }
-        else if (a == "--headless") {}
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--gdb") {
+            std::string v = value(i);
+            char* end = nullptr;
+            unsigned long port = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end || port > 65535) throw UsageError("--gdb " + v + ": expected a TCP port number, e.g. --gdb 3333");
+            o.gdb_port = static_cast<std::uint16_t>(port);
+        }
         else if (a == "--for") {
             std::string v = value(i);
             auto d = parse_duration(v);
@@ -116,6 +136,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--no-alignment-check") o.alignment_check = false;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--stats") o.stats = value(i);
+        else if (a == "--screenshot") o.screenshot = value(i);
         else if (a == "--rtc") {
             std::string v = value(i);
             o.rtc = parse_rtc_date_time(v);
@@ -124,7 +145,6 @@ Options parse(int argc, char** argv) {
                                  "(e.g. 2013-01-01T09:30:00)");
         }
         else if (a == "--rtc-state") o.rtc_state = value(i);
-        else if (a == "--screenshot") o.screenshot = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
@@ -147,109 +167,267 @@ std::string read_file(const std::string& path) {
 volatile std::sig_atomic_t stop_signal = 0;
 void on_stop_signal(int) { stop_signal = 1; }
 
-// Keeps virtual time from running ahead of the wall clock, for runs a person drives.
+// Keeps virtual time from running ahead of the wall clock, for runs a person drives. A board
+// that fell behind (the debugger held it, the host was busy) goes on from the present at the
+// wall clock's pace instead of racing to catch up.
 class Pacer {
 public:
-    explicit Pacer(Time start) : virtual_start_(start), wall_start_(std::chrono::steady_clock::now()) {}
+    explicit Pacer(Time start) { restart(start); }
+    void restart(Time now) {
+        virtual_start_ = now;
+        wall_start_ = std::chrono::steady_clock::now();
+    }
     void pace(Time now) {
         auto ahead = std::chrono::nanoseconds(static_cast<long long>(to_seconds(now - virtual_start_) * 1e9)) -
                      (std::chrono::steady_clock::now() - wall_start_);
         if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
+        else if (ahead < -std::chrono::milliseconds(200)) restart(now);
     }
 
 private:
-    Time virtual_start_;
+    Time virtual_start_ = 0;
     std::chrono::steady_clock::time_point wall_start_;
 };
 
-int run(const Options& o) {
-    BoardOptions board_options;
-    board_options.cpi = o.cpi;
-    board_options.alignment_check = o.alignment_check;
-    Board board(board_options);
-
-    ElfImage image = ElfImage::read(o.image);
-    board.load(image);
+BoardSetup board_setup(const Options& o) {
+    BoardSetup setup{{}, ElfImage::read(o.image), {}};
+    setup.options.cpi = o.cpi;
+    setup.options.alignment_check = o.alignment_check;
     if (!o.no_images) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
-        if (!o.manifest.empty() || fs::exists(manifest))
-            for (const MemoryImage& m : read_manifest(manifest)) board.load(m);
+        if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
     }
-    for (const std::string& spec : o.loads) board.load(parse_load_option(spec));
-    std::optional<RtcBattery> battery = power_up_rtc(board.rtc, o.rtc, o.rtc_state);
-    board.boot();
-    std::unique_ptr<AudioFileOut> audio_out;
-    if (!o.audio_out.empty()) audio_out = std::make_unique<AudioFileOut>(o.audio_out, board);
+    for (const std::string& spec : o.loads) setup.media.push_back(parse_load_option(spec));
+    return setup;
+}
 
-    std::vector<ScriptLine> lines;
-    if (!o.script.empty()) lines = parse_script(read_file(o.script), o.script);
-    bool scripted = !o.script.empty();
-    std::unique_ptr<SerialEndpoint> serial = open_serial(o.serial, !scripted);
-    ScriptRunner runner(board, o.script.empty() ? "(no script)" : o.script, std::move(lines));
-    runner.serial_sink = [&](std::uint8_t byte) { serial->write(byte); };
-    // Script commands of the board's devices.
-    add_keypad_commands(runner);
-    add_audio_commands(runner);
-    add_display_commands(runner);
+std::string screenshot_name() {
+    std::time_t t = std::time(nullptr);
+    char name[64];
+    std::strftime(name, sizeof name, "s3cev40-%Y%m%d-%H%M%S.png", std::localtime(&t));
+    return name;
+}
 
-    Time deadline = o.run_for ? *o.run_for : kNever;
-    int status = 0;
-    if (scripted) {
-        switch (runner.run(deadline)) {
-            case ScriptRunner::Result::Failed:
-                std::fprintf(stderr, "s3cev40-emu: %s\n", runner.failure().c_str());
-                status = 1;
-                break;
-            case ScriptRunner::Result::BadUsage:
-                std::fprintf(stderr, "s3cev40-emu: %s\n", runner.failure().c_str());
-                status = 2;
-                break;
-            case ScriptRunner::Result::BoardStopped: status = 3; break;
-            case ScriptRunner::Result::Quit: deadline = board.now(); break;
-            case ScriptRunner::Result::Finished:
-                if (!o.run_for) deadline = board.now();
-                break;
+// One run of the emulator: the board (a reset replaces it), what it is connected to (serial
+// endpoint, window, debugger, audio file, the clock's battery), the script, and the loop that
+// a person drives.
+class Run {
+public:
+    explicit Run(const Options& o) : o_(o), setup_(board_setup(o)) {}
+
+    int execute() {
+        board_ = load_board(setup_);
+        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        board_->boot();
+        if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
+
+        std::vector<ScriptLine> lines;
+        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
+        scripted_ = !o_.script.empty();
+        if (!o_.headless) {
+            std::string why_not;
+            window_ = Window::open(why_not);
+            if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
         }
+        serial_ = open_serial(o_.serial, !scripted_);
+        if (!serial_->address().empty()) {
+            std::string hint = o_.serial == "pty" ? "picocom -b 115200 --omap crlf --imap lfcrlf " + serial_->address()
+                                                  : "nc " + serial_->address().substr(0, serial_->address().find(':')) + " " +
+                                                        serial_->address().substr(serial_->address().find(':') + 1);
+            std::fprintf(stderr, "s3cev40-emu: serial console on %s (%s)\n", serial_->address().c_str(), hint.c_str());
+            std::fflush(stderr);
+        }
+        connect(std::move(lines));
+        if (window_) window_->attach(*board_);
+
+        int status = 0;
+        try {
+            if (o_.gdb_port) {
+                gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
+                gdb_->wait_for_debugger();
+            }
+            status = drive();
+        } catch (const GdbStub::Killed&) {
+            std::fprintf(stderr, "s3cev40-emu: the debugger ended the run\n");
+        }
+        if (gdb_) gdb_->run_ended(status);
+        finish();
+        return status;
     }
-    if (status == 0 && board.now() < deadline) {
-        bool paced = o.realtime || (!scripted && !o.run_for) || serial->interactive();
-        Pacer pacer(board.now());
+
+private:
+    // A script runner for the current board: it taps UART0 and holds the device commands.
+    void connect(std::vector<ScriptLine> lines) {
+        runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
+        ScriptRunner& runner = *runner_;
+        runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
+        // Script commands of the board's devices.
+        add_keypad_commands(runner);
+        add_audio_commands(runner);
+        add_display_commands(runner);
+    }
+
+    void reset() {
+        host_tick_.reset();
+        std::unique_ptr<Board> fresh = reset_board(*board_, setup_);
+        if (battery_) battery_.emplace(fresh->rtc, battery_->file(), !o_.rtc.has_value());
+        // The sound file holds the run up to the reset.
+        if (audio_out_) {
+            audio_out_->close();
+            audio_out_.reset();
+        }
+        if (gdb_) gdb_->attach(*fresh);
+        runner_.reset();
+        board_ = std::move(fresh);
+        connect({});
+        if (window_) window_->attach(*board_);
+    }
+
+    // A script's run that a person joins (a pty or tcp console, --realtime) still needs the
+    // terminal's bytes and the wall clock's pace while the script runs the board: a host event
+    // every few milliseconds of virtual time serves them. Other scripted runs do without it,
+    // so that they stay the same run instruction for instruction.
+    void serve_host_during_script() {
+        host_tick_ = std::make_unique<Event>(board_->scheduler);
+        script_pacer_.restart(board_->now());
+        schedule_host_tick();
+    }
+    void schedule_host_tick() {
+        host_tick_->after(5 * kTicksPerMs, [this] {
+            std::string typed = serial_->take_input();
+            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            if (o_.realtime) script_pacer_.pace(board_->now());
+            schedule_host_tick();
+        });
+    }
+
+    int drive() {
+        Time deadline = o_.run_for ? *o_.run_for : kNever;
+        if (scripted_) {
+            if (o_.realtime || serial_->interactive()) serve_host_during_script();
+            ScriptRunner::Result result = runner_->run(deadline);
+            host_tick_.reset();
+            switch (result) {
+                case ScriptRunner::Result::Failed:
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    return 1;
+                case ScriptRunner::Result::BadUsage:
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    return 2;
+                case ScriptRunner::Result::BoardStopped: return 3;
+                case ScriptRunner::Result::Quit: return 0;
+                case ScriptRunner::Result::Finished:
+                    if (!o_.run_for) return 0;
+                    break;
+            }
+        }
+        if (board_->now() >= deadline) return 0;
+
+        // Runs a person drives keep the wall clock's pace, so the on-screen clock, the
+        // debounce and the speech go at their real speed; scripted and --for runs go flat out.
+        bool paced = o_.realtime || window_ || (!scripted_ && !o_.run_for);
+        Pacer pacer(board_->now());
         struct sigaction stop {};
         stop.sa_handler = on_stop_signal;
         stop.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &stop, nullptr);
         sigaction(SIGTERM, &stop, nullptr);
+        bool paused = false;
+        std::string stopped;  // why the board stopped, while the window still shows it
+        int status = 0;
         for (;;) {
-            std::string typed = serial->take_input();
-            if (!typed.empty()) board.uart0.send_to_board(typed);
-            Time slice = std::min(deadline, board.now() + 10 * kTicksPerMs);
-            Board::Outcome outcome = board.run_until(slice);
-            if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted) {
-                if (outcome == Board::Outcome::Halted) board.diagnostics.warn("main returned: the board has nothing to run");
-                status = 3;
-                break;
+            std::string typed = serial_->take_input();
+            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            if (gdb_) gdb_->poll();
+            if (window_) {
+                for (Window::Action action : window_->handle_events(*board_)) {
+                    switch (action) {
+                        case Window::Action::Quit: return status;
+                        case Window::Action::TogglePause:
+                            paused = !paused;
+                            pacer.restart(board_->now());
+                            break;
+                        case Window::Action::Reset:
+                            reset();
+                            stopped.clear();
+                            status = 0;
+                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                            pacer.restart(board_->now());
+                            break;
+                        case Window::Action::Screenshot: save_screenshot(); break;
+                    }
+                }
             }
-            if (outcome == Board::Outcome::Stopped) { status = 3; break; }  // watchdog reset
-            if (board.now() >= deadline || stop_signal) break;
-            if (paced) pacer.pace(board.now());
+            if (!paused && stopped.empty()) {
+                Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
+                Board::Outcome outcome = board_->run_until(slice);
+                if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
+                    outcome == Board::Outcome::Stopped) {
+                    if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
+                    status = 3;
+                    stopped = outcome == Board::Outcome::BusError ? "BUS ERROR" : outcome == Board::Outcome::Halted ? "MAIN RETURNED" : "WATCHDOG RESET";
+                    if (!window_) return status;  // the window keeps showing the board as it stopped
+                }
+            }
+            if (window_) {
+                window_->play_audio(*board_);
+                window_->present(*board_, status_line(paused, stopped));
+            }
+            if (board_->now() >= deadline || stop_signal) return status;
+            if (paused || !stopped.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (paced) pacer.pace(board_->now());
         }
     }
-    if (audio_out) audio_out->close();
-    if (!o.stats.empty()) {
-        std::ofstream out(o.stats);
-        if (!out) throw UsageError(o.stats + ": cannot write the statistics file");
-        out << board.stats().dump(2) << '\n';
+
+    std::string status_line(bool paused, const std::string& stopped) const {
+        char text[80];
+        if (!stopped.empty()) std::snprintf(text, sizeof text, "STOPPED: %s - F5 RESETS", stopped.c_str());
+        else std::snprintf(text, sizeof text, "%s %.1f S", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()));
+        return text;
     }
-    if (!o.screenshot.empty()) save_png(board.lcd.picture(), o.screenshot);
-    if (battery) {
+
+    void save_screenshot() {
+        std::string file = screenshot_name();
         try {
-            battery->save();
+            write_png(file, window_->screenshot());
+            std::fprintf(stderr, "s3cev40-emu: screenshot saved as %s\n", file.c_str());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
         }
     }
-    return status;
-}
+
+    void finish() {
+        if (audio_out_) audio_out_->close();
+        if (!o_.stats.empty()) {
+            std::ofstream out(o_.stats);
+            if (!out) throw UsageError(o_.stats + ": cannot write the statistics file");
+            out << board_->stats().dump(2) << '\n';
+        }
+        if (!o_.screenshot.empty()) save_png(board_->lcd.picture(), o_.screenshot);
+        if (battery_) {
+            try {
+                battery_->save();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            }
+        }
+    }
+
+    const Options& o_;
+    BoardSetup setup_;
+    std::unique_ptr<Board> board_;
+    std::optional<RtcBattery> battery_;
+    std::unique_ptr<AudioFileOut> audio_out_;
+    std::unique_ptr<SerialEndpoint> serial_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::unique_ptr<GdbStub> gdb_;
+    std::unique_ptr<Event> host_tick_;
+    Pacer script_pacer_{0};
+    bool scripted_ = false;
+};
+
+int run(const Options& o) { return Run(o).execute(); }
 
 }  // namespace
 
