@@ -381,10 +381,10 @@ void Window::draw(Board& board, const std::string& status) {
         fill(r, kr.x, kr.y, kr.w, kr.h, held_[k.scancode] ? kKeyDown : kKeyFace);
         std::string label(1, k.label);
         text(r, kr.x + (kr.w - text_width(label, 5)) / 2, kr.y + 12, label, 5, kKeyText);
-        text(r, kr.x + kr.w - 10, kr.y + kr.h - 10, std::string(1, k.keyboard), 1, kHint);
+        text(r, kr.x + kr.w - 14, kr.y + kr.h - 17, std::string(1, k.keyboard), 2, kHint);
     }
     int below = L::kKeypadY + L::kKeypadSide + 12;
-    text(r, L::kKeypadX, below, "KEYBOARD: 1234 QWER ASDF ZXCV", 1, kLabel);
+    text(r, L::kKeypadX, below, "KEYS ON THE KEYBOARD: 1234 QWER ASDF ZXCV", 1, kLabel);
 
     // LEDs and the seven-segment display.
     int leds_y = below + 28;
