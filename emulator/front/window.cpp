@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace emu {
 
@@ -152,6 +154,30 @@ void draw_seven_segment(SDL_Renderer* r, int x, int y, std::uint8_t latch) {
     seg(6, t, h / 2 - t / 2, w - 2 * t, t);          // g
     seg(7, w + 6, h - t, t, t);                      // dp
 }
+
+// ALSA's library prints every failed probe of a sound card to stderr itself; SDL reports the
+// outcome, so the probing is kept quiet and the one line that matters is ours.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(2)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, 2);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
 
 long long wall_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -312,20 +338,22 @@ void Window::play_audio(Board& board) {
         audio_device_ = 0;
     }
     if (!audio_device_) {
-        if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "s3cev40-emu: no sound: the host's audio output cannot open (%s)\n", SDL_GetError());
-            audio_failed_ = true;
-            return;
+        std::string failure;
+        {
+            QuietStderr quiet;
+            SDL_AudioSpec want{};
+            want.freq = rate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            if ((SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) ||
+                !(audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0)))
+                failure = SDL_GetError();
         }
-        SDL_AudioSpec want{};
-        want.freq = rate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (!audio_device_) {
-            std::fprintf(stderr, "s3cev40-emu: no sound: the host's audio output cannot open (%s)\n", SDL_GetError());
+        if (!failure.empty()) {
+            std::fprintf(stderr, "s3cev40-emu: no sound: the host's audio output cannot open (%s)\n", failure.c_str());
             audio_failed_ = true;
+            pending_audio_.clear();
             return;
         }
         audio_rate_ = rate;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -130,6 +131,31 @@ TEST_F(WindowTest, AClickOnKeyZeroChoosesSpanish) {
 
 TEST_F(WindowTest, TheKeyQChoosesEnglish) {
     expect_language_chosen("menuUserENG", [&] { type(SDLK_q); });
+}
+
+TEST_F(WindowTest, TheSpeechGoesToTheHostsAudioOutput) {
+    // SDL's disk driver stands for the sound card: what the device plays lands in a file.
+    fs::path file = fs::path(testing::TempDir()) / "desk-audio.raw";
+    fs::remove(file);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    // The welcome is spoken from start-up on; the run loop hands the sound over between slices.
+    for (int slice = 0; slice < 300; ++slice) {
+        board->run_for(10 * kTicksPerMs);
+        window->play_audio(*board);
+        SDL_Delay(3);  // the device plays in real time
+    }
+    window.reset();  // closes the device
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4u * 15625 / 4) << "less than a quarter second of sound reached the device";
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, &bytes[i], 2);
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(peak, 1000) << "the device played silence";
 }
 
 TEST_F(WindowTest, TheScreenshotIsTheWholeWindowAsAPng) {
