@@ -1,5 +1,7 @@
 #include "board/board.hpp"
 
+#include "board/image_checks.hpp"
+
 #include <unicorn/unicorn.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@ const char* Board::source_name(unsigned source) {
 Board::Board(const BoardOptions& options) {
     cpu.set_cpi(options.cpi);
     cpu.set_alignment_check(options.alignment_check);
+    cpu.set_idle_skip(options.idle_skip);
     cpu.set_clock_hz(clock.mclk());
     cpu.set_halt_address(kHaltAddress);
     clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
@@ -119,7 +122,7 @@ void Board::load(const ElfImage& image) {
 void Board::load(const MemoryImage& image) {
     std::ifstream in(image.file, std::ios::binary);
     if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::uint8_t* target = cpu.host_pointer(image.address, static_cast<std::uint32_t>(bytes.size()));
     if (!target || bytes.size() > kRamSize)
         throw std::runtime_error(image.file.string() + ": " + std::to_string(bytes.size()) + " bytes at " +
@@ -127,6 +130,8 @@ void Board::load(const MemoryImage& image) {
     if (image.address < kVectorSlots + 0x100 && image.address + bytes.size() > kVectorSlots)
         throw std::runtime_error(image.file.string() + ": would overwrite the RAM vector slots at 0x0C7FFF00");
     std::memcpy(target, bytes.data(), bytes.size());
+    for (const std::string& problem : check_memory_image(image.address, bytes))
+        diagnostics.warn(image.file.filename().string() + " at " + hex(image.address) + ": " + problem);
 }
 
 void Board::boot() {
@@ -173,6 +178,7 @@ nlohmann::json Board::stats() const {
     s["instructions"] = cpu.instructions();
     s["cycles"] = cpu.cycles();
     s["cycles_per_instruction"] = cpu.cpi();
+    s["idle_skipped_instructions"] = cpu.skipped_instructions();
     s["unimplemented_accesses"] = diagnostics.unimplemented_count();
     nlohmann::json list = nlohmann::json::array();
     for (const UnimplementedAccess& a : diagnostics.unimplemented_accesses())

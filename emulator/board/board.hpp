@@ -51,6 +51,7 @@ inline constexpr std::uint32_t kHaltAddress = 0x0C7FFFF0;
 struct BoardOptions {
     unsigned cpi = 4;
     bool alignment_check = true;
+    bool idle_skip = true;
 };
 
 class Board {

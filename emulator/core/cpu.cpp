@@ -154,6 +154,7 @@ void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
 bool Cpu::irq_wanted() const { return irq_line_ && !(cpsr() & kCpsrI); }
 
 void Cpu::enter(Exception e, std::uint32_t at) {
+    last_block_pc_ = 0xFFFFFFFF;
     std::uint32_t old = cpsr();
     std::uint32_t mode = kUnd, lr = at + 4, mask = kCpsrI;
     switch (e) {
@@ -178,6 +179,7 @@ void Cpu::enter(Exception e, std::uint32_t at) {
 }
 
 StopReason Cpu::run(Time until) {
+    last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
     stop_requested_ = false;
@@ -243,6 +245,7 @@ StopReason Cpu::run(Time until) {
 }
 
 StopReason Cpu::step() {
+    last_block_pc_ = 0xFFFFFFFF;
     stepping_ = true;
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
@@ -272,6 +275,76 @@ StopReason Cpu::step() {
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
+// ARM instructions that write memory: STR/STRB, STM, STRH, SWP, STC. A block with none of them
+// changes nothing but registers and flags.
+static bool writes_memory(std::uint32_t insn) {
+    if ((insn & 0x0C000000) == 0x04000000) return !(insn & (1u << 20));                 // STR, STRB
+    if ((insn & 0x0E000000) == 0x08000000) return !(insn & (1u << 20));                 // STM
+    if ((insn & 0x0E000090) == 0x00000090 && (insn & 0x60)) return !(insn & (1u << 20));  // STRH
+    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                                 // SWP, SWPB
+    if ((insn & 0x0E000000) == 0x0C000000) return !(insn & (1u << 20));                 // STC
+    if ((insn & 0x0F000000) == 0x0F000000) return true;                                 // SWI: not idle
+    return false;
+}
+
+bool Cpu::store_free(std::uint32_t pc, std::uint32_t size) {
+    auto it = store_free_.find(pc);
+    if (it != store_free_.end()) return it->second;
+    bool free = size >= 4;
+    const std::uint8_t* code = host_pointer(pc, size);
+    if (!code) free = false;
+    for (std::uint32_t i = 0; free && i + 4 <= size; i += 4) {
+        std::uint32_t insn;
+        std::memcpy(&insn, code + i, 4);
+        if (writes_memory(insn)) free = false;
+    }
+    store_free_.emplace(pc, free);
+    return free;
+}
+
+// A block that follows itself, writes no memory, starts each iteration with the same registers
+// and reads only device registers that cannot change before time T spins identically until
+// the next event or T. Its iterations up to then are accounted without being run: the firmware
+// observes exactly what it would have, at the same virtual times.
+void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
+    if (pc != last_block_pc_) {
+        last_block_pc_ = pc;
+        have_snapshot_ = false;
+        idle_backoff_ = 0;
+        return;
+    }
+    if (idle_backoff_) { --idle_backoff_; return; }
+    if (!store_free(pc, size)) { idle_backoff_ = 1u << 30; return; }
+    static const int kRegs[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                  UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                  UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> now_regs{};
+    void* values[16];
+    for (int i = 0; i < 16; ++i) values[i] = &now_regs[i];
+    uc_reg_read_batch(uc_, const_cast<int*>(kRegs), values, 16);
+    bool same = have_snapshot_ && now_regs == snapshot_ && !(now_regs[15] & kCpsrT);
+    snapshot_ = now_regs;
+    have_snapshot_ = true;
+    if (!same) {
+        idle_backoff_ = 32;  // a busy loop, not a polling one: look again later
+        return;
+    }
+    Time now = scheduler_.now(), d = n * ticks_per_instruction_;
+    Time stable = bus_.reads_stable_until();
+    if (stable <= now + d) return;
+    Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
+    if (limit <= now) return;
+    std::uint64_t m = (limit - now + d - 1) / d;                              // hooks before the limit
+    if (stable != kNever) m = std::min<std::uint64_t>(m, (stable - now + d - 1) / d - 1);  // reads before T
+    if (m == 0) return;
+    ran_in_slice_ = true;
+    instructions_ += m * n;
+    cycles_ += m * n * cpi_;
+    skipped_instructions_ += m * n;
+    scheduler_.advance(m * d);
+}
+
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
@@ -279,6 +352,9 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.in_irq_ = false;
         if (c.on_irq_return) c.on_irq_return(c.instructions_ - c.irq_entry_instructions_);
     }
+    if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
+        (c.breakpoints_.empty() || !c.breakpoints_.count(pc)))
+        c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     bool stop = true;
     std::optional<std::uint32_t> breakpoint;
     if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
@@ -308,6 +384,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.cycles_ += n * c.cpi_;
     c.scheduler_.advance(n * c.ticks_per_instruction_);
     c.block_pc_ = pc;
+    c.bus_.begin_block();
 }
 
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {

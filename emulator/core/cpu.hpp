@@ -7,12 +7,14 @@
 #include "diagnostics.hpp"
 #include "scheduler.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -130,6 +132,11 @@ public:
     // effect only once its translation is dropped.
     void invalidate_code(std::uint32_t address, std::uint32_t size);
 
+    // Skipping provably idle polling loops (on by default): the loop's iterations are
+    // accounted as executed, instruction for instruction, without running them.
+    void set_idle_skip(bool on) { idle_skip_ = on; }
+    std::uint64_t skipped_instructions() const { return skipped_instructions_; }
+
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
     bool in_irq() const { return in_irq_; }
@@ -144,6 +151,8 @@ private:
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
     void enter(Exception e, std::uint32_t return_address);
+    void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
+    bool store_free(std::uint32_t pc, std::uint32_t size);
     void map_mmio(std::uint32_t base, std::uint32_t size);
     bool irq_wanted() const;
     void update_memory_hook();
@@ -191,6 +200,14 @@ private:
     bool alignment_check_ = false;
     std::size_t memory_hook_ = 0;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
+
+    bool idle_skip_ = true;
+    std::uint32_t last_block_pc_ = 0xFFFFFFFF;
+    unsigned idle_backoff_ = 0;
+    bool have_snapshot_ = false;
+    std::array<std::uint32_t, 16> snapshot_{};
+    std::unordered_map<std::uint32_t, bool> store_free_;
+    std::uint64_t skipped_instructions_ = 0;
 };
 
 }  // namespace emu

@@ -52,6 +52,7 @@ F12 saves a screenshot); without a display it runs headless.
   --no-images           load no memory images from a manifest
   --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)
   --no-alignment-check  do not report misaligned word and half-word accesses
+  --no-idle-skip        run idle polling loops instruction by instruction (same results, slower)
   --realtime            pace virtual time to the wall clock (the window and an unscripted
                         run without --for are paced anyway)
   --stats FILE.json     write run statistics when the run ends
@@ -78,6 +79,7 @@ struct Options {
     bool no_images = false;
     unsigned cpi = 4;
     bool alignment_check = true;
+    bool idle_skip = true;
     bool realtime = false;
     bool headless = false;
     std::optional<std::uint16_t> gdb_port;
@@ -134,6 +136,7 @@ Options parse(int argc, char** argv) {
             o.cpi = static_cast<unsigned>(n);
         }
         else if (a == "--no-alignment-check") o.alignment_check = false;
+        else if (a == "--no-idle-skip") o.idle_skip = false;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--stats") o.stats = value(i);
         else if (a == "--screenshot") o.screenshot = value(i);
@@ -193,6 +196,7 @@ BoardSetup board_setup(const Options& o) {
     BoardSetup setup{{}, ElfImage::read(o.image), {}};
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
+    setup.options.idle_skip = o.idle_skip;
     if (!o.no_images) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
