@@ -9,6 +9,7 @@
 #include "power.h"
 #include "s3c44b0x.h"
 #include "s3cev40.h"
+#include "wav_locate.h"
 
 namespace {
 
@@ -197,21 +198,12 @@ extern "C" uint8 iis_status(void) { return flag; }
 // mode; DMA moves 16-bit words only, so in DMA mode such a recording plays nothing.
 extern "C" void iis_playwawFile(uint8 *fileAddr) {
     const uint32 file = reinterpret_cast<uint32>(fileAddr);
-    const uint32 end = slot_end(file);
-    if (end - file < 8) return;
-    const uint8 *p = fileAddr;
-    const uint8 *const last_tag = fileAddr + (end - file - 8);  // the length field must fit too
-    while (!(p[0] == 'd' && p[1] == 'a' && p[2] == 't' && p[3] == 'a')) {
-        if (p == last_tag) return;
-        ++p;
-    }
-    uint32 size = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<uint32>(p[7]) << 24);
-    const uint8 *data = p + 8;
-    const uint32 room = end - reinterpret_cast<uint32>(data);
-    if (size > room) size = room;
+    WavSamples samples;
+    if (!wav_locate(fileAddr, slot_end(file) - file, &samples)) return;
+    const uint8 *data = fileAddr + samples.offset;
     if (reinterpret_cast<uint32>(data) & 1) {
-        if (iomode == IIS_POLLING) play_bytewise(data, size);
+        if (iomode == IIS_POLLING) play_bytewise(data, samples.bytes);
         return;
     }
-    iis_play(reinterpret_cast<int16 *>(const_cast<uint8 *>(data)), size, 0);
+    iis_play(reinterpret_cast<int16 *>(const_cast<uint8 *>(data)), samples.bytes, 0);
 }

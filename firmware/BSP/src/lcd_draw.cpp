@@ -5,6 +5,7 @@
 // Arguments off the screen are clipped pixel by pixel and colours masked to four bits
 // (frame_putpixel): a line may run off an edge and still shows its visible part. Spans are
 // walked in 32-bit coordinates so that no count wraps around 16 bits.
+#include "bmp_check.h"
 #include "lcd.h"
 #include "lcd_frame.h"
 
@@ -12,9 +13,6 @@
 __attribute__((section(".lcdbuffer"), aligned(4))) uint8 lcd_buffer[LCD_BUFFER_SIZE];
 
 namespace {
-
-// Each picture has 64 KB of memory to itself: nothing past that belongs to it.
-constexpr uint32 PICTURE_SLOT = 0x10000;
 
 void hline(int32 xleft, int32 xright, int32 y, uint8 color, uint32 width) {
     if (xleft < 0) xleft = 0;
@@ -28,20 +26,6 @@ void vline(int32 yup, int32 ydown, int32 x, uint8 color, uint32 width) {
     if (ydown >= LCD_HEIGHT) ydown = LCD_HEIGHT - 1;
     for (uint32 pass = 0; pass < width && x < LCD_WIDTH; ++pass, ++x)
         for (int32 y = yup; y <= ydown; ++y) frame_putpixel(x, y, color);
-}
-
-uint32 le16(const uint8 *p) { return p[0] | (p[1] << 8); }
-uint32 le32(const uint8 *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32>(p[3]) << 24); }
-
-// Only what the panel can show as drawn is copied: an uncompressed bottom-up 320x240 Windows
-// bitmap of 4 bits per pixel whose pixel data lies inside its slot. The header is read byte by
-// byte, so the picture needs no alignment. The palette is taken on trust.
-bool is_panel_bitmap(const uint8 *bmp) {
-    if (bmp == NULL || bmp[0] != 'B' || bmp[1] != 'M') return false;
-    uint32 info_header = le32(bmp + 14), width = le32(bmp + 18), height = le32(bmp + 22);
-    uint32 bits_per_pixel = le16(bmp + 28), compression = le32(bmp + 30), offset = le32(bmp + 10);
-    return info_header >= 40 && width == LCD_WIDTH && height == LCD_HEIGHT  // a positive height: bottom row first
-           && bits_per_pixel == 4 && compression == 0 && offset <= PICTURE_SLOT - LCD_BUFFER_SIZE;
 }
 
 // What the visitor sees instead of a picture that is missing or not in the kiosk's format: a
@@ -101,11 +85,11 @@ extern "C" void lcd_draw_box(uint16 xleft, uint16 yup, uint16 xright, uint16 ydo
 // byte complemented. A bitmap the panel cannot show leaves the no-picture screen instead, and
 // nothing outside its 64 KB is read.
 extern "C" void lcd_putWallpaper(uint8 *bmp) {
-    if (!is_panel_bitmap(bmp)) {
+    if (!bmp_is_panel_picture(bmp)) {
         draw_no_picture();
         return;
     }
-    const uint8 *pixels = bmp + le32(bmp + 10);
+    const uint8 *pixels = bmp + bmp_pixel_offset(bmp);
     for (uint32 ySrc = 0; ySrc < LCD_HEIGHT; ++ySrc) {
         const uint8 *src = pixels + ySrc * LCD_ROW_BYTES;
         uint8 *dst = lcd_buffer + (LCD_HEIGHT - 1 - ySrc) * LCD_ROW_BYTES;

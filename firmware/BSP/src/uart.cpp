@@ -1,6 +1,7 @@
 // UART0 serial console, polled through the FIFO status register: no interrupts, no buffering.
 #include "uart.h"
 #include "common_conf.h"
+#include "line_number.h"
 #include "power.h"
 #include "s3c44b0x.h"
 #include "system.h"
@@ -79,24 +80,11 @@ extern "C" void uart0_gets(char *s) {
 extern "C" int32 uart0_getint(void) {
     char line[LINE_BUFFER];
     uart0_gets(line);
-    const char *p = line;
-    boolean negative = FALSE;
-    if (*p == '-') { negative = TRUE; ++p; }
-    uint32 acc = 0;  // wraps modulo 2^32, as the console's arithmetic is defined to
-    for (; *p; ++p) acc = acc * 10 + (static_cast<uint32>(static_cast<uint8>(*p)) - 48);
-    if (negative) acc = 0u - acc;
-    return static_cast<int32>(acc);
+    return line_decimal(line);
 }
 
 extern "C" uint32 uart0_gethex(void) {
     char line[LINE_BUFFER];
     uart0_gets(line);
-    uint32 acc = 0;
-    for (const char *p = line; *p; ++p) {
-        uint32 c = static_cast<uint8>(*p);
-        if (c >= 'A' && c <= 'F') acc = acc * 16 + c - 55;
-        else if (c >= 'a' && c <= 'f') acc = acc * 16 + c - 87;
-        else acc = acc * 16 + c - 48;
-    }
-    return acc;
+    return line_hex(line);
 }
