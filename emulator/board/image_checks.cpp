@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace emu {
 namespace {
@@ -27,20 +28,38 @@ void check_picture(const std::uint8_t* p, std::size_t size, std::vector<std::str
     std::uint16_t bpp = le16(p + 28);
     std::uint32_t compression = le32(p + 30);
     if (header < 40) problems.push_back(format("BMP information header of %lu bytes: expected 40 or more", header));
-    if (width != 320 || height != 240)
-        problems.push_back(format("%ld x %ld pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper",
-                                  static_cast<unsigned long>(width), static_cast<unsigned long>(height)));
+    if (width == 320 && height == -240)
+        problems.push_back("a top-down BMP (top row first): the kiosk reads bottom-up ones; convert it with build/bin/wallpaper");
+    else if (width != 320 || height != 240)
+        problems.push_back(std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper");
     if (bpp != 4) problems.push_back(format("%lu bits per pixel: the kiosk reads 4 (16 greys); convert it with build/bin/wallpaper", bpp));
     if (compression != 0) problems.push_back("compressed BMP: the kiosk reads uncompressed pixels only");
     if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlot)
         problems.push_back(format("pixel data at offset %lu runs past the picture's 64 KB slot", offset));
+    else if (offset + 38400 > size)
+        problems.push_back(format("the file ends %lu bytes before its pixel data does: the rest of the picture shows "
+                                  "whatever memory holds there",
+                                  offset + 38400 - size));
     if (size > kPictureSlot) problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
+}
+
+// Where the kiosk takes a recording's samples from: after the first "data" bytes of the slot
+// whose length field is in it too, wherever they are, chunk or not.
+std::optional<std::size_t> first_data_tag(const std::uint8_t* p, std::size_t size) {
+    for (std::size_t at = 0; at + 8 <= size; ++at)
+        if (std::memcmp(p + at, "data", 4) == 0) return at;
+    return std::nullopt;
 }
 
 void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std::vector<std::string>& problems) {
     auto problem = [&](const std::string& text) { problems.push_back(format("slot %lu: ", unit) + text); };
+    const std::optional<std::size_t> played = first_data_tag(p, size);
     if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
-        problem("not a RIFF/WAVE recording");
+        problem(played ? format("not a RIFF/WAVE recording: the kiosk plays the bytes after the \"data\" at offset %lu "
+                                "as sound",
+                                *played)
+                       : "not a RIFF/WAVE recording: the kiosk plays nothing from it");
         return;
     }
     for (std::size_t at = 12; at + 8 <= size;) {
@@ -53,13 +72,20 @@ void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std
             if (rate != 15625) problem(format("marked %lu Hz: it is played at 15625 Hz", rate));
         }
         if (std::memcmp(p + at, "data", 4) == 0) {
-            if (at + 8 + static_cast<std::uint64_t>(length) > size)
+            if (played != at)
+                problem(format("the bytes \"data\" at offset %lu come before its data chunk (at %lu): the kiosk plays "
+                               "from the first ones; remove them (pack it with the bank packer)",
+                               *played, at));
+            else if (at + 8 + static_cast<std::uint64_t>(length) > size)
                 problem(format("its data chunk of %lu bytes runs past the end of the slot", length));
             return;
         }
         at += 8 + static_cast<std::size_t>(length) + (length & 1);
     }
-    problem("no \"data\" chunk inside the slot: it plays nothing");
+    problem(played ? format("no data chunk inside the slot, but the bytes \"data\" at offset %lu: the kiosk plays what "
+                            "follows them as sound",
+                            *played)
+                   : "no \"data\" chunk inside the slot: it plays nothing");
 }
 
 }  // namespace

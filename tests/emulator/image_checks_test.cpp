@@ -60,12 +60,17 @@ TEST(ImageChecks, PicturesAreCheckedAtTheirSlots) {
         const char* problem;  // nullptr: no problem
     };
     std::vector<std::uint8_t> noise(5000, 0x5A);
+    std::vector<std::uint8_t> truncated = bmp();
+    truncated.resize(118 + 20000);
     const Case cases[] = {
         {"a right picture", bmp(), nullptr},
         {"not a BMP", noise, "not a BMP"},
         {"wrong size", bmp(640, 480), "640 x 480"},
+        {"top-down", bmp(320, -240), "top-down"},
         {"wrong depth", bmp(320, 240, 8), "8 bits per pixel"},
         {"pixel data past the slot", bmp(320, 240, 4, 60000), "runs past"},
+        {"the last offset that fits", bmp(320, 240, 4, 0x10000 - 38400), "ends 27018 bytes before its pixel data"},
+        {"a file cut short", truncated, "ends 18400 bytes before its pixel data"},
     };
     for (const Case& c : cases) {
         auto problems = check_memory_image(0x0C170000, c.bytes);
@@ -87,6 +92,33 @@ TEST(ImageChecks, EachBankSlotIsCheckedAndNamed) {
     EXPECT_TRUE(mentions(problems, "slot 2: not 16-bit stereo"));
     EXPECT_TRUE(mentions(problems, "slot 2: marked 22050 Hz"));
     EXPECT_TRUE(mentions(problems, "slot 2: no \"data\" chunk"));
+}
+
+// The kiosk plays from the first bytes "data" of a slot, chunk or not: the loader says so
+// where that is not the recording's data chunk.
+TEST(ImageChecks, TheBankSlotIsJudgedWhereTheKioskLooksForItsSamples) {
+    std::vector<std::uint8_t> bank(4 * kBankSlot, 0);
+    auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w, std::size_t at = 0) {
+        std::memcpy(&bank[slot * kBankSlot + at], w.data(), w.size());
+    };
+    std::vector<std::uint8_t> listed = wav();
+    std::memcpy(&listed[36], "LIST", 4);  // the data chunk becomes a list holding "data"...
+    put32(listed, 40, 12);
+    std::memcpy(&listed[48], "data", 4);
+    std::vector<std::uint8_t> real = {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};  // ...and the real one follows
+    listed.insert(listed.begin() + 56, real.begin(), real.end());
+    place(0, listed);
+    place(1, std::vector<std::uint8_t>(kBankSlot, 0xA7));  // noise without the tag
+    place(2, std::vector<std::uint8_t>(kBankSlot, 0xA7));
+    place(2, {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF}, 0x4000);  // noise with the tag
+    std::vector<std::uint8_t> no_chunk = wav(400, 15625, 2, false);
+    std::memcpy(&no_chunk[100], "data", 4);
+    place(3, no_chunk);
+    auto problems = check_memory_image(kBankBase, bank);
+    EXPECT_TRUE(mentions(problems, "slot 0: the bytes \"data\" at offset 48 come before its data chunk (at 56)"));
+    EXPECT_TRUE(mentions(problems, "slot 1: not a RIFF/WAVE recording: the kiosk plays nothing"));
+    EXPECT_TRUE(mentions(problems, "slot 2: not a RIFF/WAVE recording: the kiosk plays the bytes after the \"data\" at offset 16384"));
+    EXPECT_TRUE(mentions(problems, "slot 3: no data chunk inside the slot, but the bytes \"data\" at offset 100"));
 }
 
 }  // namespace
