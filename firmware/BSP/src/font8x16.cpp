@@ -339,12 +339,13 @@ static_assert(coverage_is_exact(), "'!' to '~', ñ and Ñ have ink; every other 
 constexpr bool spacing_is_kept() {
     for (uint32 code = 0; code < 256; ++code)
         for (uint32 row = 0; row < GLYPH_ROWS; ++row) {
-            bool edge_row = row == 0 || row == 14 || row == 15;
+            bool edge_row = row < FONT_INK_FIRST_ROW || row >= FONT_INK_END_ROW;
             if (edge_row && glyph_row(code, row) != 0) return false;
             if (code != '%' && (glyph_row(code, row) & 0x01) != 0) return false;
         }
     return true;
 }
+static_assert(FONT_INK_FIRST_ROW == 1 && FONT_INK_END_ROW == 14);
 static_assert(spacing_is_kept(), "rows 0, 14 and 15 and the rightmost column (except in '%') stay blank");
 
 constexpr bool all_stand_on(const char *codes, uint32 top, uint32 bottom) {

@@ -9,6 +9,11 @@
 #define FONT_GLYPH_ROWS 16
 #define FONT_SIZE       (256 * FONT_GLYPH_ROWS)
 
+// Ink lies only on rows FONT_INK_FIRST_ROW to FONT_INK_END_ROW - 1 of any glyph (checked where
+// the font is drawn): text drawing writes the other rows white without reading them.
+#define FONT_INK_FIRST_ROW 1
+#define FONT_INK_END_ROW   14
+
 extern "C" const uint8 font[FONT_SIZE];
 
 #endif
