@@ -42,29 +42,37 @@ void drawAdminScreen() {
     lcd_puts_x2(120, 82, BLACK, "UART");
 }
 
-// Two digits in the cells at x and x + 8: a "0" first below 10. Each cell is drawn whole, so
-// the new digits replace the old ones without a clear.
-void putTwoDigits(uint16 x, uint8 value) {
-    if (value <= 9) {
-        lcd_putchar(x, CLOCK_Y, BLACK, '0');
-        lcd_putint(x + 8, CLOCK_Y, BLACK, value);
-    } else {
-        lcd_putint(x, CLOCK_Y, BLACK, value);
-    }
+// The clock's eight cells, x = 252 to 315: hours, ':', minutes, ':', seconds, two digits each.
+constexpr uint16 CLOCK_X = 252;
+constexpr uint32 CLOCK_CHARACTERS = 8;
+
+// Two digits, a "0" first below 10. The counters' widths keep every field below 100 (hours
+// 0x3F and minutes or seconds 0x7F read digit by digit are 45 and 85); anything else would
+// still show only its last two digits, in its own two cells.
+void formatTwoDigits(char *at, uint8 value) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
+// Each cell is drawn whole, so the new digits replace the old ones without a clear. The eight
+// characters go out in one lcd_puts: the same cells and bytes as a call per number and colon,
+// without the set-up of five to eight calls (some 150 instructions) in a handler that must
+// finish within a quarter of the audio FIFO's 256 us.
 extern "C" void printTime(void) {
     rtc_time_t rtc_time;
     rtc_gettime(&rtc_time);
+    char text[CLOCK_CHARACTERS + 1];
     // Hours are padded like minutes and seconds: a single digit at 252 would leave the old
     // second digit of a two-digit hour standing in the cell at 260.
-    putTwoDigits(252, rtc_time.hour);
-    lcd_putchar(268, CLOCK_Y, BLACK, ':');
-    putTwoDigits(276, rtc_time.min);
-    lcd_putchar(292, CLOCK_Y, BLACK, ':');
-    putTwoDigits(300, rtc_time.sec);
+    formatTwoDigits(text, rtc_time.hour);
+    text[2] = ':';
+    formatTwoDigits(text + 3, rtc_time.min);
+    text[5] = ':';
+    formatTwoDigits(text + 6, rtc_time.sec);
+    text[CLOCK_CHARACTERS] = 0;
+    lcd_puts(CLOCK_X, CLOCK_Y, BLACK, text);
 }
 
 extern "C" __attribute__((interrupt("IRQ"))) void isr_tick(void) {
