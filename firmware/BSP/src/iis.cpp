@@ -71,18 +71,21 @@ inline uint32 dma_count(uint32 length) {
     return whole_frames_bytes(length > BDMA_MAX_BYTES ? BDMA_MAX_BYTES : length);
 }
 
-inline void put_frame(int16 ch0, int16 ch1) {
-    while (((IISFCON >> 4) & 0xF) > FIFO_SAMPLES - 2) {
+// Samples travel as their 16-bit patterns, loaded zero-extended: the loop spends nothing on
+// sign extension. A frame goes in once the transmit count (IISFCON bits 7..4) is 6 or less,
+// tested in place.
+inline void put_frame(uint16 ch0, uint16 ch1) {
+    while ((IISFCON & 0xF0) > (FIFO_SAMPLES - 2) << 4) {
     }
-    IISFIF = static_cast<uint16>(ch0);
-    IISFIF = static_cast<uint16>(ch1);
+    IISFIF = ch0;
+    IISFIF = ch1;
 }
 
 // Sample data at an odd address (a "data" tag at an odd offset) cannot be read as 16-bit
 // words: it is assembled byte by byte instead.
 void play_bytewise(const uint8 *p, uint32 bytes) {
     for (const uint8 *end = p + whole_frames_bytes(bytes); p != end; p += FRAME_BYTES)
-        put_frame(static_cast<int16>(p[0] | (p[1] << 8)), static_cast<int16>(p[2] | (p[3] << 8)));
+        put_frame(static_cast<uint16>(p[0] | (p[1] << 8)), static_cast<uint16>(p[2] | (p[3] << 8)));
 }
 
 // The end of the 32 KiB slot a recording lives in: the slot's own end inside the bank, and
@@ -127,7 +130,7 @@ extern "C" void iis_init(uint8 mode) {
     iomode = mode;
 }
 
-extern "C" void iis_putSample(int16 ch0, int16 ch1) { put_frame(ch0, ch1); }
+extern "C" void iis_putSample(int16 ch0, int16 ch1) { put_frame(static_cast<uint16>(ch0), static_cast<uint16>(ch1)); }
 
 extern "C" void iis_getSample(int16 *ch0, int16 *ch1) {
     while ((IISFCON & 0xF) <= 1) {
@@ -151,8 +154,8 @@ extern "C" void iis_play(int16 *buffer, uint32 length, uint8 loop) {
         IISCON = IISCON_TX_DMA | IISCON_PRESCALER | IISCON_ENABLE;
         flag = 1;
     } else if (iomode == IIS_POLLING) {
-        for (const int16 *p = buffer, *end = buffer + whole_frames_bytes(length) / 2; p != end; p += 2)
-            put_frame(p[0], p[1]);
+        const uint16 *p = reinterpret_cast<const uint16 *>(buffer);
+        for (const uint16 *end = p + whole_frames_bytes(length) / 2; p != end; p += 2) put_frame(p[0], p[1]);
     }
 }
 
