@@ -51,15 +51,16 @@ public:
     }
 
     const std::vector<Hit>& hits() const { return hits_; }
-    // The first few hits, each with the function that made it.
-    std::string describe() const {
+    // The first few of `hits` (all of them by default), each with the code that ran into it.
+    std::string describe() const { return describe(hits_); }
+    std::string describe(const std::vector<Hit>& hits) const {
         std::ostringstream out;
-        for (std::size_t i = 0; i < hits_.size() && i < 8; ++i) {
-            const Hit& h = hits_[i];
-            out << (h.write ? "write" : "read") << " at 0x" << std::hex << h.address << " by "
+        for (std::size_t i = 0; i < hits.size() && i < 8; ++i) {
+            const Hit& h = hits[i];
+            out << (h.write ? "write" : "read") << " at 0x" << std::hex << h.address << " in the code just before "
                 << (board_.image() ? board_.image()->describe(h.pc) : "?") << "\n";
         }
-        if (hits_.size() > 8) out << "... " << std::dec << hits_.size() - 8 << " more\n";
+        if (hits.size() > 8) out << "... " << std::dec << hits.size() - 8 << " more\n";
         return out.str();
     }
 
