@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,20 @@ std::string image_dir = KIOSK_IMAGE_DIR;
 const char* const kNarrations[] = {"texto_presentacion", "pikachu_es", "pikachu_en", "arbol_es", "arbol_en",
                                    "harry_es", "harry_en", "mapa_es", "mapa_en", "padrino_es", "padrino_en"};
 
+// The clock is a few seconds before midnight: the ticks then draw two-digit and zero fields
+// and take a reading at second 0, which rtc_gettime repeats (its longest path).
+constexpr const char* kClockStart = "2026-12-22T23:59:57";
+
+// The audio FIFO holds 4 frames: 256 us, 16384 cycles at 64 MHz.
+constexpr std::uint64_t kFifoCycles = 16384;
+constexpr std::uint64_t kTickGoalCycles = kFifoCycles / 4;
+
+// The fewest ARM7TDMI instructions for the job: a clear is 38400 / 32 STMs of eight
+// registers; a picture whose pixel data start on a half-word (offset 118) is, per 8 words, an
+// LDM, an STM and two data operations a word to realign and complement it.
+constexpr std::uint64_t kClearFloor = 38400 / 32;
+constexpr std::uint64_t kWallpaperFloor = 38400 / 32 * (1 + 1 + 2 * 8);
+
 struct Kiosk {
     explicit Kiosk(unsigned cpi, bool idle_skip = true) {
         BoardOptions options;
@@ -32,7 +47,7 @@ struct Kiosk {
         board->load(*image);
         for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) board->load(m);
         board->boot();
-        board->rtc.set_counters(*parse_rtc_date_time("2026-12-22T10:00:00"));
+        board->rtc.set_counters(*parse_rtc_date_time(kClockStart));
     }
     std::uint32_t sym(const char* name) { return board->symbol(name); }
     // Instructions the call took (interrupts served meanwhile included).
@@ -65,9 +80,16 @@ struct Kiosk {
     std::unique_ptr<ElfImage> image;
 };
 
-void row(const char* what, std::uint64_t instructions, unsigned cpi, const char* note = "") {
+std::string times_floor(std::uint64_t instructions, std::uint64_t floor) {
+    char note[64];
+    std::snprintf(note, sizeof note, "(%.2f x the fewest, %llu)", static_cast<double>(instructions) / floor,
+                  static_cast<unsigned long long>(floor));
+    return note;
+}
+
+void row(const char* what, std::uint64_t instructions, unsigned cpi, const std::string& note = "") {
     std::printf("  %-44s %12llu %12llu  %s\n", what, static_cast<unsigned long long>(instructions),
-                static_cast<unsigned long long>(instructions * cpi), note);
+                static_cast<unsigned long long>(instructions * cpi), note.c_str());
 }
 
 void firmware_costs() {
@@ -75,13 +97,18 @@ void firmware_costs() {
     Kiosk k(cpi);
     k.start_up();
     std::printf("Firmware costs at %u cycles per instruction, 64 MHz     instructions       cycles\n", cpi);
-    row("lcd_clear", k.call("lcd_clear"), cpi, "(a 38400-byte clear)");
-    row("lcd_putWallpaper (a picture, offset 118)", k.call("lcd_putWallpaper", {0x0C170000}), cpi);
+    std::uint64_t clear = k.call("lcd_clear");
+    row("lcd_clear", clear, cpi, times_floor(clear, kClearFloor));
+    std::uint64_t wallpaper = k.call("lcd_putWallpaper", {0x0C170000});
+    row("lcd_putWallpaper (a picture, offset 118)", wallpaper, cpi, times_floor(wallpaper, kWallpaperFloor));
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
     row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
     k.call("iis_textToSpeech", {k.sym("texto_presentacion")});  // seven seconds of ticks
     const auto& tick = k.board->irq_records()[20];
-    row("isr_tick, entry to return (the longest)", tick.max_instructions, cpi, "(goal: 4096 cycles)");
+    char note[96];
+    std::snprintf(note, sizeof note, "(longest of %llu ticks over midnight; goal %llu cycles)",
+                  static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(kTickGoalCycles));
+    row("isr_tick, entry to return", tick.max_instructions, cpi, note);
 
     std::uint64_t chars = 0, front = 0;
     std::uint32_t in = 0x0C1A0000, simplified = 0x0C1A1000, phonetic = 0x0C1A2000, id = 0x0C1A3000;
@@ -93,7 +120,6 @@ void firmware_costs() {
         front += k.call("faseBilitera", {simplified, phonetic, 2000});
         for (std::uint32_t tp = phonetic; tp;) front += k.call("getSyllableId", {tp, id}, &tp);
     }
-    char note[64];
     std::snprintf(note, sizeof note, "(%llu characters, host calls included)", static_cast<unsigned long long>(chars));
     row("speech front end, per input character", front / chars, cpi, note);
 }
@@ -102,11 +128,13 @@ struct Playback {
     std::uint64_t frames = 0, gaps = 0, underrun = 0;
 };
 
+// A text spoken, then silence until well past the interface's gap limit, so that the pause
+// before the next text counts as the end of this one, not as a stutter.
 Playback speak(Kiosk& k, const char* name) {
     k.board->iis.sync();
     std::uint64_t f = k.board->iis.frames(), g = k.board->iis.gaps(), u = k.board->iis.underrun_frames();
     k.call("iis_textToSpeech", {k.sym(name)});
-    k.board->run_for(10 * kTicksPerMs);
+    k.board->run_for(2 * IisInterface::kGapLimit);
     k.board->iis.sync();
     return {k.board->iis.frames() - f, k.board->iis.gaps() - g, k.board->iis.underrun_frames() - u};
 }
@@ -132,36 +160,69 @@ Playback narrations(unsigned cpi, bool print) {
 }
 
 void headroom() {
+    constexpr unsigned kHighest = 64;
     unsigned best = 0;
-    for (unsigned cpi = 4; cpi <= 40; ++cpi) {
+    for (unsigned cpi = 4; cpi <= kHighest; ++cpi) {
         Playback p = narrations(cpi, false);
         std::printf("  %2u cycles per instruction: %llu gaps\n", cpi, static_cast<unsigned long long>(p.gaps));
         if (p.gaps) break;
         best = cpi;
     }
-    std::printf("Highest cycles per instruction with no gap in any narration: %u (default model 4)\n", best);
+    std::printf("Highest cycles per instruction with no gap in any narration: %u%s (default model 4)\n", best,
+                best == kHighest ? " or more" : "");
 }
 
-void emulator_speed(bool idle_skip) {
+// The kiosk scenario: boot, the welcome, Spanish, the first picture and its narration.
+struct ScenarioRun {
+    double virtual_seconds = 0, wall_seconds = 0;
+    std::uint64_t instructions = 0, executed = 0;
+    std::string serial;
+    std::vector<std::uint8_t> frame_buffer;
+    std::uint64_t audio_frames = 0, audio_checksum = 0;
+};
+
+ScenarioRun kiosk_scenario(bool idle_skip) {
     Kiosk k(4, idle_skip);
+    ScenarioRun r;
+    k.board->uart0.on_transmit = [&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); };
+    k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
+        r.audio_frames += count;
+        r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
+                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
+    });
     auto start = std::chrono::steady_clock::now();
-    // The kiosk scenario: boot, the welcome, Spanish, the first picture and its narration.
+    auto press = [&](unsigned key) {
+        k.board->keypad.press(key);
+        k.board->run_for(150 * kTicksPerMs);
+        k.board->keypad.release(key);
+    };
     k.board->run_for(9 * kTicksPerSecond);
-    k.board->keypad.press(0);
-    k.board->run_for(150 * kTicksPerMs);
-    k.board->keypad.release(0);
+    press(0);
     k.board->run_for(500 * kTicksPerMs);
-    k.board->keypad.press(0);
-    k.board->run_for(150 * kTicksPerMs);
-    k.board->keypad.release(0);
+    press(0);
     k.board->run_for(18 * kTicksPerSecond);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double virt = to_seconds(k.board->now());
-    double executed = static_cast<double>(k.board->cpu.instructions() - k.board->cpu.skipped_instructions());
-    std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
-                "%6.1f M/s accounted\n",
-                idle_skip ? "idle polling skipped:" : "every instruction run:", virt, wall, virt / wall,
-                executed / wall / 1e6, static_cast<double>(k.board->cpu.instructions()) / wall / 1e6);
+    r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.virtual_seconds = to_seconds(k.board->now());
+    r.instructions = k.board->cpu.instructions();
+    r.executed = r.instructions - k.board->cpu.skipped_instructions();
+    const std::uint8_t* fb = k.board->cpu.host_pointer(k.sym("lcd_buffer"), 38400);
+    r.frame_buffer.assign(fb, fb + 38400);
+    return r;
+}
+
+void emulator_speed() {
+    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false);
+    for (const ScenarioRun* r : {&fast, &full})
+        std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
+                    "%6.1f M/s emulated\n",
+                    r == &fast ? "idle polling skipped:" : "every instruction run:", r->virtual_seconds, r->wall_seconds,
+                    r->virtual_seconds / r->wall_seconds, static_cast<double>(r->executed) / r->wall_seconds / 1e6,
+                    static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
+    bool same = fast.instructions == full.instructions && fast.serial == full.serial &&
+                fast.frame_buffer == full.frame_buffer && fast.audio_frames == full.audio_frames &&
+                fast.audio_checksum == full.audio_checksum;
+    std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
+                same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
 }
 
 }  // namespace
@@ -173,7 +234,11 @@ int main(int argc, char** argv) {
         if (a == "--quick") quick = true;
         else if (a == "--image" && i + 1 < argc) image_dir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: kiosk_bench [--quick] [--image DIR]\n");
+            std::fprintf(stderr,
+                         "usage: kiosk_bench [--quick] [--image DIR]\n"
+                         "  --quick      leave out the headroom search (one run of every narration per setting)\n"
+                         "  --image DIR  the folder with kiosk.elf and manifest.txt (default %s)\n",
+                         KIOSK_IMAGE_DIR);
             return 2;
         }
     }
@@ -186,8 +251,7 @@ int main(int argc, char** argv) {
             headroom();
         }
         std::printf("\nThe emulator, headless kiosk scenario (boot, welcome, a narration)\n");
-        emulator_speed(true);
-        emulator_speed(false);
+        emulator_speed();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kiosk_bench: %s\n", e.what());
         return 1;
