@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test image clean
+.PHONY: all build run test bench image clean
 
 all: build
 
@@ -19,6 +19,12 @@ run: build
 # Builds everything and runs every test.
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# Builds everything and prints the performance figures: firmware costs, narrations with the
+# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests.
+bench: build
+	$(BUILD)/bin/kiosk_bench
+	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
 
 # Everything a real board needs, in $(BUILD)/image.
 image: build
