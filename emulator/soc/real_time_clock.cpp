@@ -143,10 +143,12 @@ RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
 RealTimeClock::RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics)
     : scheduler_(scheduler), intc_(intc), diagnostics_(diagnostics), tick_(scheduler), alarm_(scheduler) {}
 
-RtcCounters RealTimeClock::counters() const {
+RtcCounters RealTimeClock::counters() const { return carried(counters_, next_carry_); }
+
+RtcCounters RealTimeClock::carried(const RtcCounters& from, Time next_carry) const {
     Time now = scheduler_.now();
-    if (divider_held() || now < next_carry_) return counters_;
-    return advance_rtc(counters_, (now - next_carry_) / kSecond + 1);
+    if (divider_held() || now < next_carry) return from;
+    return advance_rtc(from, (now - next_carry) / kSecond + 1);
 }
 
 void RealTimeClock::catch_up() {
@@ -251,6 +253,7 @@ bool RealTimeClock::write_counter(std::uint32_t offset, std::uint32_t value) {
     catch_up();
     *counter_field(counters_, offset) = static_cast<std::uint8_t>(value);
     counters_ = masked(counters_);
+    written_ |= static_cast<std::uint8_t>(1u << ((offset - kBcdsec) / 4));
     return true;
 }
 
@@ -281,9 +284,14 @@ bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     switch (offset) {
         case kRtccon: {
             catch_up();
-            bool was_held = divider_held();
+            bool was_held = divider_held(), was_open = access_enabled();
             rtccon_ = value & 0xF;
             if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
+            if (was_open != access_enabled()) {
+                setting_base_ = counters_;
+                setting_base_carry_ = next_carry_;
+                written_ = 0;
+            }
             if ((rtccon_ & 6) && !warned_test_mode_) {
                 warned_test_mode_ = true;
                 diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
@@ -311,11 +319,18 @@ bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
 }
 
 nlohmann::json RealTimeClock::battery_state() const {
-    RtcCounters c = counters();
-    return {{"clock", format_rtc_date_time(c)},
-            {"bcd_counters",
-             {{"year", c.year}, {"mon", c.mon}, {"mday", c.mday}, {"wday", c.wday}, {"hour", c.hour}, {"min", c.min},
-              {"sec", c.sec}}}};
+    const bool cut_short = access_enabled() && written_ != 0 && written_ != 0x7F;
+    RtcCounters c = cut_short ? carried(setting_base_, setting_base_carry_) : counters();
+    nlohmann::json state = {{"clock", format_rtc_date_time(c)},
+                            {"bcd_counters",
+                             {{"year", c.year}, {"mon", c.mon}, {"mday", c.mday}, {"wday", c.wday}, {"hour", c.hour},
+                              {"min", c.min}, {"sec", c.sec}}}};
+    if (!divider_held()) {
+        Time now = scheduler_.now(), next = next_carry_;
+        if (next <= now) next += ((now - next) / kSecond + 1) * kSecond;
+        state["next_carry_in_ticks"] = next - now;
+    }
+    return state;
 }
 
 void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away) {
@@ -330,6 +345,12 @@ void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint
         *field = static_cast<std::uint8_t>(j[name].get<unsigned>());
     }
     set_counters(advance_rtc(c, seconds_away));
+    if (state.contains("next_carry_in_ticks")) {
+        const nlohmann::json& in = state["next_carry_in_ticks"];
+        if (!in.is_number_unsigned() || in.get<Time>() == 0 || in.get<Time>() > kSecond)
+            throw std::runtime_error("its \"next_carry_in_ticks\" is not a time of at most one second");
+        set_next_carry(scheduler_.now() + in.get<Time>());
+    }
 }
 
 bool RtcBattery::restore() {

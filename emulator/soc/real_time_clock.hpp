@@ -78,16 +78,20 @@ public:
     // The date and time as YYYY-MM-DDTHH:MM:SS (years 2000..2099).
     std::string date_time() const { return format_rtc_date_time(counters()); }
 
-    // What the battery keeps: the counters as they stand now.
+    // What the battery keeps: the counters as they stand now, and how long their next carry is
+    // still to come. A setting cut short (some counters written since the access was enabled,
+    // not all seven, and the access still enabled) is not kept half-written: the counters as
+    // they stood when the access was enabled, carried to now, are kept instead.
     nlohmann::json battery_state() const;
-    // Puts a kept state back, `seconds_away` later. Throws std::runtime_error saying what is
-    // wrong with `state`.
+    // Puts a kept state back, `seconds_away` later, its next carry as far off as it was. Throws
+    // std::runtime_error saying what is wrong with `state`.
     void restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away);
 
 private:
     bool access_enabled() const { return rtccon_ & 1u; }
     bool divider_held() const { return rtccon_ & 8u; }
     bool alarm_enabled() const { return rtcalm_ & 0x40u; }
+    RtcCounters carried(const RtcCounters& from, Time next_carry) const;
     void catch_up();
     void check_alarm();
     void schedule_alarm();
@@ -107,6 +111,11 @@ private:
     std::uint32_t rtccon_ = 0, rtcalm_ = 0, rtcrst_ = 0, ticnt_ = 0;
     std::array<std::uint32_t, 6> alarm_fields_{};  // ALMSEC, ALMMIN, ALMHOUR, ALMDAY, ALMMON, ALMYEAR
     Time tick_at_ = 0;
+    // The setting under way: the counters when the access was enabled, and the counters
+    // written since (bit n for the register at BCDSEC + 4n).
+    RtcCounters setting_base_;
+    Time setting_base_carry_ = 0;
+    std::uint8_t written_ = 0;
     bool warned_read_ = false, warned_write_ = false, warned_test_mode_ = false;
 };
 
