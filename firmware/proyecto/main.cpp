@@ -21,25 +21,40 @@ constexpr uint16 WRONG_KEY_PAUSE_MS = 1500;
 
 constexpr uint16 CLOCK_Y = 224;
 
-void drawLanguageMenu() {
-    lcd_puts_x2(20, 0, BLACK, "MUSEO VIRO");
-    lcd_puts(20, 32, BLACK, "IDIOMA - LANGUAJE");
-    lcd_puts(20, 48, BLACK, "1 - Espa\xF1ol");
-    lcd_puts(20, 64, BLACK, "2 - English");
-    lcd_puts(20, 224, BLACK, "4 - Administracion");
-}
+// The kiosk's own screens, text by text, each drawn in BLACK on a cleared screen.
+struct ScreenText {
+    uint16 x, y;
+    boolean doubleSize;
+    const char *text;
+};
 
-void drawWrongKeyScreen() {
-    lcd_puts_x2(20, 0, BLACK, "TECLA NO CORRECTA");
-    lcd_puts_x2(20, 32, BLACK, "KEY NO RIGHT");
-    lcd_puts(20, 64, BLACK, "1 - Espa\xF1ol");
-    lcd_puts(20, 82, BLACK, "2 - English");
-    lcd_puts(20, 224, BLACK, "4 - Administracion");
-}
+constexpr ScreenText LANGUAGE_MENU[] = {
+    {20, 0, TRUE, "MUSEO VIRO"},
+    {20, 32, FALSE, "IDIOMA - LANGUAJE"},
+    {20, 48, FALSE, "1 - Espa\xF1ol"},
+    {20, 64, FALSE, "2 - English"},
+    {20, 224, FALSE, "4 - Administracion"},
+};
 
-void drawAdminScreen() {
-    lcd_puts_x2(80, 50, BLACK, "MODO ADMIN");
-    lcd_puts_x2(120, 82, BLACK, "UART");
+constexpr ScreenText WRONG_KEY_SCREEN[] = {
+    {20, 0, TRUE, "TECLA NO CORRECTA"},
+    {20, 32, TRUE, "KEY NO RIGHT"},
+    {20, 64, FALSE, "1 - Espa\xF1ol"},
+    {20, 82, FALSE, "2 - English"},
+    {20, 224, FALSE, "4 - Administracion"},
+};
+
+constexpr ScreenText ADMIN_SCREEN[] = {
+    {80, 50, TRUE, "MODO ADMIN"},
+    {120, 82, TRUE, "UART"},
+};
+
+template <uint32 N>
+void drawScreen(const ScreenText (&texts)[N]) {
+    for (const ScreenText &t : texts) {
+        if (t.doubleSize) lcd_puts_x2(t.x, t.y, BLACK, t.text);
+        else lcd_puts(t.x, t.y, BLACK, t.text);
+    }
 }
 
 // The clock's eight cells, x = 252 to 315: hours, ':', minutes, ':', seconds, two digits each.
@@ -93,19 +108,19 @@ extern "C" [[noreturn]] void main(void) {
 
     for (;;) {
         lcd_clear();
-        drawLanguageMenu();
+        drawScreen(LANGUAGE_MENU);
         iis_textToSpeech(texto_presentacion);
         switch (keypad_getchar()) {
             case KEYPAD_KEY0: menuUserESP();
             case KEYPAD_KEY4: menuUserENG();
             case KEYPAD_KEYC:
                 lcd_clear();
-                drawAdminScreen();
+                drawScreen(ADMIN_SCREEN);
                 menuAdmin();
                 break;
             default:  // any other key, or a bounce the keypad could not read
                 lcd_clear();
-                drawWrongKeyScreen();
+                drawScreen(WRONG_KEY_SCREEN);
                 sw_delay_ms(WRONG_KEY_PAUSE_MS);
                 break;
         }
