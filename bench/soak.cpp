@@ -612,9 +612,12 @@ private:
         board_->uart0.send_to_board(line);
         run_for(static_cast<Time>(line.size()) * 100 * kTicksPerUs + 150 * kMs);
         serial_bytes_ += serial_.size();
-        if (serial_ != reply)
-            problem("the console answered " + printable(line) + " with " + printable(serial_) + " instead of " +
-                    printable(reply));
+        if (serial_ != reply) {
+            std::size_t at = 0;
+            while (at < serial_.size() && at < reply.size() && serial_[at] == reply[at]) ++at;
+            problem("the console answered " + printable(line) + " with " + printable(serial_.substr(at)) +
+                    " where it should say " + printable(reply.substr(at)) + " (from byte " + std::to_string(at) + ")");
+        }
         serial_.clear();
     }
 
