@@ -275,7 +275,15 @@ public:
     int run() {
         const auto wall_start = std::chrono::steady_clock::now();
         arrive_at_language_menu("the start", true);
+        Time next_report = 3600 * kSecond;
         while (!stopped_ && total_time() < options_.duration) {
+            if (total_time() >= next_report) {  // a long run says how it goes, once a virtual hour
+                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+                std::printf("  %s: %llu steps, %llu problems, %.0f s of wall time\n", clock_text(total_time()).c_str(),
+                            static_cast<unsigned long long>(steps_), static_cast<unsigned long long>(problems_), wall);
+                std::fflush(stdout);
+                next_report += 3600 * kSecond;
+            }
             ++steps_;
             switch (where_) {
                 case Where::LanguageMenu: language_menu_step(); break;
