@@ -19,6 +19,14 @@ void Scheduler::refresh_next_due() {
     next_due_ = queue_.empty() ? kNever : queue_.top().when;
 }
 
+void Scheduler::run_until(Time t) {
+    while (next_due() <= t) {
+        advance_to(next_due());
+        run_due();
+    }
+    advance_to(t);
+}
+
 void Scheduler::run_due() {
     for (;;) {
         refresh_next_due();

@@ -31,6 +31,8 @@ public:
     Time next_due() const { return next_due_; }
     // Runs every event due at or before now, in time order (ties in scheduling order).
     void run_due();
+    // Lets time pass to `t` with no processor: each event runs at its own time, in order.
+    void run_until(Time t);
 
 private:
     struct Entry {

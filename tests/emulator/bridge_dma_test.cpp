@@ -48,11 +48,7 @@ protected:
     }
     void run_frames(unsigned frames) {
         const Time t = scheduler.now() + frames * iis.frame_period();
-        while (scheduler.next_due() <= t) {
-            scheduler.advance_to(scheduler.next_due());
-            scheduler.run_due();
-        }
-        scheduler.advance_to(t);
+        scheduler.run_until(t);
         iis.sync();
     }
     bool completion_pending() const { return intc.pending() & (1u << kBdma0); }

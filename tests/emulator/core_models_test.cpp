@@ -126,14 +126,14 @@ TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {
     for (char c : std::string("0123456789ABCDEFG")) uart.write(0x20, static_cast<std::uint8_t>(c), 4);
     // One byte went straight to the shifter: 16 wait in the FIFO, which reads full.
     EXPECT_EQ(*uart.read(0x18, 4), 0x200u);
-    while (s.next_due() != kNever) { s.advance_to(s.next_due()); s.run_due(); }
+    s.run_until(s.now() + kTicksPerSecond);
     EXPECT_EQ(sent, "0123456789ABCDEFG");
     const Time frame = 10 * 16 * 34 * ticks_per_cycle(64'000'000);
     EXPECT_EQ(when[0], frame);
     EXPECT_EQ(when[16], 17 * frame);
 
     uart.send_to_board(std::string(20, 'x'));
-    while (s.next_due() != kNever) { s.advance_to(s.next_due()); s.run_due(); }
+    s.run_until(s.now() + kTicksPerSecond);
     EXPECT_EQ(*uart.read(0x18, 4) & 0x10F, 0x100u) << "16 bytes: count reads 0, full bit set";
     EXPECT_EQ(uart.overruns(), 4u) << "the bytes that found the FIFO full are lost";
     EXPECT_EQ(*uart.read(0x24, 4), static_cast<std::uint32_t>('x'));

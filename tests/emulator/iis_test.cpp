@@ -39,12 +39,7 @@ protected:
     }
     // Virtual time passes as the CPU would let it: every event runs at its time.
     void run_to(Time t) {
-        while (scheduler.next_due() <= t) {
-            scheduler.advance_to(scheduler.next_due());
-            scheduler.run_due();
-        }
-        scheduler.advance_to(t);
-        scheduler.run_due();
+        scheduler.run_until(t);
     }
     unsigned tx_count() { return (*iis.read(IISFCON, 4) >> 4) & 0xF; }
     unsigned rx_count() { return *iis.read(IISFCON, 4) & 0xF; }

@@ -26,11 +26,7 @@ protected:
     }
     std::uint32_t row(std::uint32_t offset) { return *keypad.read(offset, 1); }
     void run_to(Time t) {
-        while (scheduler.next_due() <= t) {
-            scheduler.advance_to(scheduler.next_due());
-            scheduler.run_due();
-        }
-        scheduler.advance_to(t);
+        scheduler.run_until(t);
     }
 
     Scheduler scheduler;

@@ -28,11 +28,7 @@ class RtcTest : public ::testing::Test {
 protected:
     RtcTest() { diagnostics.sink = [](const std::string&) {}; }
     void run_to(Time t) {
-        while (scheduler.next_due() <= t) {
-            scheduler.advance_to(scheduler.next_due());
-            scheduler.run_due();
-        }
-        scheduler.advance_to(t);
+        scheduler.run_until(t);
     }
     void run_for(Time d) { run_to(scheduler.now() + d); }
     std::uint32_t reg(std::uint32_t offset) { return *rtc.read(offset, 4); }

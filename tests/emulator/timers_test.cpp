@@ -25,11 +25,7 @@ protected:
         clock.write(0x0, 0x38021, 4);  // 64 MHz
     }
     void run_to(Time t) {
-        while (scheduler.next_due() <= t) {
-            scheduler.advance_to(scheduler.next_due());
-            scheduler.run_due();
-        }
-        scheduler.advance_to(t);
+        scheduler.run_until(t);
     }
     void run_for(Time d) { run_to(scheduler.now() + d); }
     std::uint32_t reg(std::uint32_t offset) { return *timers.read(offset, 4); }
