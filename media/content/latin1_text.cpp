@@ -38,7 +38,8 @@ std::string not_utf8(std::uint8_t byte, std::size_t more) {
     std::string message = "byte 0x" + hex(byte, 2) + " is not UTF-8";
     if (byte >= 0xA0) message += " (in ISO 8859-1 it would be '" + to_utf8(std::string(1, static_cast<char>(byte))) + "')";
     message += ": save the file as UTF-8";
-    if (more > 0) message += " (" + std::to_string(more) + " more such bytes follow)";
+    if (more == 1) message += " (one more such byte follows)";
+    if (more > 1) message += " (" + std::to_string(more) + " more such bytes follow)";
     return message;
 }
 
