@@ -17,18 +17,19 @@ namespace exhibition {
 
 inline constexpr std::string_view manifest_name = "exhibition.txt";
 
-// The firmware's five pictures in menu order: the name of its flag and texts, and the memory
-// image that holds its bitmap.
+// The firmware's five pictures in menu order: the name of its flag and texts, the memory
+// image that holds its bitmap, and the scancode of the key that shows it.
 struct CataloguePicture {
     std::string_view name;
     std::string_view bitmap_file;
+    unsigned key;
 };
 inline constexpr std::array<CataloguePicture, 5> catalogue{{
-    {"pikachu", "picachu.bmp"},
-    {"arbol", "arbol.bmp"},
-    {"harry", "harry.bmp"},
-    {"mapa", "mapa.bmp"},
-    {"padrino", "padrino.bmp"},
+    {"pikachu", "picachu.bmp", 0x0},
+    {"arbol", "arbol.bmp", 0x4},
+    {"harry", "harry.bmp", 0x8},
+    {"mapa", "mapa.bmp", 0xC},
+    {"padrino", "padrino.bmp", 0x1},
 }};
 
 struct Narration {

@@ -1,39 +1,18 @@
 #include "exhibition_fixture.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <span>
+
+#include "wav_format.hpp"
 
 namespace exhibition_test {
-
-Outcome run(const std::vector<std::string>& argv) {
-    char pattern[] = "/tmp/exhibition-run-XXXXXX";
-    const fs::path folder = ::mkdtemp(pattern);
-    const fs::path out = folder / "out", err = folder / "err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(out), contents(err)};
-    fs::remove_all(folder);
-    return outcome;
-}
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -42,6 +21,41 @@ std::string contents(const fs::path& file) {
 
 void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::int16_t> wav_samples(const fs::path& file) {
+    const std::string bytes = contents(file);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::string problem;
+    const std::optional<syllables::WavFormat> format = syllables::parse_wav(data, problem);
+    std::vector<std::int16_t> samples;
+    if (!format || format->channels != 2 || format->bits != 16) {
+        ADD_FAILURE() << file << " is no 16-bit stereo WAV file: " << problem;
+        return samples;
+    }
+    syllables::append_samples(data.subspan(format->data_offset, format->data_size), samples);
+    return samples;
+}
+
+std::size_t find_samples(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part,
+                         std::size_t from) {
+    const std::boyer_moore_horspool_searcher searcher(part.begin(), part.end());
+    // Only at a frame's start: a left sample matched against a right one is no match.
+    for (std::size_t start = from; start + part.size() <= whole.size(); ++start) {
+        const auto at = std::search(whole.begin() + static_cast<std::ptrdiff_t>(start), whole.end(), searcher);
+        if (at == whole.end()) return std::string::npos;
+        start = static_cast<std::size_t>(at - whole.begin());
+        if (start % 2 == 0) return start;
+    }
+    return std::string::npos;
+}
+
+Outcome run_board(const fs::path& elf, const fs::path& folder, const std::string& script, const fs::path& audio) {
+    write(folder / "board.script", script);
+    return content_report::run_program({EMULATOR_PROGRAM, "--headless", "--rtc", "2026-01-01T10:00:00", "--serial",
+                                        "file:" + (folder / "board.serial").string(), "--script",
+                                        (folder / "board.script").string(), "--audio-out", audio.string(),
+                                        elf.string()});
 }
 
 void ExhibitionFixture::SetUp() {

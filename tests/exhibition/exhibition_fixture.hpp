@@ -4,24 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "program_run.hpp"
 
 namespace exhibition_test {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;  // the exit status; -1 when the program did not exit
-    std::string out, err;
-};
-
-// Runs `argv` (no shell) with standard input empty, and collects what it printed.
-Outcome run(const std::vector<std::string>& argv);
+using Outcome = content_report::ProgramOutcome;
+inline Outcome run(const std::vector<std::string>& argv) { return content_report::run_program(argv); }
 
 std::string contents(const fs::path& file);
 void write(const fs::path& file, const std::string& bytes);
+
+// The samples of a 16-bit stereo WAV file, left and right interleaved; fails the test when it
+// is no such file.
+std::vector<std::int16_t> wav_samples(const fs::path& file);
+
+// Where `part` lies in `whole`, in samples, from `from` on; npos when it does not.
+std::size_t find_samples(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part,
+                         std::size_t from = 0);
+
+// The emulated board headless on `elf` (with the manifest beside it) and a script, at a fixed
+// time, writing what it played into `audio`.
+Outcome run_board(const fs::path& elf, const fs::path& folder, const std::string& script, const fs::path& audio);
 
 class ExhibitionFixture : public testing::Test {
 protected:
