@@ -1,6 +1,5 @@
 // make_content: checks the exhibition of a content folder and turns it into what the board
 // image holds: the texts and titles for the firmware, and the five pictures.
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include "exhibition.hpp"
 #include "firmware_header.hpp"
 #include "picture_conversion.hpp"
+#include "program_main.hpp"
 
 namespace {
 
@@ -38,26 +38,22 @@ struct Options {
     fs::path content, header, pictures, drawn;
 };
 
-struct UsageError {
-    std::string message;
-};
-
 Options parse(const std::vector<std::string_view>& args) {
     Options options;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const auto value = [&](fs::path& into) {
-            if (++k == args.size()) throw UsageError{std::string(args[k - 1]) + " needs a value"};
+            if (++k == args.size()) throw exhibition::UsageError{std::string(args[k - 1]) + " needs a value"};
             into = args[k];
         };
         if (args[k] == "--header") value(options.header);
         else if (args[k] == "--pictures") value(options.pictures);
         else if (args[k] == "--drawn") value(options.drawn);
-        else if (args[k].starts_with("-")) throw UsageError{"unknown option " + std::string(args[k])};
+        else if (args[k].starts_with("-")) throw exhibition::UsageError{"unknown option " + std::string(args[k])};
         else if (options.content.empty()) options.content = args[k];
-        else throw UsageError{"one CONTENT_FOLDER only"};
+        else throw exhibition::UsageError{"one CONTENT_FOLDER only"};
     }
     if (options.content.empty() || options.header.empty() || options.pictures.empty() || options.drawn.empty())
-        throw UsageError{"give the CONTENT_FOLDER, --header, --pictures and --drawn"};
+        throw exhibition::UsageError{"give the CONTENT_FOLDER, --header, --pictures and --drawn"};
     return options;
 }
 
@@ -118,19 +114,6 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const std::vector<std::string_view> args(argv + 1, argv + argc);
-        for (std::string_view arg : args)
-            if (arg == "--help" || arg == "-h") {
-                std::cout << usage;
-                return 0;
-            }
-        return run(parse(args));
-    } catch (const UsageError& error) {
-        std::cerr << "make_content: " << error.message << "\n\n" << usage;
-        return 2;
-    } catch (const std::exception& error) {
-        std::cerr << "make_content: " << error.what() << '\n';
-        return 1;
-    }
+    return exhibition::program_main("make_content", usage, argc, argv,
+                                    [](const auto& args) { return run(parse(args)); });
 }

@@ -2,7 +2,6 @@
 // narration's duration, units, sound and waveform, and the kiosk's screens from the image.
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "exhibition.hpp"
 #include "kiosk_screens.hpp"
 #include "narration_figures.hpp"
+#include "program_main.hpp"
 #include "report_page.hpp"
 #include "wav_format.hpp"
 #include "waveform_picture.hpp"
@@ -37,10 +37,6 @@ struct Options {
     fs::path content, image, emulator, out;
 };
 
-struct UsageError {
-    std::string message;
-};
-
 Options parse(const std::vector<std::string_view>& args) {
     Options options;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -49,12 +45,12 @@ Options parse(const std::vector<std::string_view>& args) {
                          : args[k] == "--emulator" ? &options.emulator
                          : args[k] == "--out"      ? &options.out
                                                    : nullptr;
-        if (into == nullptr) throw UsageError{"unknown argument " + std::string(args[k])};
-        if (++k == args.size()) throw UsageError{std::string(args[k - 1]) + " needs a value"};
+        if (into == nullptr) throw exhibition::UsageError{"unknown argument " + std::string(args[k])};
+        if (++k == args.size()) throw exhibition::UsageError{std::string(args[k - 1]) + " needs a value"};
         *into = fs::absolute(args[k]);
     }
     if (options.content.empty() || options.image.empty() || options.emulator.empty() || options.out.empty())
-        throw UsageError{"give --content, --image, --emulator and --out"};
+        throw exhibition::UsageError{"give --content, --image, --emulator and --out"};
     return options;
 }
 
@@ -99,19 +95,6 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const std::vector<std::string_view> args(argv + 1, argv + argc);
-        for (std::string_view arg : args)
-            if (arg == "--help" || arg == "-h") {
-                std::cout << usage;
-                return 0;
-            }
-        return run(parse(args));
-    } catch (const UsageError& error) {
-        std::cerr << "content_report: " << error.message << "\n\n" << usage;
-        return 2;
-    } catch (const std::exception& error) {
-        std::cerr << "content_report: " << error.what() << '\n';
-        return 1;
-    }
+    return exhibition::program_main("content_report", usage, argc, argv,
+                                    [](const auto& args) { return run(parse(args)); });
 }
