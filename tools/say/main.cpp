@@ -86,8 +86,9 @@ Options parse(const std::vector<std::string_view>& args) {
         options.text = text;
     }
     if (options.help) return options;
-    if (!!options.text + !!options.file + !!options.narration > 1)
-        throw UsageError{"give the text, --file or --narration: one of them"};
+    if (options.text && options.file) throw UsageError{"give the text or --file, not both"};
+    if (options.narration && (options.text || options.file))
+        throw UsageError{"--narration speaks the kiosk's own text: give no other text or --file with it"};
     if (!options.text && !options.file && !options.narration)
         throw UsageError{"no text: give it, or --file F, or --narration NAME"};
     if (options.latin1 && options.narration) throw UsageError{"--latin1 is for a text or --file, not --narration"};
