@@ -1,5 +1,6 @@
 // make_content: checks the exhibition of a content folder and turns it into what the board
 // image holds: the texts and titles for the firmware, and the five pictures.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,6 +98,9 @@ int run(const Options& options) {
     exhibition::Diagnostics diagnostics = exhibition.all_diagnostics();
     std::vector<std::vector<std::uint8_t>> pictures;
     if (!exhibition::has_errors(diagnostics)) pictures = make_pictures(exhibition, options.drawn, diagnostics);
+    // The errors last, next to the line that says the build stops for them.
+    std::stable_partition(diagnostics.begin(), diagnostics.end(),
+                          [](const exhibition::Diagnostic& d) { return d.severity == exhibition::Severity::warning; });
     for (const exhibition::Diagnostic& diagnostic : diagnostics) std::cerr << exhibition::format(diagnostic) << '\n';
     if (exhibition::has_errors(diagnostics)) {
         std::cerr << "make_content: the exhibition in " << options.content.string()
