@@ -57,6 +57,16 @@ std::string skipped_list(const NarrationFigures& figures) {
     return list;
 }
 
+// What a narration is for, in the curator's terms.
+std::string purpose(const exhibition::Exhibition& exhibition, const exhibition::Narration& narration) {
+    for (const exhibition::Picture& picture : exhibition.pictures)
+        for (const auto& [text, language] : {std::pair(&picture.text_es, "Spanish"), std::pair(&picture.text_en, "English")})
+            if (text == &narration)
+                return "picture " + std::to_string(picture.number) + ", " +
+                       escaped(exhibition::to_utf8(picture.title_es.bytes)) + ", in " + language;
+    return "the welcome, under the language menu";
+}
+
 std::string duration(const NarrationFigures& figures) { return decimal(figures.seconds(), 2) + " s"; }
 
 constexpr const char* style = R"(
@@ -103,18 +113,19 @@ std::string index_page(const exhibition::Exhibition& exhibition, const std::vect
             escaped(exhibition::to_utf8(screens.console_list)) + "</pre>\n";
 
     page += "<h2>Narrations</h2>\n<table>\n<tr><th>narration</th><th>file</th><th>duration</th><th>units</th>"
-            "<th>skipped by the speech engine</th></tr>\n";
+            "<th>skipped by the speech engine</th><th>for</th></tr>\n";
     for (const NarrationFigures& n : narrations)
         page += "<tr><td><a href=\"#" + n.narration->name + "\">" + n.narration->name + "</a></td><td>" +
                 link_to(n.narration->text.file, exhibition.folder) + "</td><td class=\"number\">" + duration(n) +
                 "</td><td class=\"number\">" + std::to_string(n.units.size()) + "</td><td>" + skipped_list(n) +
-                "</td></tr>\n";
+                "</td><td>" + purpose(exhibition, *n.narration) + "</td></tr>\n";
     page += "</table>\n<p>A tab is shown as <span class=\"mark\">\xE2\x87\xA5</span>: the kiosk neither speaks it nor "
             "pauses for it. Only a comma, a full stop or a space make a pause.</p>\n";
 
     for (const NarrationFigures& n : narrations) {
         const exhibition::Narration& narration = *n.narration;
-        page += "<h3 id=\"" + narration.name + "\">" + narration.name + "</h3>\n<p><code>" +
+        page += "<h3 id=\"" + narration.name + "\">" + narration.name + ": " + purpose(exhibition, narration) +
+                "</h3>\n<p><code>" +
                 link_to(narration.text.file, exhibition.folder) + "</code>: " + duration(n) + ", " +
                 std::to_string(n.units.size()) + " units, " + std::to_string(n.frames()) +
                 " frames. Skipped: " + skipped_list(n) + ".</p>\n";
