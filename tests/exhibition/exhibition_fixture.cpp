@@ -1,7 +1,5 @@
 #include "exhibition_fixture.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
