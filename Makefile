@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench image clean
+.PHONY: all build run test bench image content-report clean
 
 all: build
 
@@ -25,6 +25,11 @@ test: build
 bench: build
 	$(BUILD)/bin/kiosk_bench
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
+
+# The exhibition as the kiosk presents it, in $(BUILD)/content/index.html: each narration's
+# duration, units, sound and waveform, and the kiosk's screens run on the emulated board.
+content-report: build
+	cmake --build $(BUILD) --target content-report
 
 # Everything a real board needs, in $(BUILD)/image.
 image: build

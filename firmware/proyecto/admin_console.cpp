@@ -2,6 +2,7 @@
 // hide each picture. Numbers are read as typed and taken to their low 8 bits.
 #include "proyecto.h"
 
+#include "exhibition_content.h"
 #include "rtc.h"
 #include "uart.h"
 
@@ -48,11 +49,11 @@ struct Listed {
     boolean *flag;
 };
 const Listed listed[5] = {
-    {"\n 1 - El Pikachu:", &pikachu},
-    {"\n 2 - Arbol bonito:", &arbol},
-    {"\n 3 - Harry tiene una pistola:", &harry},
-    {"\n 4 - Provincias espa\xF1olas:", &mapa},
-    {"\n 5 - El Padrino:", &padrino},
+    {"\n 1 - " PIKACHU_CONSOLE_TITLE ":", &pikachu},
+    {"\n 2 - " ARBOL_CONSOLE_TITLE ":", &arbol},
+    {"\n 3 - " HARRY_CONSOLE_TITLE ":", &harry},
+    {"\n 4 - " MAPA_CONSOLE_TITLE ":", &mapa},
+    {"\n 5 - " PADRINO_CONSOLE_TITLE ":", &padrino},
 };
 
 void changePictures() {

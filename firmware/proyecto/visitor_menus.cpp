@@ -2,8 +2,10 @@
 // full screen while its description is spoken, back to the list on any key.
 #include "proyecto.h"
 
+#include "exhibition_content.h"
 #include "keypad.h"
 #include "lcd.h"
+#include "menu_titles.h"
 #include "s3cev40.h"
 #include "sintesisVoz.h"
 
@@ -32,11 +34,16 @@ enum Language { SPANISH = 0, ENGLISH = 1 };
 
 // The same five pictures, in this order, in both menus.
 const Picture pictures[] = {
-    {&pikachu, KEYPAD_KEY0, &PICACHU, {"1 - El Pikachu", "1 - The Pikachu"}, {pikachu_es, pikachu_en}, 48},
-    {&arbol, KEYPAD_KEY4, &ARBOL, {"2 - Arbol bonito", "2 - Pretty three"}, {arbol_es, arbol_en}, 64},
-    {&harry, KEYPAD_KEY8, &HARRY, {"3 - Harry tiene una pistola", "3 - Harry have got a gun"}, {harry_es, harry_en}, 80},
-    {&mapa, KEYPAD_KEYC, &MAPA, {"4 - Provincias Espa\xF1olas", "4 - Spanish provinces"}, {mapa_es, mapa_en}, 96},
-    {&padrino, KEYPAD_KEY1, &PADRINO, {"5 - El padrino", "5 - The Godfather"}, {padrino_es, padrino_en}, 112},
+    {&pikachu, KEYPAD_KEY0, &PICACHU, {MENU_TITLE("1", PIKACHU_TITLE_ES), MENU_TITLE("1", PIKACHU_TITLE_EN)},
+     {pikachu_es, pikachu_en}, 48},
+    {&arbol, KEYPAD_KEY4, &ARBOL, {MENU_TITLE("2", ARBOL_TITLE_ES), MENU_TITLE("2", ARBOL_TITLE_EN)},
+     {arbol_es, arbol_en}, 64},
+    {&harry, KEYPAD_KEY8, &HARRY, {MENU_TITLE("3", HARRY_TITLE_ES), MENU_TITLE("3", HARRY_TITLE_EN)},
+     {harry_es, harry_en}, 80},
+    {&mapa, KEYPAD_KEYC, &MAPA, {MENU_TITLE("4", MAPA_TITLE_ES), MENU_TITLE("4", MAPA_TITLE_EN)},
+     {mapa_es, mapa_en}, 96},
+    {&padrino, KEYPAD_KEY1, &PADRINO, {MENU_TITLE("5", PADRINO_TITLE_ES), MENU_TITLE("5", PADRINO_TITLE_EN)},
+     {padrino_es, padrino_en}, 112},
 };
 static_assert(sizeof pictures / sizeof pictures[0] == 5, "the catalogue has five pictures");
 
@@ -51,7 +58,7 @@ const MenuTitle titles[2] = {{"SELECCIONA UN CUADRO", 0}, {"SELECT A PICTURE", 2
         lcd_clear();
         lcd_puts_x2(titles[language].x, 0, BLACK, titles[language].text);
         for (const Picture &p : pictures)
-            if (*p.flag) lcd_puts(20, p.row, BLACK, p.title[language]);
+            if (*p.flag) lcd_puts(MENU_TITLE_X, p.row, BLACK, p.title[language]);
 
         uint8 key = keypad_getchar();
         for (const Picture &p : pictures) {

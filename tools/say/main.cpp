@@ -14,6 +14,7 @@
 
 #include "bank_file.hpp"
 #include "bank_layout.hpp"
+#include "exhibition.hpp"
 #include "rendering.hpp"
 #include "sintesisVoz.h"
 #include "spoken_units.hpp"
@@ -32,6 +33,11 @@ Speaks TEXT (UTF-8; several words are joined by spaces) the way the kiosk does.
   --bank FILE     the syllable bank to render with
                   (default: build/image/syllables.bin, next to this program)
   --file F        read the text from the file F instead ("-": standard input)
+  --narration NAME
+                  speak the kiosk's own text NAME (texto_presentacion, pikachu_es, ...,
+                  padrino_en) from the content folder, as the build puts it in the image
+  --content DIR   the content folder of --narration (default: the one this say was built
+                  with, )" KIOSK_CONTENT_DIR R"()
   --latin1        the text is ISO 8859-1 already, byte for byte
   --help          this text
 )";
@@ -39,6 +45,8 @@ Speaks TEXT (UTF-8; several words are joined by spaces) the way the kiosk does.
 struct Options {
     std::optional<std::string> text;
     std::optional<std::filesystem::path> file;
+    std::optional<std::string> narration;
+    std::filesystem::path content = KIOSK_CONTENT_DIR;
     std::optional<std::filesystem::path> output;
     std::optional<std::filesystem::path> bank;
     bool ids = false;
@@ -68,6 +76,8 @@ Options parse(const std::vector<std::string_view>& args) {
         else if (arg == "-o") options.output = value_of(k);
         else if (arg == "--bank") options.bank = value_of(k);
         else if (arg == "--file") options.file = value_of(k);
+        else if (arg == "--narration") options.narration = value_of(k);
+        else if (arg == "--content") options.content = value_of(k);
         else throw UsageError{"unknown option " + std::string(arg)};
     }
     if (!words.empty()) {
@@ -77,7 +87,11 @@ Options parse(const std::vector<std::string_view>& args) {
     }
     if (options.help) return options;
     if (options.text && options.file) throw UsageError{"give the text or --file, not both"};
-    if (!options.text && !options.file) throw UsageError{"no text: give it, or --file F"};
+    if (options.narration && (options.text || options.file))
+        throw UsageError{"--narration speaks the kiosk's own text: give no other text or --file with it"};
+    if (!options.text && !options.file && !options.narration)
+        throw UsageError{"no text: give it, or --file F, or --narration NAME"};
+    if (options.latin1 && options.narration) throw UsageError{"--latin1 is for a text or --file, not --narration"};
     if (options.bank && !options.output) throw UsageError{"--bank is only used with -o FILE.wav"};
     if (!options.output) options.ids = true;
     return options;
@@ -96,9 +110,34 @@ std::filesystem::path default_bank() {
     return (error ? std::filesystem::path("build/bin") : self.parent_path()) / ".." / "image" / "syllables.bin";
 }
 
+// The narration as the build checks it and puts it in the image, with what the build would say
+// about it.
+std::string narration_text(const std::filesystem::path& content, const std::string& name) {
+    const exhibition::Exhibition exhibition = exhibition::load_exhibition(content);
+    const exhibition::Narration* narration = exhibition.narration(name);
+    if (narration == nullptr) {
+        for (const exhibition::Diagnostic& d : exhibition.diagnostics)
+            if (d.severity == exhibition::Severity::error) std::cerr << exhibition::format(d) << '\n';
+        std::string names;
+        for (const exhibition::Narration* n : exhibition.narrations())
+            if (!n->name.empty()) names += (names.empty() ? "" : ", ") + n->name;
+        throw std::runtime_error("no narration '" + name + "' in " + content.string() +
+                                 (names.empty() ? std::string() : "; its narrations are " + names));
+    }
+    for (const exhibition::Diagnostic& d : narration->diagnostics) std::cerr << exhibition::format(d) << '\n';
+    if (exhibition::has_errors(narration->diagnostics))
+        throw std::runtime_error(name + " has errors (above): the build would refuse it");
+    return narration->text.bytes;
+}
+
 int run(const Options& options) {
-    std::string text = options.text ? *options.text : read_text(*options.file);
-    if (!options.latin1) text = say::utf8_to_latin1(text);
+    std::string text;
+    if (options.narration) {
+        text = narration_text(options.content, *options.narration);
+    } else {
+        text = options.text ? *options.text : read_text(*options.file);
+        if (!options.latin1) text = say::utf8_to_latin1(text);
+    }
     if (const auto nul = text.find('\0'); nul != std::string::npos)
         throw std::runtime_error("the text holds a NUL byte at offset " + std::to_string(nul) +
                                  ", where the kiosk's text would end: remove it");

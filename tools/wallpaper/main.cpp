@@ -8,9 +8,7 @@
 
 #include "bank_file.hpp"
 #include "bmp4_file.hpp"
-#include "grey_dithering.hpp"
-#include "picture_reading.hpp"
-#include "screen_fitting.hpp"
+#include "picture_conversion.hpp"
 
 namespace {
 
@@ -47,21 +45,21 @@ int main(int argc, char** argv) {
     if (std::filesystem::equivalent(input, output, ignored))
         return bad_usage(output.string() + " is the picture itself; name another file to write");
 
-    wallpaper::ReadPicture read;
+    wallpaper::ConvertedPicture converted;
     try {
-        read = wallpaper::read_picture(input);
+        converted = wallpaper::convert_picture(input);
     } catch (const wallpaper::PictureError& error) {
         std::cerr << "wallpaper: " << error.what() << '\n';
         return 2;
     }
-    const wallpaper::FittedPicture fitted = wallpaper::fit_to_screen(read.picture);
     try {
-        syllables::write_file_atomically(output, bmp4::encode(bmp4::dither(fitted.grey)));
+        syllables::write_file_atomically(output, bmp4::encode(converted.picture));
     } catch (const std::exception& error) {
         std::cerr << "wallpaper: " << error.what() << '\n';
         return 1;
     }
-    const wallpaper::Placement& at = fitted.placement;
+    const wallpaper::ReadPicture& read = converted.read;
+    const wallpaper::Placement& at = converted.placement;
     std::cout << output.string() << ": " << read.format << ' ' << read.picture.width << " x " << read.picture.height
               << " shown as " << at.width << " x " << at.height << " at (" << at.x << ", " << at.y << ")\n";
     return 0;

@@ -1,4 +1,5 @@
-// The five pictures the build makes, as the loader places them and the firmware reads them.
+// The five pictures the build draws, in the format the loader places and the firmware reads;
+// they go into the image wherever the exhibition names no picture of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ bmp4::Picture picture_in(const fs::path& file) {
 
 class DefaultPicture : public testing::TestWithParam<Slot> {
 protected:
-    fs::path path() const { return fs::path(KIOSK_IMAGE_DIR) / GetParam().file; }
+    fs::path path() const { return fs::path(KIOSK_DRAWN_PICTURES_DIR) / GetParam().file; }
 };
 
 TEST_P(DefaultPicture, HasTheHeaderTheFirmwareAndViewersRead) {
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, DefaultPicture, testing::ValuesIn(slots),
 
 TEST(DefaultPictures, DifferFromEachOther) {
     std::vector<bmp4::Picture> pictures;
-    for (const Slot& slot : slots) pictures.push_back(picture_in(fs::path(KIOSK_IMAGE_DIR) / slot.file));
+    for (const Slot& slot : slots) pictures.push_back(picture_in(fs::path(KIOSK_DRAWN_PICTURES_DIR) / slot.file));
     for (std::size_t a = 0; a < pictures.size(); ++a)
         for (std::size_t b = a + 1; b < pictures.size(); ++b) {
             std::size_t differing = 0;
@@ -119,7 +120,7 @@ TEST(DefaultPictures, AreTheSameOnEveryBuild) {
     const std::string command = std::string("'") + MAKE_PICTURES + "' '" + again.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const Slot& slot : slots)
-        EXPECT_EQ(contents(again / slot.file), contents(fs::path(KIOSK_IMAGE_DIR) / slot.file)) << slot.file;
+        EXPECT_EQ(contents(again / slot.file), contents(fs::path(KIOSK_DRAWN_PICTURES_DIR) / slot.file)) << slot.file;
     fs::remove_all(again);
 }
 
