@@ -42,7 +42,9 @@ Form whole_form(std::span<const std::uint8_t> slot) {
 
 Bytes lz4_block(const Bytes& decoded) {
     Bytes block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(decoded.size()))));
-    int size = LZ4_compress_HC(reinterpret_cast<const char*>(decoded.data()), reinterpret_cast<char*>(block.data()),
+    static const char nothing = 0;  // liblz4 dereferences its source even for no bytes at all
+    const char* source = decoded.empty() ? &nothing : reinterpret_cast<const char*>(decoded.data());
+    int size = LZ4_compress_HC(source, reinterpret_cast<char*>(block.data()),
                                static_cast<int>(decoded.size()), static_cast<int>(block.size()), LZ4HC_CLEVEL_MAX);
     if (size <= 0) throw std::runtime_error("LZ4 could not compress a slot of " + std::to_string(decoded.size()) + " bytes");
     block.resize(static_cast<std::size_t>(size));
