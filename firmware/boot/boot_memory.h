@@ -37,8 +37,8 @@
 #define BOOT_REFRESH      0x009C060E
 // BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each.
 #define BOOT_BANKSIZE     0x00000016
-// MRSRB6: CAS latency 2 clocks (a 15.6 ns clock is slower than any SDRAM's CL2 minimum),
-// burst length 1.
+// MRSRB6: CAS latency 2 clocks (a 15.6 ns clock is slower than the CL2 minimum of any part
+// rated for 66 MHz or more), burst length 1.
 #define BOOT_MRSRB6       0x00000020
 // The first SDRAM access waits for eight refresh cycles after the set-up: 6400 rounds of a
 // two-instruction loop are at least 100 us at 64 MHz however fast the loop runs.

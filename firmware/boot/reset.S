@@ -3,9 +3,10 @@
 //
 // What this asks of the hardware, in order (values in boot_memory.h):
 //  1. CPSR: supervisor, IRQ and FIQ masked, also when entered by a jump to 0 rather than a reset.
-//  2. WTCON <- 0. The watchdog runs from reset and would restart the board about a second into
-//     the load; feeding it from the copy loops would buy nothing, since sys_init stops it as
-//     its first step, and a stopped boot must show its blink code rather than restart for ever.
+//  2. WTCON <- 0. The watchdog runs from reset (0x8000 counts of 2064 clocks: 1 s at 64 MHz,
+//     8 s at the crystal's 8 MHz) and the load takes about two seconds. Feeding it from the
+//     unpacking loops would buy nothing: sys_init stops it as its first step anyway, and a
+//     stopped boot must go on showing its blink code rather than restart for ever.
 //  3. LOCKTIME <- 0xFFF, PLLCON <- 0x38021: 64 MHz.
 //  4. CLKCON |= the timer, UART0 and port clocks (bits 3, 8, 10; on already after a reset).
 //  5. UART0 (boot_report.S): PCONE bits 3..2 <- 10 (TxD0), UFCON0 <- 1, UMCON0 <- 0,
