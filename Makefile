@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench image content-report clean
+.PHONY: all build run test bench image flash content-report clean
 
 all: build
 
@@ -33,6 +33,11 @@ content-report: build
 
 # Everything a real board needs, in $(BUILD)/image.
 image: build
+
+# The flash image a real board boots from, $(BUILD)/image/flash.bin (the build makes it), and
+# what it holds: each piece's place and sizes, and the room left in the 2 MB flash.
+flash: build
+	$(BUILD)/bin/kiosk-flashimage --list $(BUILD)/image/flash.bin
 
 clean:
 	rm -rf $(BUILD)

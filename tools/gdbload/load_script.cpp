@@ -1,6 +1,6 @@
 #include "load_script.hpp"
 
-#include "board/board.hpp"
+#include "boot_memory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,16 +20,23 @@ struct Register {
     const char* why;
 };
 
-// The memory controller as the board's boot program leaves it (the firmware never writes it):
-// SDRAM in bank 6, 8 MB, 16 bits wide; the seven-segment latch (bank 1) and the keypad (bank 3)
-// 8 bits wide. The refresh count gives 7.8 us at 64 MHz and stays within the SDRAM's 15.6 us
-// at the 51.2 MHz the PLL runs at from reset, before sys_init raises it.
+// What our boot program sets before it loads (firmware/boot/boot_memory.h), the firmware never
+// does: the clock first, because the refresh count is for 64 MHz and the clock a reset leaves
+// is not certain, then the memory controller for SDRAM in bank 6 (16 bits wide) and the
+// seven-segment latch (bank 1) and keypad (bank 3), 8 bits wide. BWSCON keeps the bits the
+// pins set (bank 0's width, the endianness).
+constexpr Register kClock[] = {
+    {0x01D8000C, BOOT_LOCKTIME, "LOCKTIME: the PLL's lock time, 4095 crystal cycles"},
+    {0x01D80000, BOOT_PLLCON, "PLLCON: 64 MHz from the 8 MHz crystal"},
+};
+constexpr Register kBwscon = {0x01C80000, BOOT_BWSCON, "BWSCON: bank 6 16 bits wide, banks 1 to 5 8 bits wide"};
 constexpr Register kMemoryController[] = {
-    {0x01C80000, 0x01000000, "BWSCON: bank 6 16 bits wide, banks 1 and 3 8 bits wide"},
-    {0x01C8001C, 0x00018004, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
-    {0x01C80024, 0x009C060E, "REFRESH: on, auto refresh, precharge 3 clocks, row cycle 7 clocks, count 1550"},
-    {0x01C80028, 0x00000016, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
-    {0x01C8002C, 0x00000020, "MRSRB6: CAS latency 2 clocks, burst length 1"},
+    {0x01C80008, BOOT_BANKCON1, "BANKCON1: the latch, 2-clock set-up and hold around a 10-clock strobe"},
+    {0x01C80010, BOOT_BANKCON3, "BANKCON3: the keypad, the same"},
+    {0x01C8001C, BOOT_BANKCON6, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
+    {0x01C80024, BOOT_REFRESH, "REFRESH: on, auto refresh, row cycle 7 clocks, a row every 7.8 us"},
+    {0x01C80028, BOOT_BANKSIZE, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
+    {0x01C8002C, BOOT_MRSRB6, "MRSRB6: CAS latency 2 clocks, burst length 1"},
 };
 
 struct Stack {
@@ -38,13 +45,17 @@ struct Stack {
     const char* mode;
 };
 
-// Each mode's stack as the emulated boot program sets it, IRQ and FIQ masked; supervisor last,
-// the mode main is entered in.
+// Each mode's stack as our boot program sets it, IRQ and FIQ masked; supervisor last, the mode
+// main is entered in.
 constexpr Stack kStacks[] = {
-    {0xD1, emu::BootStacks::kFiq, "FIQ"},       {0xD2, emu::BootStacks::kIrq, "IRQ"},
-    {0xD7, emu::BootStacks::kAbt, "abort"},     {0xDB, emu::BootStacks::kUnd, "undefined instruction"},
-    {0xDF, emu::BootStacks::kSys, "system"},    {0xD3, emu::BootStacks::kSvc, "supervisor"},
+    {BOOT_MODE_FIQ, BOOT_STACK_FIQ, "FIQ"},   {BOOT_MODE_IRQ, BOOT_STACK_IRQ, "IRQ"},
+    {BOOT_MODE_ABT, BOOT_STACK_ABT, "abort"}, {BOOT_MODE_UND, BOOT_STACK_UND, "undefined instruction"},
+    {BOOT_MODE_SYS, BOOT_STACK_SYS, "system"}, {BOOT_MODE_SVC, BOOT_STACK_SVC, "supervisor"},
 };
+
+std::string set_line(const Register& r) {
+    return std::string("# ") + r.why + "\nset *(unsigned int *) " + hex(r.address) + " = " + hex(r.value) + "\n";
+}
 
 }  // namespace
 
@@ -60,8 +71,10 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "monitor reset halt\n"
          "# The watchdog runs from reset and would restart the board in the middle of the load.\n"
          "set *(unsigned int *) 0x01D30000 = 0\n";
-    for (const Register& r : kMemoryController)
-        s += std::string("# ") + r.why + "\nset *(unsigned int *) " + hex(r.address) + " = " + hex(r.value) + "\n";
+    for (const Register& r : kClock) s += set_line(r);
+    s += std::string("# ") + kBwscon.why + "\nset *(unsigned int *) " + hex(kBwscon.address) + " = (*(unsigned int *) " +
+         hex(kBwscon.address) + " & " + hex(BOOT_BWSCON_PINS) + ") | " + hex(kBwscon.value) + "\n";
+    for (const Register& r : kMemoryController) s += set_line(r);
     s += "# The memory images, each at its address.\n";
     for (const emu::MemoryImage& image : images) {
         std::string file = image.file.lexically_relative(manifest_dir).generic_string();

@@ -1,5 +1,6 @@
-// The GDB command file that puts the kiosk on a real S3CEV40 through OpenOCD: what the board's
-// boot program and loader do for the emulator, done over JTAG.
+// The GDB command file that puts the kiosk on a real S3CEV40 through OpenOCD: what our boot
+// program does from the flash (clock, memory controller, stacks, the images in SDRAM), done
+// over JTAG without writing the flash.
 #pragma once
 
 #include "board/memory_images.hpp"

@@ -1,0 +1,22 @@
+// The firmware's register map and board map for the boot program's assembly. The headers hold
+// preprocessor definitions only; their C types are left out and a register's name stands for
+// its address instead of the volatile location C++ reads it through.
+#ifndef BOOT_ASM_H
+#define BOOT_ASM_H
+
+#define COMMON_TYPES_H
+#include "common_conf.h"
+#include "s3cev40.h"
+#undef S3C_REG
+#define S3C_REG(address) (address)
+#undef ISR_SLOT
+#define ISR_SLOT(address) (address)
+
+#include "boot_memory.h"
+
+#define INTCON_NOT_VECTORED 0x4  // INTCON bit 2: 1 = the IRQ exception's own vector at 0x18
+#define MODE_MASK 0x1F
+#define MODE_FIQ  0x11
+#define I_BIT_F_BIT 0xC0
+
+#endif

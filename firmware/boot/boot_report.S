@@ -1,0 +1,168 @@
+// UART0 and the LEDs for the boot program, without a stack (boot_report.h): everything here
+// runs from the flash and keeps its state in registers, so it also reports an SDRAM that does
+// not work.
+#include "boot_asm.h"
+
+// The firmware's own divisor for the same clock and rate (uart0_init), so the line rate does
+// not change when the kiosk takes UART0 over: 64 MHz / 16 / 115200 - 1 = 33.
+#define UART0_DIVISOR (BOOT_MCLK / 16 / UART0_BAUD_RATE - 1)
+#define UFSTAT_TX_FULL 0x200
+#define PCONE_PE1_MASK 0xC  // PE1: 10 = TxD0
+#define PCONE_PE1_TXD0 0x8
+
+#define LED_LEFT  0x200  // PB9, lit while low
+#define LED_RIGHT 0x400  // PB10
+
+// Timer 3 one-shot in 0.1 ms counts, as the firmware's stopwatch: 64 MHz / (199 + 1) / 32.
+// The blink code is timed by it rather than by a loop, whose pace would depend on the
+// flash's wait states.
+#define TCFG0_TIMER3_PRESCALER (199 << 8)
+#define TCFG1_TIMER3_DIV_32    (4 << 12)
+#define TCON_TIMER3_MASK   0xF0000
+#define TCON_TIMER3_START  0x10000
+#define TCON_TIMER3_UPDATE 0x20000
+#define FLASH_COUNTS 2500   // 0.25 s lit, 0.25 s dark
+#define PAUSE_COUNTS 15000  // 1.5 s between rounds
+
+    .syntax unified
+    .arm
+    .section .flash_text, "ax"
+
+// UART0 at 115200 bit/s, 8N1, FIFOs on, polled, on PE1 (TxD0) only: the boot program never
+// reads. Leaf; r0, r1.
+    .global boot_uart_init
+    .type boot_uart_init, %function
+boot_uart_init:
+    ldr r0, =PCONE
+    ldr r1, [r0]
+    bic r1, r1, #PCONE_PE1_MASK
+    orr r1, r1, #PCONE_PE1_TXD0
+    str r1, [r0]
+    ldr r0, =UFCON0
+    mov r1, #1
+    str r1, [r0]
+    ldr r0, =UMCON0
+    mov r1, #0
+    str r1, [r0]
+    ldr r0, =ULCON0
+    mov r1, #3
+    str r1, [r0]
+    ldr r0, =UBRDIV0
+    mov r1, #UART0_DIVISOR
+    str r1, [r0]
+    ldr r0, =UCON0
+    mov r1, #5
+    str r1, [r0]
+    bx lr
+    .size boot_uart_init, . - boot_uart_init
+
+// The byte in r1, once the transmit FIFO has room. Leaf; r2, r3.
+    .type uart_putc, %function
+uart_putc:
+    ldr r2, =UFSTAT0
+1:  ldr r3, [r2]
+    tst r3, #UFSTAT_TX_FULL
+    bne 1b
+    ldr r2, =UTXH0
+    str r1, [r2]
+    bx lr
+    .size uart_putc, . - uart_putc
+
+// boot_puts(text): r0-r3 and r12, as any call may.
+    .global boot_puts
+    .type boot_puts, %function
+boot_puts:
+    mov r12, lr
+1:  ldrb r1, [r0], #1
+    cmp r1, #0
+    bxeq r12
+    bl uart_putc
+    b 1b
+    .size boot_puts, . - boot_puts
+
+// Waits r0 counts of timer 3. Leaf; r0-r3.
+    .type timer3_wait, %function
+timer3_wait:
+    ldr r1, =TCNTB3
+    str r0, [r1]
+    ldr r1, =TCON
+    ldr r2, [r1]
+    bic r2, r2, #TCON_TIMER3_MASK
+    orr r3, r2, #TCON_TIMER3_UPDATE  // the count into the counter
+    str r3, [r1]
+    orr r3, r2, #TCON_TIMER3_START   // then run it once, no reload
+    str r3, [r1]
+    ldr r1, =TCNTO3
+1:  ldr r2, [r1]
+    cmp r2, #0
+    beq 1b                           // until the update shows
+2:  ldr r2, [r1]
+    cmp r2, #0
+    bne 2b                           // until it has run out
+    bx lr
+    .size timer3_wait, . - timer3_wait
+
+// boot_halt(flashes, reason): never returns, so it keeps what it needs in r4-r6.
+    .global boot_halt
+    .type boot_halt, %function
+boot_halt:
+    mov r4, r0
+    mov r5, r1
+    ldr r0, =stopped_text
+    bl boot_puts
+    mov r0, r5
+    bl boot_puts
+    ldr r0, =line_end
+    bl boot_puts
+
+    // The right LED lit, the left one dark, both pins outputs (PB9 and PB10 drive nGCS4 and
+    // nGCS5 from reset, which nothing on this board uses).
+    ldr r6, =PDATB
+    ldr r1, [r6]
+    orr r1, r1, #LED_LEFT
+    bic r1, r1, #LED_RIGHT
+    str r1, [r6]
+    ldr r0, =PCONB
+    ldr r1, [r0]
+    bic r1, r1, #(LED_LEFT | LED_RIGHT)
+    str r1, [r0]
+
+    ldr r0, =TCFG0
+    ldr r1, [r0]
+    bic r1, r1, #0xFF00
+    orr r1, r1, #TCFG0_TIMER3_PRESCALER
+    str r1, [r0]
+    ldr r0, =TCFG1
+    ldr r1, [r0]
+    bic r1, r1, #0xF000
+    orr r1, r1, #TCFG1_TIMER3_DIV_32
+    str r1, [r0]
+
+round:
+    mov r5, r4
+1:  cmp r5, #0
+    beq 2f
+    ldr r1, [r6]
+    bic r1, r1, #LED_LEFT
+    str r1, [r6]
+    ldr r0, =FLASH_COUNTS
+    bl timer3_wait
+    ldr r1, [r6]
+    orr r1, r1, #LED_LEFT
+    str r1, [r6]
+    ldr r0, =FLASH_COUNTS
+    bl timer3_wait
+    sub r5, r5, #1
+    b 1b
+2:  ldr r0, =PAUSE_COUNTS
+    bl timer3_wait
+    b round
+    .size boot_halt, . - boot_halt
+
+    .ltorg
+
+    .section .flash_rodata, "a"
+stopped_text:
+    .asciz "\n*** BOOT STOPPED: "
+line_end:
+    .asciz "\n"
