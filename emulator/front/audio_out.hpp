@@ -20,6 +20,9 @@ public:
 
     // Brings the codec's output up to the board's present and completes the file's header.
     void close();
+    // A reset: the file goes on with the fresh board's output, so it holds the whole run.
+    void attach(Board& board);
+    void detach();
     std::uint64_t frames() const { return frames_; }
 
 private:
@@ -27,7 +30,7 @@ private:
     void write_header();
 
     std::string path_;
-    Board& board_;
+    Board* board_ = nullptr;
     std::ofstream out_;
     std::size_t listener_ = 0;
     std::uint32_t rate_ = 0;

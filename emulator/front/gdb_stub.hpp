@@ -33,6 +33,8 @@ public:
     std::uint16_t port() const { return port_; }
     // Holds `board` from now on (a reset made a fresh one); breakpoints do not carry over.
     void attach(Board& board);
+    // Lets the board go before a reset destroys it; attach gives the stub the fresh one.
+    void detach();
     // Blocks until a debugger connects, then serves it until it lets the processor run.
     void wait_for_debugger();
     // Between slices of a run the stub drives itself (idle processor): looks for Ctrl-C and

@@ -133,7 +133,7 @@ public:
     }
 
 private:
-    // A script runner for the current board: it taps UART0 and holds the device commands.
+    // The script runner: it taps UART0 and holds the device commands.
     void connect(std::vector<ScriptLine> lines) {
         runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
         ScriptRunner& runner = *runner_;
@@ -142,22 +142,28 @@ private:
         add_keypad_commands(runner);
         add_audio_commands(runner);
         add_display_commands(runner);
+        runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
+            if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
+            reset();
+            return ScriptStatus{};
+        });
     }
 
+    // The reset button (F5, or a script's reset): a power cycle that keeps the clock.
     void reset() {
+        const bool serving_host = host_tick_ != nullptr;
         host_tick_.reset();
-        std::unique_ptr<Board> fresh = reset_board(*board_, setup_);
-        if (battery_) battery_.emplace(fresh->rtc, battery_->file(), !o_.rtc.has_value());
-        // The sound file holds the run up to the reset.
-        if (audio_out_) {
-            audio_out_->close();
-            audio_out_.reset();
-        }
-        if (gdb_) gdb_->attach(*fresh);
-        runner_.reset();
-        board_ = std::move(fresh);
-        connect({});
+        // Everything that holds the old board lets it go before it is destroyed.
+        if (window_) window_->detach();
+        if (audio_out_) audio_out_->detach();
+        if (gdb_) gdb_->detach();
+        reset_board(board_, setup_);
+        if (battery_) battery_->attach(board_->rtc);
+        if (audio_out_) audio_out_->attach(*board_);
+        if (gdb_) gdb_->attach(*board_);
+        runner_->attach(*board_);
         if (window_) window_->attach(*board_);
+        if (serving_host) serve_host_during_script();
     }
 
     // A script's run that a person joins (a pty or tcp console, --realtime) still needs the

@@ -5,7 +5,8 @@
 //                                 where the previous expect matched (default within 10s)
 //   exception undef|swi|pabort|dabort   the processor takes it at the next instruction boundary
 //   quit                          end the run
-// '#' starts a comment. Commands of the board's other devices are added to the same table.
+// '#' starts a comment. Commands of the board's other devices, and the run's own `reset`, are
+// added to the same table.
 #pragma once
 
 #include "board/board.hpp"
@@ -53,7 +54,10 @@ public:
     using Handler = std::function<ScriptStatus(ScriptRunner&, const ScriptLine&)>;
     void add_command(const std::string& name, Handler handler);
 
-    Board& board() { return board_; }
+    Board& board() { return *board_; }
+    // Goes on with `board` (a reset made a fresh one): the serial output and the point the
+    // next expect looks from carry over, so an expect after a reset sees the new start-up.
+    void attach(Board& board);
     Time deadline() const { return deadline_; }
     // Runs the board until `until` (bounded by the run's deadline) or until `done` holds;
     // `done` is checked whenever a device event has run.
@@ -61,7 +65,7 @@ public:
 
 private:
     ScriptStatus execute(const ScriptLine& line);
-    Board& board_;
+    Board* board_ = nullptr;
     std::string file_name_;
     std::vector<ScriptLine> lines_;
     std::string output_;

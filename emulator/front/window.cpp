@@ -101,7 +101,7 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* panel)
     : window_(window), renderer_(renderer), panel_(panel) {}
 
 Window::~Window() {
-    if (listening_to_) listening_to_->codec.remove_output_listener(listener_);
+    detach();
     if (audio_device_) SDL_CloseAudioDevice(audio_device_);
     SDL_DestroyTexture(panel_);
     SDL_DestroyRenderer(renderer_);
@@ -189,8 +189,13 @@ std::vector<Window::Action> Window::handle_events(Board& board) {
     return actions;
 }
 
-void Window::attach(Board& board) {
+void Window::detach() {
     if (listening_to_) listening_to_->codec.remove_output_listener(listener_);
+    listening_to_ = nullptr;
+}
+
+void Window::attach(Board& board) {
+    detach();
     pending_audio_.clear();
     held_.fill(false);
     for (auto& due : release_due_) due.reset();

@@ -42,6 +42,8 @@ public:
     std::vector<Action> handle_events(Board& board);
     // Connects to a (new) board's codec output.
     void attach(Board& board);
+    // Lets the board go before a reset destroys it.
+    void detach();
     // Draws the board as it is now; at most ~60 times per second of wall time unless `force`.
     void present(Board& board, const std::string& status, bool force = false);
     // The window as last presented.

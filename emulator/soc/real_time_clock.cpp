@@ -371,7 +371,7 @@ bool RtcBattery::restore() {
         if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
     }
     try {
-        rtc_.restore_battery_state(state, away);
+        rtc_->restore_battery_state(state, away);
     } catch (const std::runtime_error& e) {
         throw fail(e.what());
     }
@@ -379,7 +379,7 @@ bool RtcBattery::restore() {
 }
 
 void RtcBattery::save() const {
-    nlohmann::json state = rtc_.battery_state();
+    nlohmann::json state = rtc_->battery_state();
     state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);

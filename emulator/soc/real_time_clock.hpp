@@ -127,7 +127,10 @@ public:
     // --rtc). It saves without a host time, and a state saved so continues exactly from where
     // it stood.
     RtcBattery(RealTimeClock& rtc, std::filesystem::path file, bool host_clock)
-        : rtc_(rtc), file_(std::move(file)), host_clock_(host_clock) {}
+        : rtc_(&rtc), file_(std::move(file)), host_clock_(host_clock) {}
+
+    // The clock of a fresh board after a reset: the battery goes on with it.
+    void attach(RealTimeClock& rtc) { rtc_ = &rtc; }
 
     const std::filesystem::path& file() const { return file_; }
     // Puts the kept date and time into the clock; false if nothing is kept yet. Throws
@@ -138,7 +141,7 @@ public:
     void save() const;
 
 private:
-    RealTimeClock& rtc_;
+    RealTimeClock* rtc_;
     std::filesystem::path file_;
     bool host_clock_;
 };
