@@ -283,8 +283,8 @@ void GdbStub::wait_for_debugger() {
     std::fflush(stderr);
     while (!client_) {
         pollfd p{listener_, POLLIN, -1};
-        ::poll(&p, 1, -1);
-        accept_client();
+        if (::poll(&p, 1, -1) < 0 && interrupted && interrupted()) return;  // a signal woke the wait
+        if (p.revents & POLLIN) accept_client();
     }
     serve("S05", false);
 }

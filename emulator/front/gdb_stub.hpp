@@ -11,6 +11,7 @@
 #include "board/board.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,8 +36,10 @@ public:
     void attach(Board& board);
     // Lets the board go before a reset destroys it; attach gives the stub the fresh one.
     void detach();
-    // Blocks until a debugger connects, then serves it until it lets the processor run.
+    // Blocks until a debugger connects, then serves it until it lets the processor run; returns
+    // without one once `interrupted` says so.
     void wait_for_debugger();
+    std::function<bool()> interrupted;
     // Between slices of a run the stub drives itself (idle processor): looks for Ctrl-C and
     // for a debugger connecting.
     void poll() { on_stop(Cpu::DebugStop::Poll); }

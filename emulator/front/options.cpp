@@ -42,7 +42,8 @@ F12 saves a screenshot); without a display it runs headless.
   --help                this text
 
 Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
-unreadable file, 3 the firmware stopped the board (bus error, watchdog reset).
+unreadable file, 3 the firmware stopped the board (bus error, watchdog reset), 128+N the
+run was ended by signal N (Ctrl-C: 130) after writing every output and keeping the clock.
 )";
 
 namespace {

@@ -38,10 +38,27 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-// Ctrl-C or a kill ends an open-ended run at the next slice, so that the clock's battery is
-// kept; a second Ctrl-C ends the process at once.
+// Ctrl-C, a kill or the terminal hanging up ends the run at the next slice like its normal end
+// (the clock kept, every output written); the process then exits with 128 + the signal's
+// number, as a shell reports a process the signal ended. A second one ends the process at
+// once. A signal the run was started ignoring (nohup, a background job of a shell without job
+// control) stays ignored.
 volatile std::sig_atomic_t stop_signal = 0;
-void on_stop_signal(int) { stop_signal = 1; }
+void on_stop_signal(int signal) { stop_signal = signal; }
+
+void catch_stop_signals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) continue;
+        struct sigaction stop {};
+        stop.sa_handler = on_stop_signal;
+        stop.sa_flags = SA_RESETHAND;
+        sigemptyset(&stop.sa_mask);
+        sigaction(signal, &stop, nullptr);
+    }
+}
+bool stop_requested() { return stop_signal != 0; }
 
 // Keeps virtual time from running ahead of the wall clock, for runs a person drives. A board
 // that fell behind (the debugger held it, the host was busy) goes on from the present at the
@@ -93,6 +110,7 @@ public:
     explicit Run(const Options& o) : o_(o), setup_(board_setup(o)) {}
 
     int execute() {
+        catch_stop_signals();
         board_ = load_board(setup_);
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
@@ -121,14 +139,19 @@ public:
         try {
             if (o_.gdb_port) {
                 gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
+                gdb_->interrupted = stop_requested;
                 gdb_->wait_for_debugger();
             }
-            status = drive();
+            if (!stop_requested()) status = drive();
         } catch (const GdbStub::Killed&) {
             std::fprintf(stderr, "s3cev40-emu: the debugger ended the run\n");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            status = 2;
         }
+        if (stop_requested()) status = 128 + stop_signal;
         if (gdb_) gdb_->run_ended(status);
-        finish();
+        if (!finish() && status == 0) status = 2;
         return status;
     }
 
@@ -138,6 +161,7 @@ private:
         runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
+        runner.interrupted = stop_requested;
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
@@ -198,7 +222,8 @@ private:
                     std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
                     return 2;
                 case ScriptRunner::Result::BoardStopped: return 3;
-                case ScriptRunner::Result::Quit: return 0;
+                case ScriptRunner::Result::Quit:
+                case ScriptRunner::Result::Interrupted: return 0;
                 case ScriptRunner::Result::Finished:
                     if (!o_.run_for) return 0;
                     break;
@@ -210,11 +235,6 @@ private:
         // debounce and the speech go at their real speed; scripted and --for runs go flat out.
         bool paced = o_.realtime || window_ || (!scripted_ && !o_.run_for);
         Pacer pacer(board_->now());
-        struct sigaction stop {};
-        stop.sa_handler = on_stop_signal;
-        stop.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &stop, nullptr);
-        sigaction(SIGTERM, &stop, nullptr);
         bool paused = false;
         std::string stopped;  // why the board stopped, while the window still shows it
         int status = 0;
@@ -256,7 +276,7 @@ private:
                 window_->play_audio(*board_);
                 window_->present(*board_, status_line(paused, stopped));
             }
-            if (board_->now() >= deadline || stop_signal) return status;
+            if (board_->now() >= deadline || stop_requested()) return status;
             if (paused || !stopped.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             else if (paced) pacer.pace(board_->now());
         }
@@ -279,21 +299,29 @@ private:
         }
     }
 
-    void finish() {
-        if (audio_out_) audio_out_->close();
-        if (!o_.stats.empty()) {
-            std::ofstream out(o_.stats);
-            if (!out) throw UsageError(o_.stats + ": cannot write the statistics file");
-            out << board_->stats().dump(2) << '\n';
-        }
-        if (!o_.screenshot.empty()) save_png(board_->lcd.picture(), o_.screenshot);
-        if (battery_) {
+    // The outputs of the run, the clock first; one that fails is reported and the others are
+    // still written. False if an output the command line asked for could not be written.
+    bool finish() {
+        bool ok = true;
+        auto attempt = [](auto&& write) {
             try {
-                battery_->save();
+                write();
+                return true;
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+                return false;
             }
-        }
+        };
+        if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
+        if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
+        if (!o_.stats.empty())
+            ok &= attempt([&] {
+                std::ofstream out(o_.stats);
+                out << board_->stats().dump(2) << '\n';
+                if (!out.flush()) throw std::runtime_error(o_.stats + ": cannot write the statistics file");
+            });
+        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        return ok;
     }
 
     const Options& o_;

@@ -91,6 +91,8 @@ void ScriptRunner::add_command(const std::string& name, Handler handler) {
 Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<bool()>& done) {
     until = std::min(until, deadline_);
     for (;;) {
+        if (interrupted && interrupted()) interrupted_ = true;
+        if (interrupted_) return Board::Outcome::Stopped;
         if (done && done()) return Board::Outcome::Stopped;
         if (board_->now() >= until) return Board::Outcome::TimeReached;
         // Conditions are checked after every device event; a slice never outlasts 1 ms, so
@@ -135,7 +137,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
             return found != std::string::npos;
         });
         if (found == std::string::npos) {
-            if (board_stopped_) return {};
+            if (board_stopped_ || interrupted_) return {};
             std::string came = output_.substr(expect_from_);
             return ScriptStatus::failed("expected \"" + wanted + "\" within " + format_duration(within) +
                    "; the serial output since the previous match was:\n" + (came.empty() ? "(nothing)" : came));
@@ -166,7 +168,9 @@ ScriptRunner::Result ScriptRunner::run(Time deadline) {
     deadline_ = deadline;
     for (const ScriptLine& line : lines_) {
         if (board_->now() >= deadline_) return Result::Finished;
+        if (interrupted && interrupted()) return Result::Interrupted;
         ScriptStatus status = execute(line);
+        if (interrupted_) return Result::Interrupted;  // whatever the command made of its cut-short run
         if (status.kind != ScriptStatus::Ok) {
             failure_ = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": " + status.text;
             return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;

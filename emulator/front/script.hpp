@@ -38,7 +38,7 @@ std::optional<std::string> unescape(const std::string& quoted_body);
 
 class ScriptRunner {
 public:
-    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped };
+    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted };
 
     ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
 
@@ -49,6 +49,8 @@ public:
     const std::string& failure() const { return failure_; }
     // Every byte the board sends goes here too (a file, the terminal).
     std::function<void(std::uint8_t)> serial_sink;
+    // Asked between slices of the board's run: true ends the script there (Ctrl-C, a kill).
+    std::function<bool()> interrupted;
 
     // A command of another device; it may run the board with run_board_until.
     using Handler = std::function<ScriptStatus(ScriptRunner&, const ScriptLine&)>;
@@ -74,6 +76,7 @@ private:
     Time deadline_ = kNever;
     bool quit_ = false;
     bool board_stopped_ = false;
+    bool interrupted_ = false;
     std::vector<std::pair<std::string, Handler>> commands_;
 };
 
