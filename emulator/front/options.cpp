@@ -18,8 +18,13 @@ F12 saves a screenshot); without a display it runs headless.
   --for DURATION        end the run at this virtual time (e.g. 10, 1.5s, 250ms)
   --serial stdio|file:PATH|pty|tcp:PORT
                         where UART0 goes (default stdio); pty prints the path of a
-                        pseudo-terminal for 'picocom -b 115200 PATH', tcp:PORT listens on
-                        127.0.0.1:PORT for telnet or nc (one client at a time)
+                        pseudo-terminal for 'picocom -b 115200 --omap crlf --imap lfcrlf PATH',
+                        tcp:PORT listens on 127.0.0.1:PORT for 'telnet 127.0.0.1 PORT' or
+                        'nc 127.0.0.1 PORT' (one client at a time)
+  --serial-charset utf-8|raw
+                        the console speaks ISO 8859-1: utf-8 translates it for a UTF-8
+                        terminal both ways (the default for stdio, pty and tcp), raw passes
+                        its bytes unchanged (the default for file:)
   --gdb PORT            wait for a debugger on 127.0.0.1:PORT before running
                         (gdb-multiarch build/image/kiosk.elf -ex 'target remote :PORT')
   --script FILE         run a script of board commands (see the README)
@@ -80,6 +85,13 @@ Options parse_options(int argc, char** argv) {
             o.run_for = *d;
         }
         else if (a == "--serial") o.serial = value(i);
+        else if (a == "--serial-charset") {
+            std::string v = value(i);
+            if (v == "utf-8" || v == "utf8") o.serial_charset = SerialCharset::Utf8;
+            else if (v == "raw") o.serial_charset = SerialCharset::Raw;
+            else throw UsageError("--serial-charset " + v + ": expected utf-8 (translate for a UTF-8 terminal) or raw "
+                                  "(the console's ISO 8859-1 bytes unchanged)");
+        }
         else if (a == "--script") o.script = value(i);
         else if (a == "--load") o.loads.push_back(value(i));
         else if (a == "--manifest") o.manifest = value(i);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/time.hpp"
+#include "front/serial_charset.hpp"
 #include "soc/real_time_clock.hpp"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct Options {
     std::string image;
     std::optional<Time> run_for;
     std::string serial = "stdio";
+    std::optional<SerialCharset> serial_charset;  // the endpoint's default when not given
     std::string script;
     std::vector<std::string> loads;
     std::string manifest;

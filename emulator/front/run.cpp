@@ -124,11 +124,12 @@ public:
             window_ = Window::open(why_not);
             if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
         }
-        serial_ = open_serial(o_.serial, !scripted_);
+        serial_ = open_serial(o_.serial, !scripted_, o_.serial_charset);
         if (!serial_->address().empty()) {
-            std::string hint = o_.serial == "pty" ? "picocom -b 115200 --omap crlf --imap lfcrlf " + serial_->address()
-                                                  : "nc " + serial_->address().substr(0, serial_->address().find(':')) + " " +
-                                                        serial_->address().substr(serial_->address().find(':') + 1);
+            const std::string& address = serial_->address();
+            const std::string host_port = address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
+            std::string hint = o_.serial == "pty" ? "picocom -b 115200 --omap crlf --imap lfcrlf " + address
+                                                  : "telnet " + host_port + ", or nc " + host_port;
             std::fprintf(stderr, "s3cev40-emu: serial console on %s (%s)\n", serial_->address().c_str(), hint.c_str());
             std::fflush(stderr);
         }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The consoles a person gets without the window: on a machine with no display, one line says so
-# and the run goes on headless; on tcp:PORT a telnet client gets the output that waited for it,
-# and what it types reaches the board without the telnet protocol's bytes, while a second
-# client waits for the first to leave.
+# and the run goes on headless; on tcp:PORT a telnet client gets the output that waited for it
+# and its negotiation answered, what it types reaches the board without the telnet protocol's
+# bytes, and a second client is told the console is busy.
 # Usage: consoles.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
@@ -33,21 +33,32 @@ banner = b""
 while b"Audioguia del museo" not in banner:
     banner += first.recv(4096)
 print("the banner that waited arrived")
+# A second client is told the console is busy, and closed.
 second = socket.create_connection(("127.0.0.1", port), timeout=10)
-second.settimeout(1.0)
-try:
-    assert second.recv(1) == b"", "a second client was served while the first is connected"
-except socket.timeout:
-    print("the second client waits")
-# A telnet client's negotiation around three data bytes; only the data may reach the board.
+told = b""
+while True:
+    piece = second.recv(4096)
+    if not piece:
+        break
+    told += piece
+assert b"busy" in told, f"the second client was told {told!r}"
+print("the second client was told the console is busy")
+# A telnet client's negotiation around three data bytes: only the data reaches the board, CR
+# LF as its line feed, and the client's offer of its window size (NAWS) and its request that
+# the console suppress go-aheads are refused.
 first.sendall(b"\xff\xfb\x1f\xff\xfa\x18\x00xterm\xff\xf0a\xff\xfd\x03b\r\n")
+answers = b""
+first.settimeout(5)
+while b"\xff\xfc\x03" not in answers:
+    answers += first.recv(4096)
+assert b"\xff\xfe\x1f" in answers, answers
 time.sleep(1.0)
 first.close()
 PY
 wait "$emu_pid"; emu_pid=
-python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly the four data bytes"
+python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly the three data bytes"
 import json, sys
 stats = json.load(open(sys.argv[1]))
-sys.exit(0 if stats["serial_rx_bytes"] == 4 else 1)
+sys.exit(0 if stats["serial_rx_bytes"] == 3 else 1)
 PY
 echo "consoles: headless without a display, telnet on tcp: ok"
