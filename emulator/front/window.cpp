@@ -41,8 +41,9 @@ template <typename Keypad> void keypad_release(Keypad& keypad, unsigned scancode
     if constexpr (requires { keypad.release(scancode); }) keypad.release(scancode);
 }
 
-// ALSA's library prints every failed probe of a sound card to stderr itself; SDL reports the
-// outcome, so the probing is kept quiet and the one line that matters is ours.
+// The libraries under SDL print their own complaints to stderr while SDL probes (ALSA for every
+// sound card it tries, Wayland about XDG_RUNTIME_DIR, Xlib about a display it cannot reach);
+// SDL reports the outcome, so the probing is kept quiet and the one line that matters is ours.
 class QuietStderr {
 public:
     QuietStderr() : saved_(::dup(2)) {
@@ -73,20 +74,46 @@ long long wall_ns() {
 }  // namespace
 
 std::unique_ptr<Window> Window::open(std::string& why_not) {
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    // SDL_VIDEODRIVER is the user's own choice of driver (tests ask for the off-screen one);
+    // without it only a display a person can see will do. SDL would otherwise fall back on
+    // its off-screen driver in silence and the kiosk would run in a window nobody sees.
+    const bool chosen = set("SDL_VIDEODRIVER");
+    if (!chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set, or empty)";
         return nullptr;
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        why_not = std::string("the window cannot open (") + SDL_GetError() + ")";
-        return nullptr;
+    auto no_display = [&] {
+        std::string named = set("DISPLAY") ? std::string("DISPLAY=") + std::getenv("DISPLAY") : std::string();
+        if (set("WAYLAND_DISPLAY"))
+            named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+        return "no display (" + named + " cannot be opened)";
+    };
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* panel = nullptr;
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            why_not = chosen ? std::string("the window cannot open (") + SDL_GetError() + ")" : no_display();
+            return nullptr;
+        }
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!chosen && driver != "x11" && driver != "wayland") {
+            SDL_Quit();
+            why_not = no_display();
+            return nullptr;
+        }
+        window = SDL_CreateWindow("S3CEV40 kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowLayout::kWidth,
+                                  WindowLayout::kHeight, 0);
+        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        if (!renderer) renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        panel = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240)
+                         : nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow("S3CEV40 kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          WindowLayout::kWidth, WindowLayout::kHeight, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (!renderer) renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* panel = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240)
-                                  : nullptr;
     if (!panel) {
         why_not = std::string("the window cannot open (") + SDL_GetError() + ")";
         if (renderer) SDL_DestroyRenderer(renderer);

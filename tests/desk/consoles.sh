@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The consoles a person gets without the window: on a machine with no display, one line says so
-# and the run goes on headless; on tcp:PORT a telnet client gets the output that waited for it
+# The consoles a person gets without the window: on a machine with no display (DISPLAY unset,
+# empty or naming a display that is not there), one line says so and the run goes on headless; on tcp:PORT a telnet client gets the output that waited for it
 # and its negotiation answered, what it types reaches the board without the telnet protocol's
 # bytes, and a second client is told the console is busy.
 # Usage: consoles.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
@@ -13,11 +13,18 @@ emu_pid=
 trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$emu" --rtc-state none --for 1 --serial "file:$work/nodisplay.txt" \
-    "$elf" > "$work/nodisplay.out" 2> "$work/nodisplay.err" || fail "the run without a display failed"
-[ "$(wc -l < "$work/nodisplay.err")" = 1 ] && grep -q "no display.*headless" "$work/nodisplay.err" ||
-    fail "without a display the emulator must say so in one line"
-grep -q "Audioguia del museo" "$work/nodisplay.txt" || fail "the headless run did not start the kiosk"
+# DISPLAY unset, empty, or naming a display that is not there (no X socket of that number).
+absent=:$((900 + RANDOM % 90))
+while [ -e "/tmp/.X11-unix/X${absent#:}" ]; do absent=:$((${absent#:} + 1)); done
+for display in unset "" "$absent"; do
+    if [ "$display" = unset ]; then setting=(-u DISPLAY); else setting=("DISPLAY=$display"); fi
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${setting[@]}" "$emu" --rtc-state none --for 1 \
+        --serial "file:$work/nodisplay.txt" "$elf" > "$work/nodisplay.out" 2> "$work/nodisplay.err" ||
+        fail "the run with DISPLAY $display failed"
+    [ "$(wc -l < "$work/nodisplay.err")" = 1 ] && grep -q "no display.*headless" "$work/nodisplay.err" ||
+        fail "with DISPLAY $display the emulator must say in one line that it runs headless"
+    grep -q "Audioguia del museo" "$work/nodisplay.txt" || fail "the headless run did not start the kiosk"
+done
 
 "$emu" --headless --rtc-state none --serial tcp:0 --realtime --for 6 --stats "$work/stats.json" "$elf" 2> "$work/tcp.err" &
 emu_pid=$!
