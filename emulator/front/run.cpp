@@ -8,6 +8,7 @@
 #include "front/display_commands.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
+#include "front/output_paths.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/window.hpp"
@@ -111,14 +112,14 @@ public:
 
     int execute() {
         catch_stop_signals();
+        std::vector<ScriptLine> lines;
+        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
+        scripted_ = !o_.script.empty();
+        check_output_paths(lines);
         board_ = load_board(setup_);
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
-
-        std::vector<ScriptLine> lines;
-        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
-        scripted_ = !o_.script.empty();
         if (!o_.headless) {
             std::string why_not;
             window_ = Window::open(why_not);
@@ -157,6 +158,18 @@ public:
     }
 
 private:
+    // Every file the run is to write, before the board starts. The clock's default state file
+    // is left out: its folder is made when the clock is first kept.
+    void check_output_paths(const std::vector<ScriptLine>& lines) const {
+        std::vector<std::pair<std::string, std::string>> outputs = {
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}};
+        if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
+        for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
+        for (const auto& [what, file] : outputs)
+            if (!file.empty())
+                if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
     // The script runner: it taps UART0 and holds the device commands.
     void connect(std::vector<ScriptLine> lines) {
         runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));

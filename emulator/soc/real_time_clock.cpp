@@ -382,7 +382,7 @@ void RtcBattery::save() const {
     nlohmann::json state = rtc_->battery_state();
     state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
     std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     std::filesystem::path temporary = file_;
     temporary += ".new";
     {
@@ -409,9 +409,10 @@ std::filesystem::path default_rtc_state_file() {
 std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
                                        const std::string& state_file) {
     std::filesystem::path file;
+    const bool default_file = state_file.empty() && !set_to;
     if (state_file == "none") {}
     else if (!state_file.empty()) file = state_file;
-    else if (!set_to) file = default_rtc_state_file();
+    else if (default_file) file = default_rtc_state_file();
     if (set_to) {
         rtc.set_counters(*set_to);
         if (file.empty()) return std::nullopt;
@@ -421,7 +422,7 @@ std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<R
         rtc.set_counters(host_local_time());
         return std::nullopt;
     }
-    RtcBattery battery(rtc, file, true);
+    RtcBattery battery(rtc, file, true, default_file);
     if (!battery.restore()) rtc.set_counters(host_local_time());
     return battery;
 }

@@ -195,7 +195,9 @@ protected:
 TEST_F(RtcBatteryFile, AClockSetWithoutTheHostClockContinuesExactlyWhereItStopped) {
     rtc.set_counters(at("2013-12-31T23:59:58"));
     run_for(3 * kTicksPerSecond);
-    RtcBattery(rtc, file, false).save();  // the parent folder is made on the way
+    EXPECT_THROW(RtcBattery(rtc, file, false).save(), std::runtime_error) << "a named file's folder is not made";
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+    RtcBattery(rtc, file, false, true).save();  // the default state folder is made on the way
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
 
     Scheduler s2;
@@ -232,11 +234,16 @@ TEST_F(RtcBatteryFile, PowerUpSetsFromTheOptionOrTheBatteryAndLeavesTheDefaultFi
     EXPECT_EQ(default_rtc_state_file(), dir / "s3cev40-emu" / "rtc.json");
     EXPECT_FALSE(power_up_rtc(rtc, at("2013-03-03T03:03:03"), "")) << "--rtc without --rtc-state keeps nothing";
     EXPECT_EQ(rtc.date_time(), "2013-03-03T03:03:03");
+    std::filesystem::create_directories(file.parent_path());
     auto battery = power_up_rtc(rtc, at("2013-03-03T03:03:03"), file.string());
     ASSERT_TRUE(battery);
     battery->save();
     EXPECT_FALSE(std::filesystem::exists(default_rtc_state_file()));
     EXPECT_FALSE(power_up_rtc(rtc, std::nullopt, "none"));
+    auto kept = power_up_rtc(rtc, std::nullopt, "");
+    ASSERT_TRUE(kept);
+    kept->save();
+    EXPECT_TRUE(std::filesystem::exists(default_rtc_state_file())) << "the default state folder is made";
     if (before) setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
 }
