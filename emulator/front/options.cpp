@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,8 @@ F12 saves a screenshot); without a display it runs headless.
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --help                this text
 
+An option's value may also follow it after '=', as in --for=2s.
+
 Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
 unreadable file, 3 the firmware stopped the board (bus error, watchdog reset), 128+N the
 run was ended by signal N (Ctrl-C: 130) after writing every output and keeping the clock.
@@ -63,12 +66,23 @@ fs::path executable_dir() {
 
 Options parse_options(int argc, char** argv) {
     Options o;
+    // An option's value is the next argument, or follows it after '=' (--for=2s).
+    std::optional<std::string> attached;
+    bool taken = false;
     auto value = [&](int& i) -> std::string {
+        taken = true;
+        if (attached) return *attached;
         if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
         return argv[++i];
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        attached.reset();
+        taken = false;
+        if (const std::size_t equals = a.find('='); a.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = a.substr(equals + 1);
+            a.erase(equals);
+        }
         if (a == "--help" || a == "-h") { o.help = true; return o; }
         else if (a == "--headless") o.headless = true;
         else if (a == "--gdb") {
@@ -120,6 +134,7 @@ Options parse_options(int argc, char** argv) {
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
         else throw UsageError("more than one image given: " + o.image + " and " + a);
+        if (attached && !taken) throw UsageError(a + " takes no value (" + a + "=" + *attached + ")");
     }
     if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
     return o;

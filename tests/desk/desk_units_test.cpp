@@ -1,5 +1,6 @@
 // What the serial consoles do to the bytes between a terminal and the board: the telnet
 // protocol and the character set, nothing invented, nothing lost while nobody is connected.
+#include "front/options.hpp"
 #include "front/serial_charset.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/telnet.hpp"
@@ -88,6 +89,41 @@ TEST(Utf8ToLatin1, TypedUtf8BecomesTheConsolesBytes) {
     for (unsigned b = 0; b < 256; ++b)
         EXPECT_EQ(decoder.feed(emu::latin1_to_utf8(static_cast<std::uint8_t>(b))), std::string(1, static_cast<char>(b))) << b;
     EXPECT_EQ(emu::latin1_to_utf8(0xF3), "\xC3\xB3");
+}
+
+emu::Options parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "s3cev40-emu");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return emu::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, AValueFollowsItsOptionOrComesAfterAnEqualsSign) {
+    for (const auto& words : {std::vector<std::string>{"--for", "2s", "--serial", "tcp:5555", "--rtc-state", "none"},
+                              std::vector<std::string>{"--for=2s", "--serial=tcp:5555", "--rtc-state=none"}}) {
+        emu::Options o = parse(words);
+        EXPECT_EQ(o.run_for, 2 * emu::kTicksPerSecond) << words[0];
+        EXPECT_EQ(o.serial, "tcp:5555") << words[0];
+        EXPECT_EQ(o.rtc_state, "none") << words[0];
+    }
+    EXPECT_EQ(parse({"--load=a.bin@0x0C150000", "--load", "b.bin@0x0C160000"}).loads.size(), 2u);
+    EXPECT_EQ(parse({"--serial-charset=raw"}).serial_charset, emu::SerialCharset::Raw);
+    EXPECT_EQ(parse({"--rtc=2013-01-01T09:30:00"}).rtc, emu::parse_rtc_date_time("2013-01-01T09:30:00"));
+    const std::pair<std::vector<std::string>, const char*> wrong[] = {
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--for="}, "not a duration"},
+        {{"--cpi=fast"}, "--cpi fast"},
+        {{"--serial-charset", "latin9"}, "expected utf-8"},
+        {{"--stats"}, "--stats needs a value"},
+    };
+    for (const auto& [words, message] : wrong) {
+        try {
+            parse(words);
+            ADD_FAILURE() << words[0] << " was accepted";
+        } catch (const emu::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(OutputBacklog, KeepsEverythingUpToTheBoundAndThenTheLatest) {
