@@ -116,10 +116,8 @@ public:
         if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
         scripted_ = !o_.script.empty();
         check_output_paths(lines);
-        board_ = load_board(setup_);
-        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
-        board_->boot();
-        if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
+        // What the board connects to comes first: a console that cannot be had is reported
+        // before the board starts.
         if (!o_.headless) {
             std::string why_not;
             window_ = Window::open(why_not);
@@ -134,6 +132,10 @@ public:
             std::fprintf(stderr, "s3cev40-emu: serial console on %s (%s)\n", serial_->address().c_str(), hint.c_str());
             std::fflush(stderr);
         }
+        board_ = load_board(setup_);
+        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        board_->boot();
+        if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         connect(std::move(lines));
         if (window_) window_->attach(*board_);
 
