@@ -40,7 +40,8 @@ private:
     Board* board_ = nullptr;
     std::size_t listener_ = 0;
     SNDFILE* file_ = nullptr;
-    std::uint32_t rate_ = 0;     // the rate in the header; 0 until the first frame has set it
+    std::uint32_t rate_ = 0;     // the rate in the header; 0 until the first frame sets it (the
+                                 // empty file says kRateBeforeSound until then)
     std::uint64_t frames_ = 0;   // frames in the file
     std::vector<std::int16_t> pending_;  // frames not yet written, left and right interleaved
     bool full_ = false;

@@ -92,7 +92,7 @@ BoardSetup board_setup(const Options& o) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
     }
-    for (const std::string& spec : o.loads) setup.media.push_back(parse_load_option(spec));
+    for (const std::string& load : o.loads) setup.media.push_back(parse_load_option(load));
     return setup;
 }
 

@@ -243,18 +243,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialEndpoint> open_serial(const std::string& spec, bool read_input,
+std::unique_ptr<SerialEndpoint> open_serial(const std::string& where, bool read_input,
                                             std::optional<SerialCharset> charset) {
     std::unique_ptr<SerialEndpoint> endpoint;
     bool terminal = true;
-    if (spec == "stdio") endpoint = std::make_unique<StdioEndpoint>(read_input);
-    else if (spec.rfind("file:", 0) == 0 && spec.size() > 5) {
-        endpoint = std::make_unique<FileEndpoint>(spec.substr(5));
+    if (where == "stdio") endpoint = std::make_unique<StdioEndpoint>(read_input);
+    else if (where.rfind("file:", 0) == 0 && where.size() > 5) {
+        endpoint = std::make_unique<FileEndpoint>(where.substr(5));
         terminal = false;
     }
-    else if (spec == "pty") endpoint = std::make_unique<PtyEndpoint>();
-    else if (spec.rfind("tcp:", 0) == 0) endpoint = std::make_unique<TcpEndpoint>(spec.substr(4));
-    else throw std::runtime_error("--serial " + spec + ": expected stdio, file:PATH, pty or tcp:PORT");
+    else if (where == "pty") endpoint = std::make_unique<PtyEndpoint>();
+    else if (where.rfind("tcp:", 0) == 0) endpoint = std::make_unique<TcpEndpoint>(where.substr(4));
+    else throw std::runtime_error("--serial " + where + ": expected stdio, file:PATH, pty or tcp:PORT");
     if (charset.value_or(terminal ? SerialCharset::Utf8 : SerialCharset::Raw) == SerialCharset::Utf8)
         endpoint = std::make_unique<Utf8Endpoint>(std::move(endpoint));
     return endpoint;

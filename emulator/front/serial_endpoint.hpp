@@ -54,10 +54,10 @@ private:
     std::uint64_t dropped_ = 0;
 };
 
-// Throws std::runtime_error with a usage message for an unknown or unusable SPEC:
+// Throws std::runtime_error with a usage message for an unknown or unusable `where`:
 // stdio, file:PATH, pty, tcp:PORT. Without a `charset` a terminal (stdio, pty, tcp) gets
 // UTF-8 and a file the console's raw bytes, a record of exactly what the board sent.
-std::unique_ptr<SerialEndpoint> open_serial(const std::string& spec, bool read_input,
+std::unique_ptr<SerialEndpoint> open_serial(const std::string& where, bool read_input,
                                             std::optional<SerialCharset> charset = std::nullopt);
 
 }  // namespace emu
