@@ -12,9 +12,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything and starts the kiosk on the emulated board.
+# Builds everything and starts the kiosk on the emulated board; ARGS are its options,
+# e.g. make run ARGS="--serial pty".
 run: build
-	$(BUILD)/bin/s3cev40-emu
+	$(BUILD)/bin/s3cev40-emu $(ARGS)
 
 # Builds everything and runs every test.
 test: build

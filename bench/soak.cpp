@@ -505,7 +505,7 @@ private:
         ++power_cycles_;
         check_board();
         before_reset_ += board_->now();
-        board_ = reset_board(*board_, setup_);
+        reset_board(board_, setup_);
         unimplemented_ = misaligned_ = 0;
         warnings_ = 0;
         attach();

@@ -25,9 +25,18 @@ std::optional<Time> parse_duration(std::string_view text) {
 }
 
 std::string format_duration(Time t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6fs", to_seconds(t));
-    return text;
+    // The largest unit the duration reaches, to a thousandth of it, trailing zeros dropped:
+    // what a person would write and parse_duration reads back.
+    const char* unit = "s";
+    Time per = kTicksPerSecond;
+    if (t < kTicksPerMs && t > 0) { unit = "us"; per = kTicksPerUs; }
+    else if (t < kTicksPerSecond && t > 0) { unit = "ms"; per = kTicksPerMs; }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(t) / static_cast<double>(per));
+    std::string number = text;
+    number.erase(number.find_last_not_of('0') + 1);
+    if (number.back() == '.') number.pop_back();
+    return number + unit;
 }
 
 }  // namespace emu

@@ -28,6 +28,7 @@ constexpr Time from_seconds(double s) { return static_cast<Time>(s * static_cast
 
 // Parses "1.5s", "30ms", "250us", "2m" or a bare number of seconds; nullopt if malformed.
 std::optional<Time> parse_duration(std::string_view text);
+// "2s", "1.5s", "250ms", "12.5us": the largest unit it reaches, to a thousandth of that unit.
 std::string format_duration(Time t);
 
 }  // namespace emu

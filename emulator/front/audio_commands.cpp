@@ -8,8 +8,11 @@ namespace {
 constexpr Time kDefaultQuiet = 300 * kTicksPerMs;
 constexpr Time kLongestWait = 10 * 60 * kTicksPerSecond;
 
-// Quiet is measured from the later of the command's start and the last sound, so a sound that
-// starts a little after the command (a key being debounced) is waited for, not skipped.
+// Quiet is the firmware no longer feeding the sound interface: the kiosk's pauses are
+// recordings of zeros, so silent samples it plays are sound, not quiet. It is measured from
+// the later of the command's start and the last frame fed, so a sound that starts a little
+// after the command (a key being debounced) is waited for; and a board that has played
+// nothing yet (at power-on, the welcome still to come) is waited on for its first sound.
 ScriptStatus until_quiet(ScriptRunner& runner, const ScriptLine& line) {
     if (line.args.size() > 1) return ScriptStatus::usage("usage: until-quiet [DURATION] (e.g. until-quiet 500ms)");
     Time quiet = kDefaultQuiet;
@@ -21,15 +24,19 @@ ScriptStatus until_quiet(ScriptRunner& runner, const ScriptLine& line) {
     }
     Board& board = runner.board();
     const Time start = board.now();
-    auto quiet_since = [&] {
+    bool done = false, fed = false;
+    runner.run_board_until(start + kLongestWait, [&] {
         board.iis.sync();
-        return board.codec.has_sounded() ? std::max(start, board.codec.last_sound()) : start;
-    };
-    bool done = false;
-    runner.run_board_until(start + kLongestWait, [&] { return done = board.now() >= quiet_since() + quiet; });
+        const std::optional<Time> last = board.iis.last_data_frame();
+        fed = last.has_value();
+        return done = fed && board.now() >= std::max(start, *last) + quiet;
+    });
     if (done || board.now() < start + kLongestWait) return {};  // quiet, or the run's own end came first
-    return ScriptStatus::failed("the codec was still putting out sound after 10 minutes: the firmware may be looping "
-                                "a transfer (iis_play with loop) or never stopping");
+    if (!fed)
+        return ScriptStatus::failed("the firmware fed the sound interface nothing in 10 minutes: nothing was "
+                                    "played to wait for");
+    return ScriptStatus::failed("the firmware was still feeding the sound interface after 10 minutes: it may be "
+                                "looping a transfer (iis_play with loop) or never stopping");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Script commands of the board's audio:
-//   until-quiet [DURATION]   run until the codec has put out no non-zero sample for DURATION
-//                            (default 300ms), at most 10 minutes of virtual time
+//   until-quiet [DURATION]   run until the firmware has fed the sound interface nothing for
+//                            DURATION (default 300ms), after its first sound if nothing has
+//                            played yet; at most 10 minutes of virtual time
 #pragma once
 
 #include "front/script.hpp"

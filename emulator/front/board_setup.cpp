@@ -9,15 +9,19 @@ std::unique_ptr<Board> load_board(const BoardSetup& setup) {
     return board;
 }
 
-std::unique_ptr<Board> reset_board(const Board& old, const BoardSetup& setup) {
-    std::unique_ptr<Board> fresh = load_board(setup);
-    fresh->rtc.set_counters(old.rtc.counters());
+void reset_board(std::unique_ptr<Board>& board, const BoardSetup& setup) {
+    const RtcCounters counters = board->rtc.counters();
     // The clock keeps the last carry it made; the seconds carry once a second from there.
-    Time next = old.rtc.next_carry();
-    if (next <= old.now()) next += ((old.now() - next) / kTicksPerSecond + 1) * kTicksPerSecond;
-    fresh->rtc.set_next_carry(fresh->now() + (next - old.now()));
-    fresh->boot();
-    return fresh;
+    Time next = board->rtc.next_carry();
+    if (next <= board->now()) next += ((board->now() - next) / kTicksPerSecond + 1) * kTicksPerSecond;
+    const Time next_carry_in = next - board->now();
+    // The old board goes first: each board's processor keeps a translation cache that grows to
+    // about 1 GiB, and a reset must not need the memory of two.
+    board.reset();
+    board = load_board(setup);
+    board->rtc.set_counters(counters);
+    board->rtc.set_next_carry(board->now() + next_carry_in);
+    board->boot();
 }
 
 }  // namespace emu

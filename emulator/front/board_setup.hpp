@@ -19,9 +19,11 @@ struct BoardSetup {
 // Throws std::runtime_error saying which file to fix.
 std::unique_ptr<Board> load_board(const BoardSetup& setup);
 
-// The reset button: a fresh board with the same setup, booted. The real-time clock runs on its
-// battery, so its date and time carry over to the fraction of a second; everything in RAM
-// (the pictures' visibility flags with it) starts again from the image.
-std::unique_ptr<Board> reset_board(const Board& old, const BoardSetup& setup);
+// The reset button: `board` is replaced by a fresh one with the same setup, booted. The
+// real-time clock runs on its battery, so its date and time carry over to the fraction of a
+// second; everything in RAM (the pictures' visibility flags with it) starts again from the
+// image. Whatever holds the old board must let it go first: it is gone before the fresh one
+// is made.
+void reset_board(std::unique_ptr<Board>& board, const BoardSetup& setup);
 
 }  // namespace emu

@@ -6,6 +6,13 @@
 
 namespace emu {
 
+std::vector<std::string> screenshot_files(const std::vector<ScriptLine>& lines) {
+    std::vector<std::string> files;
+    for (const ScriptLine& line : lines)
+        if (line.command == "screenshot" && line.args.size() == 1) files.push_back(line.args[0]);
+    return files;
+}
+
 void add_display_commands(ScriptRunner& runner) {
     runner.add_command("screenshot", [](ScriptRunner& r, const ScriptLine& line) -> ScriptStatus {
         if (line.args.size() != 1) return ScriptStatus::usage("usage: screenshot FILE.png");

@@ -256,18 +256,21 @@ GdbStub::GdbStub(Board& board, std::uint16_t port) : board_(&board) {
     attach(board);
 }
 
+void GdbStub::detach() {
+    if (board_) board_->cpu.debugger = nullptr;
+    board_ = nullptr;
+    breakpoints_.clear();  // they belong to the old board's processor
+    watchpoints_.clear();
+}
+
 void GdbStub::attach(Board& board) {
-    if (board_ != &board) {
-        board_->cpu.debugger = nullptr;
-        breakpoints_.clear();  // they belonged to the old board's processor
-        watchpoints_.clear();
-    }
+    if (board_ != &board) detach();
     board_ = &board;
     board_->cpu.debugger = [this](Cpu::DebugStop why) { on_stop(why); };
 }
 
 GdbStub::~GdbStub() {
-    board_->cpu.debugger = nullptr;
+    if (board_) board_->cpu.debugger = nullptr;
     client_.reset();
     ::close(listener_);
 }
@@ -280,8 +283,8 @@ void GdbStub::wait_for_debugger() {
     std::fflush(stderr);
     while (!client_) {
         pollfd p{listener_, POLLIN, -1};
-        ::poll(&p, 1, -1);
-        accept_client();
+        if (::poll(&p, 1, -1) < 0 && interrupted && interrupted()) return;  // a signal woke the wait
+        if (p.revents & POLLIN) accept_client();
     }
     serve("S05", false);
 }

@@ -11,6 +11,7 @@
 #include "board/board.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,8 +34,12 @@ public:
     std::uint16_t port() const { return port_; }
     // Holds `board` from now on (a reset made a fresh one); breakpoints do not carry over.
     void attach(Board& board);
-    // Blocks until a debugger connects, then serves it until it lets the processor run.
+    // Lets the board go before a reset destroys it; attach gives the stub the fresh one.
+    void detach();
+    // Blocks until a debugger connects, then serves it until it lets the processor run; returns
+    // without one once `interrupted` says so.
     void wait_for_debugger();
+    std::function<bool()> interrupted;
     // Between slices of a run the stub drives itself (idle processor): looks for Ctrl-C and
     // for a debugger connecting.
     void poll() { on_stop(Cpu::DebugStop::Poll); }

@@ -72,8 +72,13 @@ std::vector<ScriptLine> parse_script(const std::string& text, const std::string&
 }
 
 ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines)
-    : board_(board), file_name_(std::move(file_name)), lines_(std::move(lines)) {
-    board_.uart0.on_transmit = [this](std::uint8_t byte) {
+    : file_name_(std::move(file_name)), lines_(std::move(lines)) {
+    attach(board);
+}
+
+void ScriptRunner::attach(Board& board) {
+    board_ = &board;
+    board_->uart0.on_transmit = [this](std::uint8_t byte) {
         output_.push_back(static_cast<char>(byte));
         if (serial_sink) serial_sink(byte);
     };
@@ -86,11 +91,13 @@ void ScriptRunner::add_command(const std::string& name, Handler handler) {
 Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<bool()>& done) {
     until = std::min(until, deadline_);
     for (;;) {
+        if (interrupted && interrupted()) interrupted_ = true;
+        if (interrupted_) return Board::Outcome::Stopped;
         if (done && done()) return Board::Outcome::Stopped;
-        if (board_.now() >= until) return Board::Outcome::TimeReached;
+        if (board_->now() >= until) return Board::Outcome::TimeReached;
         // Conditions are checked after every device event; a slice never outlasts 1 ms, so
         // conditions on state that changes without an event are seen promptly too.
-        Board::Outcome outcome = board_.run_until(std::min(until, board_.now() + kTicksPerMs));
+        Board::Outcome outcome = board_->run_until(std::min(until, board_->now() + kTicksPerMs));
         if (outcome != Board::Outcome::TimeReached && outcome != Board::Outcome::Stopped) {
             board_stopped_ = true;
             return outcome;
@@ -105,12 +112,12 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         if (a.size() != 1) return ScriptStatus::usage("usage: wait DURATION (e.g. wait 1.5s)");
         auto d = parse_duration(a[0]);
         if (!d) return ScriptStatus::usage("'" + a[0] + "' is not a duration (e.g. 1.5s, 30ms, 250us)");
-        run_board_until(board_.now() + *d);
+        run_board_until(board_->now() + *d);
         return {};
     }
     if (c == "type") {
         if (a.size() != 1) return ScriptStatus::usage("usage: type \"TEXT\"");
-        board_.uart0.send_to_board(a[0]);
+        board_->uart0.send_to_board(a[0]);
         return {};
     }
     if (c == "expect") {
@@ -124,13 +131,13 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         }
         const std::string& wanted = a[0];
         std::size_t found = std::string::npos;
-        Time start = board_.now();
+        Time start = board_->now();
         run_board_until(start + within, [&] {
             found = output_.find(wanted, expect_from_);
             return found != std::string::npos;
         });
         if (found == std::string::npos) {
-            if (board_stopped_) return {};
+            if (board_stopped_ || interrupted_) return {};
             std::string came = output_.substr(expect_from_);
             return ScriptStatus::failed("expected \"" + wanted + "\" within " + format_duration(within) +
                    "; the serial output since the previous match was:\n" + (came.empty() ? "(nothing)" : came));
@@ -144,7 +151,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
             {"pabort", Exception::PrefetchAbort}, {"dabort", Exception::DataAbort}};
         if (a.size() == 1)
             for (auto& [name, e] : kinds)
-                if (a[0] == name) { board_.cpu.raise(e); return {}; }
+                if (a[0] == name) { board_->cpu.raise(e); return {}; }
         return ScriptStatus::usage("usage: exception undef|swi|pabort|dabort");
     }
     if (c == "quit") {
@@ -160,8 +167,10 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
 ScriptRunner::Result ScriptRunner::run(Time deadline) {
     deadline_ = deadline;
     for (const ScriptLine& line : lines_) {
-        if (board_.now() >= deadline_) return Result::Finished;
+        if (board_->now() >= deadline_) return Result::Finished;
+        if (interrupted && interrupted()) return Result::Interrupted;
         ScriptStatus status = execute(line);
+        if (interrupted_) return Result::Interrupted;  // whatever the command made of its cut-short run
         if (status.kind != ScriptStatus::Ok) {
             failure_ = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": " + status.text;
             return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;

@@ -5,7 +5,8 @@
 //                                 where the previous expect matched (default within 10s)
 //   exception undef|swi|pabort|dabort   the processor takes it at the next instruction boundary
 //   quit                          end the run
-// '#' starts a comment. Commands of the board's other devices are added to the same table.
+// '#' starts a comment. Commands of the board's other devices, and the run's own `reset`, are
+// added to the same table.
 #pragma once
 
 #include "board/board.hpp"
@@ -37,7 +38,7 @@ std::optional<std::string> unescape(const std::string& quoted_body);
 
 class ScriptRunner {
 public:
-    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped };
+    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted };
 
     ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
 
@@ -48,12 +49,17 @@ public:
     const std::string& failure() const { return failure_; }
     // Every byte the board sends goes here too (a file, the terminal).
     std::function<void(std::uint8_t)> serial_sink;
+    // Asked between slices of the board's run: true ends the script there (Ctrl-C, a kill).
+    std::function<bool()> interrupted;
 
     // A command of another device; it may run the board with run_board_until.
     using Handler = std::function<ScriptStatus(ScriptRunner&, const ScriptLine&)>;
     void add_command(const std::string& name, Handler handler);
 
-    Board& board() { return board_; }
+    Board& board() { return *board_; }
+    // Goes on with `board` (a reset made a fresh one): the serial output and the point the
+    // next expect looks from carry over, so an expect after a reset sees the new start-up.
+    void attach(Board& board);
     Time deadline() const { return deadline_; }
     // Runs the board until `until` (bounded by the run's deadline) or until `done` holds;
     // `done` is checked whenever a device event has run.
@@ -61,7 +67,7 @@ public:
 
 private:
     ScriptStatus execute(const ScriptLine& line);
-    Board& board_;
+    Board* board_ = nullptr;
     std::string file_name_;
     std::vector<ScriptLine> lines_;
     std::string output_;
@@ -70,6 +76,7 @@ private:
     Time deadline_ = kNever;
     bool quit_ = false;
     bool board_stopped_ = false;
+    bool interrupted_ = false;
     std::vector<std::pair<std::string, Handler>> commands_;
 };
 

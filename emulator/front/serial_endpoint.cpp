@@ -1,5 +1,7 @@
 #include "front/serial_endpoint.hpp"
 
+#include "front/telnet.hpp"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -28,41 +30,6 @@ void OutputBacklog::push(std::uint8_t byte) {
         start_ = 0;
     }
     bytes_.push_back(static_cast<char>(byte));
-}
-
-std::string TelnetFilter::feed(const std::string& bytes) {
-    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
-    std::string out;
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (state_) {
-            case State::AfterCr:
-                state_ = State::Data;
-                if (c == 0) continue;
-                [[fallthrough]];
-            case State::Data:
-                if (c == kIac) { telnet_ = true; state_ = State::Command; }
-                else {
-                    out.push_back(ch);
-                    if (telnet_ && c == '\r') state_ = State::AfterCr;
-                }
-                break;
-            case State::Command:
-                if (c == kIac) { out.push_back(ch); state_ = State::Data; }
-                else if (c >= kWill && c <= kDont) state_ = State::Option;
-                else if (c == kSb) state_ = State::Subnegotiation;
-                else state_ = State::Data;
-                break;
-            case State::Option: state_ = State::Data; break;
-            case State::Subnegotiation:
-                if (c == kIac) state_ = State::SubnegotiationCommand;
-                break;
-            case State::SubnegotiationCommand:
-                state_ = c == kSe ? State::Data : State::Subnegotiation;
-                break;
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -173,8 +140,9 @@ private:
     OutputBacklog backlog_;
 };
 
-// A loopback TCP port for telnet or nc. One client at a time: a second one waits in the
-// listen queue until the first leaves, so nobody's session is taken over.
+// A loopback TCP port for telnet or nc. One client at a time: while one is connected, another
+// is told the console is busy and closed, so nobody's session is taken over and nobody waits
+// in silence.
 class TcpEndpoint : public SerialEndpoint {
 public:
     explicit TcpEndpoint(const std::string& port_text) {
@@ -202,11 +170,11 @@ public:
     }
     void write(std::uint8_t byte) override {
         backlog_.push(byte);
-        if (byte == 0xFF && filter_.telnet()) backlog_.push(byte);  // IAC IAC: a data byte 0xFF
+        if (byte == TelnetSession::kIac && session_.telnet()) backlog_.push(byte);  // IAC IAC: a data byte 0xFF
         flush();
     }
     std::string take_input() override {
-        accept_client();
+        accept_clients();
         std::string bytes;
         char buffer[256];
         while (client_ >= 0) {
@@ -215,23 +183,36 @@ public:
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                 ::close(client_);
                 client_ = -1;
-                filter_ = {};
             }
             break;
         }
+        std::string replies;
+        std::string data = session_.feed(bytes, replies);
+        for (char c : replies) backlog_.push(static_cast<std::uint8_t>(c));
         flush();
-        return filter_.feed(bytes);
+        return data;
     }
     bool interactive() const override { return true; }
     std::string address() const override { return address_; }
 
 private:
-    void accept_client() {
-        if (client_ >= 0) return;
-        client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    void accept_clients() {
+        for (;;) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return;
+            if (client_ < 0) {
+                client_ = fd;
+                session_ = {};
+                continue;
+            }
+            const std::string busy = "s3cev40-emu: the console on " + address_ +
+                                     " is busy: another client is connected; try again when it has left\r\n";
+            (void)::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+        }
     }
     void flush() {
-        accept_client();
+        accept_clients();
         if (client_ < 0) return;
         backlog_.drain([this](const char* data, std::size_t size) {
             return static_cast<long>(::send(client_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT));
@@ -241,17 +222,42 @@ private:
     int client_ = -1;
     std::string address_;
     OutputBacklog backlog_;
-    TelnetFilter filter_;
+    TelnetSession session_;
+};
+
+// A terminal that speaks UTF-8 on the console's ISO 8859-1 line.
+class Utf8Endpoint : public SerialEndpoint {
+public:
+    explicit Utf8Endpoint(std::unique_ptr<SerialEndpoint> terminal) : terminal_(std::move(terminal)) {}
+    void write(std::uint8_t byte) override {
+        for (char c : latin1_to_utf8(byte)) terminal_->write(static_cast<std::uint8_t>(c));
+    }
+    std::string take_input() override { return typed_.feed(terminal_->take_input()); }
+    bool interactive() const override { return terminal_->interactive(); }
+    std::string address() const override { return terminal_->address(); }
+
+private:
+    std::unique_ptr<SerialEndpoint> terminal_;
+    Utf8ToLatin1 typed_;
 };
 
 }  // namespace
 
-std::unique_ptr<SerialEndpoint> open_serial(const std::string& spec, bool read_input) {
-    if (spec == "stdio") return std::make_unique<StdioEndpoint>(read_input);
-    if (spec.rfind("file:", 0) == 0 && spec.size() > 5) return std::make_unique<FileEndpoint>(spec.substr(5));
-    if (spec == "pty") return std::make_unique<PtyEndpoint>();
-    if (spec.rfind("tcp:", 0) == 0) return std::make_unique<TcpEndpoint>(spec.substr(4));
-    throw std::runtime_error("--serial " + spec + ": expected stdio, file:PATH, pty or tcp:PORT");
+std::unique_ptr<SerialEndpoint> open_serial(const std::string& where, bool read_input,
+                                            std::optional<SerialCharset> charset) {
+    std::unique_ptr<SerialEndpoint> endpoint;
+    bool terminal = true;
+    if (where == "stdio") endpoint = std::make_unique<StdioEndpoint>(read_input);
+    else if (where.rfind("file:", 0) == 0 && where.size() > 5) {
+        endpoint = std::make_unique<FileEndpoint>(where.substr(5));
+        terminal = false;
+    }
+    else if (where == "pty") endpoint = std::make_unique<PtyEndpoint>();
+    else if (where.rfind("tcp:", 0) == 0) endpoint = std::make_unique<TcpEndpoint>(where.substr(4));
+    else throw std::runtime_error("--serial " + where + ": expected stdio, file:PATH, pty or tcp:PORT");
+    if (charset.value_or(terminal ? SerialCharset::Utf8 : SerialCharset::Raw) == SerialCharset::Utf8)
+        endpoint = std::make_unique<Utf8Endpoint>(std::move(endpoint));
+    return endpoint;
 }
 
 }  // namespace emu

@@ -1,13 +1,17 @@
 // Where UART0's line goes on the host: the terminal (stdio), a file, a pseudo-terminal for
 // picocom or screen, or a loopback TCP port for telnet or nc. Output bytes are written as they
 // leave the board; input bytes are collected and handed to the board's line between slices.
-// Bytes pass through unchanged both ways: the firmware sees exactly what the terminal sends.
+// Nothing is invented or lost: the only changes are the character set (front/serial_charset)
+// and, on TCP, the telnet protocol (front/telnet).
 #pragma once
+
+#include "front/serial_charset.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,21 +54,10 @@ private:
     std::uint64_t dropped_ = 0;
 };
 
-// Strips the telnet protocol's commands from what a client sends (IAC WILL/WONT/DO/DONT x,
-// IAC SB ... IAC SE, other IAC x; IAC IAC is a 0xFF data byte) and, once the client has shown
-// it speaks telnet, the NUL that telnet puts after a bare CR. Everything else passes unchanged.
-class TelnetFilter {
-public:
-    std::string feed(const std::string& bytes);
-    bool telnet() const { return telnet_; }
-
-private:
-    enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand, AfterCr } state_ = State::Data;
-    bool telnet_ = false;
-};
-
-// Throws std::runtime_error with a usage message for an unknown or unusable SPEC:
-// stdio, file:PATH, pty, tcp:PORT.
-std::unique_ptr<SerialEndpoint> open_serial(const std::string& spec, bool read_input);
+// Throws std::runtime_error with a usage message for an unknown or unusable `where`:
+// stdio, file:PATH, pty, tcp:PORT. Without a `charset` a terminal (stdio, pty, tcp) gets
+// UTF-8 and a file the console's raw bytes, a record of exactly what the board sent.
+std::unique_ptr<SerialEndpoint> open_serial(const std::string& where, bool read_input,
+                                            std::optional<SerialCharset> charset = std::nullopt);
 
 }  // namespace emu

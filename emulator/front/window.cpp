@@ -14,33 +14,6 @@
 
 namespace emu {
 
-const std::array<KeyCap, 16> kKeyCaps = {{
-    {0x0, '0', '1'}, {0x1, '1', '2'}, {0x2, '2', '3'}, {0x3, '3', '4'},
-    {0x4, '4', 'Q'}, {0x5, '5', 'W'}, {0x6, '6', 'E'}, {0x7, '7', 'R'},
-    {0x8, '8', 'A'}, {0x9, '9', 'S'}, {0xA, 'A', 'D'}, {0xB, 'B', 'F'},
-    {0xC, 'C', 'Z'}, {0xD, 'D', 'X'}, {0xE, 'E', 'C'}, {0xF, 'F', 'V'},
-}};
-
-std::optional<unsigned> keypad_key_for(char key) {
-    char upper = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-    for (const KeyCap& k : kKeyCaps)
-        if (k.keyboard == upper) return k.scancode;
-    return std::nullopt;
-}
-
-WindowLayout::Rect WindowLayout::key_rect(unsigned scancode) {
-    int row = static_cast<int>(scancode / 4), column = static_cast<int>(scancode % 4);
-    return {kKeypadX + column * (kKeySize + kKeyGap), kKeypadY + row * (kKeySize + kKeyGap), kKeySize, kKeySize};
-}
-
-std::optional<unsigned> WindowLayout::key_at(int x, int y) {
-    for (const KeyCap& k : kKeyCaps) {
-        Rect r = key_rect(k.scancode);
-        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return k.scancode;
-    }
-    return std::nullopt;
-}
-
 // libpng's simplified interface, as the panel's own PNG files use: errors come back in the
 // image record instead of a jump out of C code.
 void write_png(const std::filesystem::path& file, const Screenshot& shot) {
@@ -60,76 +33,6 @@ void write_png(const std::filesystem::path& file, const Screenshot& shot) {
 
 namespace {
 
-// A 5x7 font for the window's labels: each row of a glyph is 5 bits, the leftmost pixel in
-// bit 4. Only what the window writes: digits, capitals and a little punctuation.
-struct Glyph {
-    char c;
-    std::uint8_t rows[7];
-};
-constexpr Glyph kFont[] = {
-    {' ', {0, 0, 0, 0, 0, 0, 0}},
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}}, {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
-    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
-    {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
-};
-
-const Glyph* glyph(char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    for (const Glyph& g : kFont)
-        if (g.c == c) return &g;
-    return &kFont[0];
-}
-
-struct Colour {
-    std::uint8_t r, g, b;
-};
-constexpr Colour kBackground{0x2B, 0x3A, 0x2F};  // the board's green
-constexpr Colour kKeyFace{0xE8, 0xE4, 0xD8}, kKeyDown{0x9C, 0x98, 0x8C}, kKeyText{0x20, 0x20, 0x20};
-constexpr Colour kLabel{0xF0, 0xF0, 0xF0}, kHint{0x50, 0x50, 0xC0};
-constexpr Colour kLedOn{0xFF, 0x30, 0x20}, kLedOff{0x40, 0x18, 0x14};
-constexpr Colour kSegmentOn{0xFF, 0x40, 0x20}, kSegmentOff{0x3A, 0x22, 0x1E}, kDisplayFace{0x10, 0x10, 0x10};
-
-void fill(SDL_Renderer* r, int x, int y, int w, int h, Colour c) {
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 0xFF);
-    SDL_Rect rect{x, y, w, h};
-    SDL_RenderFillRect(r, &rect);
-}
-
-void text(SDL_Renderer* r, int x, int y, const std::string& s, int scale, Colour c) {
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 0xFF);
-    for (char ch : s) {
-        const Glyph* g = glyph(ch);
-        for (int row = 0; row < 7; ++row)
-            for (int col = 0; col < 5; ++col)
-                if (g->rows[row] & (0x10 >> col)) {
-                    SDL_Rect px{x + col * scale, y + row * scale, scale, scale};
-                    SDL_RenderFillRect(r, &px);
-                }
-        x += 6 * scale;
-    }
-}
-
-int text_width(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale - scale; }
-
 // The keypad model's press and release, once it offers them.
 template <typename Keypad> void keypad_press(Keypad& keypad, unsigned scancode) {
     if constexpr (requires { keypad.press(scancode); }) keypad.press(scancode);
@@ -138,25 +41,9 @@ template <typename Keypad> void keypad_release(Keypad& keypad, unsigned scancode
     if constexpr (requires { keypad.release(scancode); }) keypad.release(scancode);
 }
 
-// Segment a..g and the decimal point as latch bits 0..7; a segment is lit where its bit is 0.
-void draw_seven_segment(SDL_Renderer* r, int x, int y, std::uint8_t latch) {
-    constexpr int w = 56, h = 96, t = 8;
-    fill(r, x - 10, y - 10, w + 36, h + 20, kDisplayFace);
-    auto seg = [&](unsigned bit, int sx, int sy, int sw, int sh) {
-        fill(r, x + sx, y + sy, sw, sh, (latch >> bit) & 1 ? kSegmentOff : kSegmentOn);
-    };
-    seg(0, t, 0, w - 2 * t, t);                      // a
-    seg(1, w - t, t, t, h / 2 - t - t / 2);          // b
-    seg(2, w - t, h / 2 + t / 2, t, h / 2 - t - t / 2);  // c
-    seg(3, t, h - t, w - 2 * t, t);                  // d
-    seg(4, 0, h / 2 + t / 2, t, h / 2 - t - t / 2);  // e
-    seg(5, 0, t, t, h / 2 - t - t / 2);              // f
-    seg(6, t, h / 2 - t / 2, w - 2 * t, t);          // g
-    seg(7, w + 6, h - t, t, t);                      // dp
-}
-
-// ALSA's library prints every failed probe of a sound card to stderr itself; SDL reports the
-// outcome, so the probing is kept quiet and the one line that matters is ours.
+// The libraries under SDL print their own complaints to stderr while SDL probes (ALSA for every
+// sound card it tries, Wayland about XDG_RUNTIME_DIR, Xlib about a display it cannot reach);
+// SDL reports the outcome, so the probing is kept quiet and the one line that matters is ours.
 class QuietStderr {
 public:
     QuietStderr() : saved_(::dup(2)) {
@@ -187,20 +74,46 @@ long long wall_ns() {
 }  // namespace
 
 std::unique_ptr<Window> Window::open(std::string& why_not) {
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    // SDL_VIDEODRIVER is the user's own choice of driver (tests ask for the off-screen one);
+    // without it only a display a person can see will do. SDL would otherwise fall back on
+    // its off-screen driver in silence and the kiosk would run in a window nobody sees.
+    const bool chosen = set("SDL_VIDEODRIVER");
+    if (!chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set, or empty)";
         return nullptr;
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        why_not = std::string("the window cannot open (") + SDL_GetError() + ")";
-        return nullptr;
+    auto no_display = [&] {
+        std::string named = set("DISPLAY") ? std::string("DISPLAY=") + std::getenv("DISPLAY") : std::string();
+        if (set("WAYLAND_DISPLAY"))
+            named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+        return "no display (" + named + " cannot be opened)";
+    };
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* panel = nullptr;
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            why_not = chosen ? std::string("the window cannot open (") + SDL_GetError() + ")" : no_display();
+            return nullptr;
+        }
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!chosen && driver != "x11" && driver != "wayland") {
+            SDL_Quit();
+            why_not = no_display();
+            return nullptr;
+        }
+        window = SDL_CreateWindow("S3CEV40 kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowLayout::kWidth,
+                                  WindowLayout::kHeight, 0);
+        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        if (!renderer) renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        panel = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240)
+                         : nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow("S3CEV40 kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          WindowLayout::kWidth, WindowLayout::kHeight, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (!renderer) renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* panel = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240)
-                                  : nullptr;
     if (!panel) {
         why_not = std::string("the window cannot open (") + SDL_GetError() + ")";
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -215,7 +128,7 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* panel)
     : window_(window), renderer_(renderer), panel_(panel) {}
 
 Window::~Window() {
-    if (listening_to_) listening_to_->codec.remove_output_listener(listener_);
+    detach();
     if (audio_device_) SDL_CloseAudioDevice(audio_device_);
     SDL_DestroyTexture(panel_);
     SDL_DestroyRenderer(renderer_);
@@ -303,8 +216,13 @@ std::vector<Window::Action> Window::handle_events(Board& board) {
     return actions;
 }
 
-void Window::attach(Board& board) {
+void Window::detach() {
     if (listening_to_) listening_to_->codec.remove_output_listener(listener_);
+    listening_to_ = nullptr;
+}
+
+void Window::attach(Board& board) {
+    detach();
     pending_audio_.clear();
     held_.fill(false);
     for (auto& due : release_due_) due.reset();
@@ -369,7 +287,7 @@ void Window::present(Board& board, const std::string& status, bool force) {
     long long t = wall_ns();
     if (!force && t < next_present_ns_) return;
     next_present_ns_ = t + 16'000'000;
-    draw(board, status);
+    draw_board(renderer_, panel_, board, held_, status);
     int w = WindowLayout::kWidth, h = WindowLayout::kHeight;
     last_.width = w;
     last_.height = h;
@@ -379,51 +297,5 @@ void Window::present(Board& board, const std::string& status, bool force) {
 }
 
 Screenshot Window::screenshot() const { return last_; }
-
-void Window::draw(Board& board, const std::string& status) {
-    using L = WindowLayout;
-    SDL_Renderer* r = renderer_;
-    fill(r, 0, 0, L::kWidth, L::kHeight, kBackground);
-
-    // The panel: 16 greys, as the LCD controller drives it.
-    Picture picture = board.lcd.picture();
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(panel_, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < 240; ++y) {
-            auto* row = static_cast<std::uint8_t*>(pixels) + y * pitch;
-            for (int x = 0; x < 320; ++x) {
-                std::uint8_t grey = picture.luminance(x, y);
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey;
-            }
-        }
-        SDL_UnlockTexture(panel_);
-    }
-    fill(r, L::kMargin - 4, L::kMargin - 4, L::kPanelWidth + 8, L::kPanelHeight + 8, {0x10, 0x10, 0x10});
-    SDL_Rect panel_rect{L::kMargin, L::kMargin, L::kPanelWidth, L::kPanelHeight};
-    SDL_RenderCopy(r, panel_, nullptr, &panel_rect);
-
-    // The keypad, with each key's keyboard key in its corner.
-    for (const KeyCap& k : kKeyCaps) {
-        L::Rect kr = L::key_rect(k.scancode);
-        fill(r, kr.x, kr.y, kr.w, kr.h, held_[k.scancode] ? kKeyDown : kKeyFace);
-        std::string label(1, k.label);
-        text(r, kr.x + (kr.w - text_width(label, 5)) / 2, kr.y + 12, label, 5, kKeyText);
-        text(r, kr.x + kr.w - 14, kr.y + kr.h - 17, std::string(1, k.keyboard), 2, kHint);
-    }
-    int below = L::kKeypadY + L::kKeypadSide + 12;
-    text(r, L::kKeypadX, below, "KEYS ON THE KEYBOARD: 1234 QWER ASDF ZXCV", 1, kLabel);
-
-    // LEDs and the seven-segment display.
-    int leds_y = below + 28;
-    fill(r, L::kKeypadX, leds_y, 28, 28, board.leds.left() ? kLedOn : kLedOff);
-    fill(r, L::kKeypadX + 60, leds_y, 28, 28, board.leds.right() ? kLedOn : kLedOff);
-    text(r, L::kKeypadX, leds_y + 36, "LED1", 1, kLabel);
-    text(r, L::kKeypadX + 60, leds_y + 36, "LED2", 1, kLabel);
-    draw_seven_segment(r, L::kKeypadX + L::kKeypadSide - 100, leds_y, board.segments.latch());
-
-    text(r, L::kMargin, L::kStatusY + 4, status, 2, kLabel);
-    text(r, L::kMargin, L::kStatusY + 24, "P PAUSE   F5 RESET   F12 SCREENSHOT   CLOSE THE WINDOW TO QUIT", 1, kLabel);
-}
 
 }  // namespace emu

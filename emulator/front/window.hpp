@@ -1,10 +1,10 @@
-// The kiosk on a desk: an SDL2 window with the panel at an integer scale, the 4x4 keypad
-// (clickable, and on the keyboard in the same shape), the two LEDs, the seven-segment display,
-// and the codec's output on the host's audio device. Everything on it is drawn by hand with a
-// small built-in font, so the window needs no font library.
+// The kiosk on a desk: an SDL2 window showing the board (front/panel_drawing), its keypad
+// clickable and on the keyboard in the same shape, and the codec's output on the host's audio
+// device.
 #pragma once
 
 #include "board/board.hpp"
+#include "front/panel_drawing.hpp"
 
 #include <array>
 #include <cstdint>
@@ -19,34 +19,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace emu {
-
-// The keypad as the board lays it out: rows 0-3, 4-7, 8-B, C-F; each key's host keyboard key
-// sits in the same place of a 4x4 block of the keyboard.
-struct KeyCap {
-    unsigned scancode;  // KEYPAD_KEY0 .. KEYPAD_KEYF
-    char label;         // '0'..'9', 'A'..'F'
-    char keyboard;      // the host key that presses it
-};
-extern const std::array<KeyCap, 16> kKeyCaps;
-// The scancode of the host key `key` ('1', 'q', ...), case-insensitive.
-std::optional<unsigned> keypad_key_for(char key);
-
-// The window's drawing, in window pixels.
-struct WindowLayout {
-    static constexpr int kScale = 2;
-    static constexpr int kMargin = 16;
-    static constexpr int kPanelWidth = 320 * kScale, kPanelHeight = 240 * kScale;
-    static constexpr int kKeySize = 64, kKeyGap = 8;
-    static constexpr int kKeypadX = kMargin * 2 + kPanelWidth, kKeypadY = kMargin;
-    static constexpr int kKeypadSide = 4 * kKeySize + 3 * kKeyGap;
-    static constexpr int kWidth = kKeypadX + kKeypadSide + kMargin;
-    static constexpr int kStatusY = kMargin * 2 + kPanelHeight;
-    static constexpr int kHeight = kStatusY + 40;
-    // The key under window point (x, y), if any.
-    static std::optional<unsigned> key_at(int x, int y);
-    struct Rect { int x, y, w, h; };
-    static Rect key_rect(unsigned scancode);
-};
 
 // An RGB picture of the whole window, row by row.
 struct Screenshot {
@@ -70,6 +42,8 @@ public:
     std::vector<Action> handle_events(Board& board);
     // Connects to a (new) board's codec output.
     void attach(Board& board);
+    // Lets the board go before a reset destroys it.
+    void detach();
     // Draws the board as it is now; at most ~60 times per second of wall time unless `force`.
     void present(Board& board, const std::string& status, bool force = false);
     // The window as last presented.
@@ -84,7 +58,6 @@ private:
     void release_all(Board& board);
     void release_due_keys(Board& board);
     static constexpr Time kMinimumHold = 120 * kTicksPerMs;
-    void draw(Board& board, const std::string& status);
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;

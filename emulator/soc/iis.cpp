@@ -133,6 +133,7 @@ void IisInterface::frame(Time when) {
         // The codec takes the left channel while IISLRCK is low; the other polarity swaps them.
         if (iismod_ & kModPolarity) std::swap(f.left, f.right);
         ++frames_;
+        last_data_frame_ = when;
         if (dry_frames_) {
             ++gaps_;
             underrun_frames_ += dry_frames_;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -84,6 +85,10 @@ public:
     unsigned tx_count() const { return static_cast<unsigned>(tx_.size()); }
     unsigned rx_count() const { return static_cast<unsigned>(rx_.size()); }
     std::uint64_t frames() const { return frames_; }
+    // When the last frame taken from the transmit FIFO's data left (as of the last sync), or
+    // nullopt if none has: the firmware feeding the interface, whatever the samples are
+    // (a pause is a recording of zeros, and it is fed all the same).
+    std::optional<Time> last_data_frame() const { return last_data_frame_; }
     std::uint64_t gaps() const { return gaps_; }
     std::uint64_t underrun_frames() const { return underrun_frames_; }
     std::uint64_t tx_overflows() const { return tx_overflows_; }
@@ -115,6 +120,7 @@ private:
     bool syncing_ = false;
 
     std::uint64_t frames_ = 0, gaps_ = 0, underrun_frames_ = 0, tx_overflows_ = 0;
+    std::optional<Time> last_data_frame_;
     bool in_sound_ = false;       // a frame with data has left since the last long silence
     std::uint64_t dry_frames_ = 0;
     std::set<std::string> warned_;

@@ -1,5 +1,6 @@
 #include "real_time_clock.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -318,13 +319,42 @@ bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     }
 }
 
+namespace {
+
+// A counter in the state file as the register holds it, its two BCD digits as hex text ("0x59"
+// for 59 minutes), so that a person reads the time and a digit that is no BCD shows as such.
+nlohmann::json bcd_text(std::uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// Such a text, or a number as files written before held the byte; nullopt for anything else.
+std::optional<std::uint8_t> bcd_byte(const nlohmann::json& j) {
+    if (j.is_number_integer()) {
+        if (j.get<long long>() < 0 || j.get<long long>() > 0xFF) return std::nullopt;
+        return static_cast<std::uint8_t>(j.get<long long>());
+    }
+    if (!j.is_string()) return std::nullopt;
+    std::string text = j.get<std::string>();
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text.erase(0, 2);
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    if (text.empty() || text.size() > 2 || error != std::errc() || stop != end) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
 nlohmann::json RealTimeClock::battery_state() const {
     const bool cut_short = access_enabled() && written_ != 0 && written_ != 0x7F;
     RtcCounters c = cut_short ? carried(setting_base_, setting_base_carry_) : counters();
     nlohmann::json state = {{"clock", format_rtc_date_time(c)},
                             {"bcd_counters",
-                             {{"year", c.year}, {"mon", c.mon}, {"mday", c.mday}, {"wday", c.wday}, {"hour", c.hour},
-                              {"min", c.min}, {"sec", c.sec}}}};
+                             {{"year", bcd_text(c.year)}, {"mon", bcd_text(c.mon)}, {"mday", bcd_text(c.mday)},
+                              {"wday", bcd_text(c.wday)}, {"hour", bcd_text(c.hour)}, {"min", bcd_text(c.min)},
+                              {"sec", bcd_text(c.sec)}}}};
     if (!divider_held()) {
         Time now = scheduler_.now(), next = next_carry_;
         if (next <= now) next += ((now - next) / kSecond + 1) * kSecond;
@@ -340,9 +370,11 @@ void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint
     RtcCounters c;
     for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
                                {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
-        if (!j.contains(name) || !j[name].is_number_unsigned() || j[name].get<unsigned>() > 0xFF)
-            throw std::runtime_error(std::string("its counter \"") + name + "\" is missing or not a byte");
-        *field = static_cast<std::uint8_t>(j[name].get<unsigned>());
+        const std::optional<std::uint8_t> value = j.contains(name) ? bcd_byte(j[name]) : std::nullopt;
+        if (!value)
+            throw std::runtime_error(std::string("its counter \"") + name +
+                                     "\" is missing or not two BCD digits (\"0x59\")");
+        *field = *value;
     }
     set_counters(advance_rtc(c, seconds_away));
     if (state.contains("next_carry_in_ticks")) {
@@ -371,7 +403,7 @@ bool RtcBattery::restore() {
         if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
     }
     try {
-        rtc_.restore_battery_state(state, away);
+        rtc_->restore_battery_state(state, away);
     } catch (const std::runtime_error& e) {
         throw fail(e.what());
     }
@@ -379,10 +411,10 @@ bool RtcBattery::restore() {
 }
 
 void RtcBattery::save() const {
-    nlohmann::json state = rtc_.battery_state();
+    nlohmann::json state = rtc_->battery_state();
     state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
     std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     std::filesystem::path temporary = file_;
     temporary += ".new";
     {
@@ -409,9 +441,10 @@ std::filesystem::path default_rtc_state_file() {
 std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
                                        const std::string& state_file) {
     std::filesystem::path file;
+    const bool default_file = state_file.empty() && !set_to;
     if (state_file == "none") {}
     else if (!state_file.empty()) file = state_file;
-    else if (!set_to) file = default_rtc_state_file();
+    else if (default_file) file = default_rtc_state_file();
     if (set_to) {
         rtc.set_counters(*set_to);
         if (file.empty()) return std::nullopt;
@@ -421,7 +454,7 @@ std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<R
         rtc.set_counters(host_local_time());
         return std::nullopt;
     }
-    RtcBattery battery(rtc, file, true);
+    RtcBattery battery(rtc, file, true, default_file);
     if (!battery.restore()) rtc.set_counters(host_local_time());
     return battery;
 }

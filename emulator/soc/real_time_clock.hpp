@@ -126,8 +126,12 @@ public:
     // `host_clock` false: a run that must not read the host clock (the clock was set with
     // --rtc). It saves without a host time, and a state saved so continues exactly from where
     // it stood.
-    RtcBattery(RealTimeClock& rtc, std::filesystem::path file, bool host_clock)
-        : rtc_(rtc), file_(std::move(file)), host_clock_(host_clock) {}
+    // `create_folder`: the file's folder is made if missing (the default state folder only).
+    RtcBattery(RealTimeClock& rtc, std::filesystem::path file, bool host_clock, bool create_folder = false)
+        : rtc_(&rtc), file_(std::move(file)), host_clock_(host_clock), create_folder_(create_folder) {}
+
+    // The clock of a fresh board after a reset: the battery goes on with it.
+    void attach(RealTimeClock& rtc) { rtc_ = &rtc; }
 
     const std::filesystem::path& file() const { return file_; }
     // Puts the kept date and time into the clock; false if nothing is kept yet. Throws
@@ -138,9 +142,10 @@ public:
     void save() const;
 
 private:
-    RealTimeClock& rtc_;
+    RealTimeClock* rtc_;
     std::filesystem::path file_;
     bool host_clock_;
+    bool create_folder_;
 };
 
 // Where the battery is kept by default: $XDG_STATE_HOME/s3cev40-emu/rtc.json, else

@@ -3,6 +3,10 @@
 #include "harness/board_fixture.hpp"
 #include "harness/kiosk_fixture.hpp"
 
+#include "front/audio_commands.hpp"
+#include "front/keypad_commands.hpp"
+#include "front/script.hpp"
+
 using namespace boardtest;
 
 namespace {
@@ -187,6 +191,33 @@ TEST_F(KioskTest, TimeSetFromTheConsoleShowsWithinASecond) {
     std::string shown = text_at(252, 224, 8);
     EXPECT_TRUE(shown == "09:05:07" || shown == "09:05:08") << shown;
     EXPECT_EQ(board->rtc.date_time().substr(0, 10), "2013-06-05");
+}
+
+// A script that waits for the end of speech before its key reaches the menu: from power-on,
+// where nothing has played yet, and from the first moment the codec has been silent for
+// 300 ms, which inside the welcome is a full stop's pause (a recording of zeros).
+TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
+    for (bool from_a_pause : {false, true}) {
+        SCOPED_TRACE(from_a_pause ? "from a silence of 300 ms" : "from power-on");
+        start(true);
+        board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
+        if (from_a_pause) {
+            emu::Time last_sound = 0;
+            bool sounded = false;
+            board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
+                if (frame == emu::AudioFrame{}) return;
+                sounded = true;
+                last_sound = first + (count - 1) * board->iis.frame_period();
+            });
+            while (!sounded || board->now() < last_sound + 300 * emu::kTicksPerMs) run_for(10 * emu::kTicksPerMs);
+        }
+        emu::ScriptRunner runner(*board, "t", emu::parse_script("until-quiet\npress 0\nwait 300ms\n", "t"));
+        emu::add_audio_commands(runner);
+        emu::add_keypad_commands(runner);
+        ASSERT_EQ(runner.run(board->now() + 60 * emu::kTicksPerSecond), emu::ScriptRunner::Result::Finished)
+            << runner.failure();
+        EXPECT_EQ(text_at(0, 0, 20, 2), "SELECCIONA UN CUADRO");
+    }
 }
 
 }  // namespace

@@ -1,42 +1,127 @@
-// What the serial consoles do to the bytes between a terminal and the board: nothing invented,
-// nothing lost while nobody is connected.
+// What the serial consoles do to the bytes between a terminal and the board: the telnet
+// protocol and the character set, nothing invented, nothing lost while nobody is connected.
+#include "front/options.hpp"
+#include "front/serial_charset.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/telnet.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using emu::OutputBacklog;
-using emu::TelnetFilter;
+using emu::TelnetSession;
+
+// Every case also split at every point: the same data and the same answers.
+template <typename Feed> void for_every_split(const std::string& in, Feed&& feed_whole_then_split) {
+    feed_whole_then_split(std::vector<std::string>{in});
+    for (std::size_t cut = 1; cut < in.size(); ++cut) feed_whole_then_split(std::vector<std::string>{in.substr(0, cut), in.substr(cut)});
+}
 
 struct TelnetCase {
     const char* what;
     std::string in;
-    std::string out;
+    std::string data;     // what reaches the console
+    std::string replies;  // what the client is answered
 };
 
-TEST(TelnetFilter, PassesDataAndDropsTheProtocol) {
+TEST(TelnetSession, TheConsoleGetsTheDataAndLineFeedsAndTheClientHonestAnswers) {
     const std::string iac = "\xFF";
+    auto cmd = [&](char verb, char option) { return iac + verb + option; };
+    const char DO = '\xFD', DONT = '\xFE', WILL = '\xFB', WONT = '\xFC';
     const TelnetCase cases[] = {
-        {"plain bytes, CR LF and Latin-1 unchanged", "2\r\n\xF1\x01", "2\r\n\xF1\x01"},
-        {"a raw client's CR NUL stays", std::string("a\r\0b", 4), std::string("a\r\0b", 4)},
-        {"option negotiation", iac + "\xFB\x01" + iac + "\xFD\x03" + "4\n", "4\n"},
-        {"subnegotiation with an escaped 0xFF inside", iac + "\xFA\x18" + iac + iac + "xterm" + iac + "\xF0" + "6\n", "6\n"},
-        {"IAC IAC is a data byte", iac + iac, "\xFF"},
-        {"a two-byte command (NOP)", iac + "\xF1" + "1", "1"},
-        {"telnet's CR NUL is a bare CR", iac + "\xFB\x1F" + "1\r" + std::string(1, '\0') + "2\r\n", "1\r2\r\n"},
+        {"nc's bytes: a line feed and ISO 8859-1 unchanged", "2\n\xF1\x01", "2\n\xF1\x01", ""},
+        {"telnet's line mode sends CR LF", "2\r\n", "2\n", ""},
+        {"character mode sends CR NUL", std::string("2\r\0", 3), "2\n", ""},
+        {"a lone CR is Enter too", "2\r3", "2\n3", ""},
+        {"CR CR LF: two lines", "\r\r\n", "\n\n", ""},
+        {"ECHO and SUPPRESS-GO-AHEAD on the console's side are refused", cmd(DO, 1) + cmd(DO, 3) + "4\n", "4\n",
+         cmd(WONT, 1) + cmd(WONT, 3)},
+        {"BINARY is agreed both ways, once", cmd(DO, 0) + cmd(WILL, 0) + cmd(DO, 0), "", cmd(WILL, 0) + cmd(DO, 0)},
+        {"the client may suppress go-aheads", cmd(WILL, 3), "", cmd(DO, 3)},
+        {"what the client offers beyond that is refused", cmd(WILL, 24) + cmd(WILL, 31) + cmd(WILL, 1), "",
+         cmd(DONT, 24) + cmd(DONT, 31) + cmd(DONT, 1)},
+        {"a refusal of what is off is not answered", cmd(DONT, 1) + cmd(WONT, 24), "", ""},
+        {"BINARY switched off again", cmd(DO, 0) + cmd(DONT, 0), "", cmd(WILL, 0) + cmd(WONT, 0)},
+        {"subnegotiation with an escaped 0xFF inside", iac + "\xFA\x18" + iac + iac + "xterm" + iac + "\xF0" + "6\n", "6\n", ""},
+        {"IAC IAC is a data byte", iac + iac, "\xFF", ""},
+        {"a two-byte command (NOP)", iac + "\xF1" + "1", "1", ""},
     };
     for (const TelnetCase& c : cases) {
-        TelnetFilter filter;
-        EXPECT_EQ(filter.feed(c.in), c.out) << c.what;
-        // The same bytes split at every point give the same data.
-        for (std::size_t cut = 1; cut < c.in.size(); ++cut) {
-            TelnetFilter split;
-            std::string out = split.feed(c.in.substr(0, cut));
-            out += split.feed(c.in.substr(cut));
-            EXPECT_EQ(out, c.out) << c.what << ", split at " << cut;
+        for_every_split(c.in, [&](const std::vector<std::string>& pieces) {
+            TelnetSession session;
+            std::string data, replies;
+            for (const std::string& piece : pieces) data += session.feed(piece, replies);
+            EXPECT_EQ(data, c.data) << c.what << " (" << pieces.size() << " pieces)";
+            EXPECT_EQ(replies, c.replies) << c.what << " (" << pieces.size() << " pieces)";
+        });
+    }
+}
+
+struct CharsetCase {
+    const char* what;
+    std::string typed;
+    std::string console;
+};
+
+TEST(Utf8ToLatin1, TypedUtf8BecomesTheConsolesBytes) {
+    const CharsetCase cases[] = {
+        {"ASCII", "2\n", "2\n"},
+        {"the letters of Spanish", "a\xC3\xB1o \xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA \xC2\xBA", "a\xF1o \xE1\xE9\xED\xF3\xFA \xBA"},
+        {"beyond ISO 8859-1: one '?' per character", "\xE2\x82\xAC \xF0\x9F\x99\x82", "? ?"},
+        {"a terminal set to ISO 8859-1: its bytes pass", "a\xF1o\n", "a\xF1o\n"},
+        {"a lone continuation byte passes", "\xB1x", "\xB1x"},
+        {"an overlong form is no character", "\xC1\x81\xE0\x80\xAF", "\xC1\x81\xE0\x80\xAF"},
+        {"a sequence cut short by a line feed", "\xC3\n", "\xC3\n"},
+    };
+    for (const CharsetCase& c : cases)
+        for_every_split(c.typed, [&](const std::vector<std::string>& pieces) {
+            emu::Utf8ToLatin1 decoder;
+            std::string console;
+            for (const std::string& piece : pieces) console += decoder.feed(piece);
+            EXPECT_EQ(console, c.console) << c.what << " (" << pieces.size() << " pieces)";
+        });
+    // Every byte of the console comes back from its UTF-8 form.
+    emu::Utf8ToLatin1 decoder;
+    for (unsigned b = 0; b < 256; ++b)
+        EXPECT_EQ(decoder.feed(emu::latin1_to_utf8(static_cast<std::uint8_t>(b))), std::string(1, static_cast<char>(b))) << b;
+    EXPECT_EQ(emu::latin1_to_utf8(0xF3), "\xC3\xB3");
+}
+
+emu::Options parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "s3cev40-emu");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return emu::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, AValueFollowsItsOptionOrComesAfterAnEqualsSign) {
+    for (const auto& words : {std::vector<std::string>{"--for", "2s", "--serial", "tcp:5555", "--rtc-state", "none"},
+                              std::vector<std::string>{"--for=2s", "--serial=tcp:5555", "--rtc-state=none"}}) {
+        emu::Options o = parse(words);
+        EXPECT_EQ(o.run_for, 2 * emu::kTicksPerSecond) << words[0];
+        EXPECT_EQ(o.serial, "tcp:5555") << words[0];
+        EXPECT_EQ(o.rtc_state, "none") << words[0];
+    }
+    EXPECT_EQ(parse({"--load=a.bin@0x0C150000", "--load", "b.bin@0x0C160000"}).loads.size(), 2u);
+    EXPECT_EQ(parse({"--serial-charset=raw"}).serial_charset, emu::SerialCharset::Raw);
+    EXPECT_EQ(parse({"--rtc=2013-01-01T09:30:00"}).rtc, emu::parse_rtc_date_time("2013-01-01T09:30:00"));
+    const std::pair<std::vector<std::string>, const char*> wrong[] = {
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--for="}, "not a duration"},
+        {{"--cpi=fast"}, "--cpi fast"},
+        {{"--serial-charset", "latin9"}, "expected utf-8"},
+        {{"--stats"}, "--stats needs a value"},
+    };
+    for (const auto& [words, message] : wrong) {
+        try {
+            parse(words);
+            ADD_FAILURE() << words[0] << " was accepted";
+        } catch (const emu::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
 }

@@ -45,6 +45,18 @@ TEST(Durations, ParseTheScriptUnits) {
     EXPECT_FALSE(parse_duration("3 days"));
 }
 
+TEST(Durations, PrintAsAPersonWritesThem) {
+    const std::pair<Time, const char*> cases[] = {
+        {2 * kTicksPerSecond, "2s"},       {3 * kTicksPerSecond / 2, "1.5s"}, {250 * kTicksPerMs, "250ms"},
+        {10 * kTicksPerSecond, "10s"},     {600 * kTicksPerSecond, "600s"},   {1234567 * kTicksPerUs, "1.235s"},
+        {25 * kTicksPerUs / 2, "12.5us"},  {kTicksPerMs, "1ms"},              {0, "0s"},
+    };
+    for (const auto& [t, text] : cases) {
+        EXPECT_EQ(format_duration(t), text);
+        EXPECT_NEAR(static_cast<double>(*parse_duration(format_duration(t))), static_cast<double>(t), t / 1000.0) << text;
+    }
+}
+
 TEST(ClockPower, PllMakesTheProcessorClockOnceWritten) {
     ClockPower clock;
     std::uint64_t seen = 0;

@@ -144,6 +144,27 @@ TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
     EXPECT_EQ(iis.frames(), 60u);
 }
 
+// Feeding is frames taken from the FIFO's data, zeros included; a FIFO run dry feeds nothing.
+TEST_F(IisTest, TheLastDataFrameIsTheFirmwareFeedingTheInterface) {
+    start_polling();
+    const Time period = iis.frame_period();
+    run_to(10 * kTicksPerMs);
+    iis.sync();
+    EXPECT_EQ(iis.last_data_frame(), std::nullopt) << "silence of an empty FIFO";
+    const std::size_t before = sent.size();
+    put(0, 0);
+    put(0, 0);  // a pause's recording: the next two frames
+    run_to(scheduler.now() + 5 * period);
+    iis.sync();
+    ASSERT_TRUE(iis.last_data_frame().has_value());
+    const Time fed = *iis.last_data_frame();
+    ASSERT_GE(sent.size(), before + 2);
+    EXPECT_EQ(fed, sent[before + 1].when) << "the second zero frame";
+    run_to(scheduler.now() + 20 * kTicksPerMs);
+    iis.sync();
+    EXPECT_EQ(iis.last_data_frame(), fed) << "the dry FIFO's silence is not fed";
+}
+
 TEST_F(IisTest, ConfigurationsThatCannotClockSendNothingAndSaySo) {
     struct Case {
         std::uint32_t con, mod;

@@ -176,9 +176,30 @@ TEST_F(RtcTest, BatteryKeepsTheCountersAndCountsTheTimeAway) {
     later.restore_battery_state(kept, 3600 + 7);
     EXPECT_EQ(later.date_time(), "2014-01-01T01:00:00");
     EXPECT_THROW(later.restore_battery_state(nlohmann::json{{"clock", "2013"}}, 0), std::runtime_error);
-    nlohmann::json broken = kept;
-    broken["bcd_counters"]["sec"] = 300;
-    EXPECT_THROW(later.restore_battery_state(broken, 0), std::runtime_error);
+    for (const nlohmann::json& wrong : {nlohmann::json(300), nlohmann::json("0x"), nlohmann::json("0x123"),
+                                        nlohmann::json("fifty"), nlohmann::json(-1)}) {
+        nlohmann::json broken = kept;
+        broken["bcd_counters"]["sec"] = wrong;
+        EXPECT_THROW(later.restore_battery_state(broken, 0), std::runtime_error) << wrong;
+    }
+}
+
+// A person reads the counters in the state file as the registers hold them; a file written
+// before, with each byte as a number, still restores.
+TEST_F(RtcTest, TheStateFileShowsTheCountersAsBcd) {
+    rtc.set_counters(at("2013-12-31T23:59:50"));
+    const nlohmann::json kept = rtc.battery_state();
+    EXPECT_EQ(kept["bcd_counters"], (nlohmann::json{{"year", "0x13"}, {"mon", "0x12"}, {"mday", "0x31"}, {"wday", "0x03"},
+                                                    {"hour", "0x23"}, {"min", "0x59"}, {"sec", "0x50"}}));
+    nlohmann::json old = kept;
+    old["bcd_counters"] = {{"year", 0x13}, {"mon", 0x12}, {"mday", 0x31}, {"wday", 0x03},
+                           {"hour", 0x23}, {"min", 0x59}, {"sec", 0x50}};
+    for (const nlohmann::json& state : {kept, old}) {
+        Scheduler later_scheduler;
+        RealTimeClock later(later_scheduler, intc, diagnostics);
+        later.restore_battery_state(state, 0);
+        EXPECT_EQ(later.date_time(), "2013-12-31T23:59:50") << state;
+    }
 }
 
 class RtcBatteryFile : public RtcTest {
@@ -195,7 +216,9 @@ protected:
 TEST_F(RtcBatteryFile, AClockSetWithoutTheHostClockContinuesExactlyWhereItStopped) {
     rtc.set_counters(at("2013-12-31T23:59:58"));
     run_for(3 * kTicksPerSecond);
-    RtcBattery(rtc, file, false).save();  // the parent folder is made on the way
+    EXPECT_THROW(RtcBattery(rtc, file, false).save(), std::runtime_error) << "a named file's folder is not made";
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+    RtcBattery(rtc, file, false, true).save();  // the default state folder is made on the way
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
 
     Scheduler s2;
@@ -232,11 +255,16 @@ TEST_F(RtcBatteryFile, PowerUpSetsFromTheOptionOrTheBatteryAndLeavesTheDefaultFi
     EXPECT_EQ(default_rtc_state_file(), dir / "s3cev40-emu" / "rtc.json");
     EXPECT_FALSE(power_up_rtc(rtc, at("2013-03-03T03:03:03"), "")) << "--rtc without --rtc-state keeps nothing";
     EXPECT_EQ(rtc.date_time(), "2013-03-03T03:03:03");
+    std::filesystem::create_directories(file.parent_path());
     auto battery = power_up_rtc(rtc, at("2013-03-03T03:03:03"), file.string());
     ASSERT_TRUE(battery);
     battery->save();
     EXPECT_FALSE(std::filesystem::exists(default_rtc_state_file()));
     EXPECT_FALSE(power_up_rtc(rtc, std::nullopt, "none"));
+    auto kept = power_up_rtc(rtc, std::nullopt, "");
+    ASSERT_TRUE(kept);
+    kept->save();
+    EXPECT_TRUE(std::filesystem::exists(default_rtc_state_file())) << "the default state folder is made";
     if (before) setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bank_file.hpp"
 #include "bank_layout.hpp"
 #include "exhibition.hpp"
@@ -25,7 +27,8 @@ namespace {
 
 constexpr const char* usage = R"(usage: say [OPTIONS] [TEXT...]
 
-Speaks TEXT (UTF-8; several words are joined by spaces) the way the kiosk does.
+Speaks TEXT (UTF-8; several words are joined by spaces) the way the kiosk does; without
+TEXT or --file it reads the text from standard input.
 
   --ids           print the units the kiosk plays, one per line: name and number ("ma 59");
                   the default when -o is not given
@@ -89,16 +92,18 @@ Options parse(const std::vector<std::string_view>& args) {
     if (options.text && options.file) throw UsageError{"give the text or --file, not both"};
     if (options.narration && (options.text || options.file))
         throw UsageError{"--narration speaks the kiosk's own text: give no other text or --file with it"};
-    if (!options.text && !options.file && !options.narration)
-        throw UsageError{"no text: give it, or --file F, or --narration NAME"};
     if (options.latin1 && options.narration) throw UsageError{"--latin1 is for a text or --file, not --narration"};
+    if (!options.text && !options.file && !options.narration) options.file = "-";
     if (options.bank && !options.output) throw UsageError{"--bank is only used with -o FILE.wav"};
     if (!options.output) options.ids = true;
     return options;
 }
 
 std::string read_text(const std::filesystem::path& file) {
-    if (file == "-") return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (file == "-") {
+        if (::isatty(0)) std::cerr << "say: reading the text from the terminal; end it with Ctrl-D\n";
+        return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(file.string() + ": cannot open the text file");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

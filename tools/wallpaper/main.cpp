@@ -1,4 +1,5 @@
 // wallpaper: turns a picture into one the kiosk can show, a 320 × 240 4-bit grey BMP file.
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,7 @@ constexpr const char* usage = R"(usage: wallpaper IN OUT.bmp
 
 Converts the picture IN (PNG or JPEG, recognised by its content) into OUT.bmp, a picture the
 kiosk can show: 320 x 240 pixels, 16 greys, a 4-bit BMP file with a black-to-white palette.
+A photo is first turned upright as its EXIF orientation says, as viewers show it.
 The picture is scaled to fit the screen whole, keeping its proportions, and centred on white;
 its colours become grey (luma) and are dithered to 16 levels (Floyd-Steinberg).
 To show it on the kiosk, put it in place of one of the five pictures the loader places
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     if (std::filesystem::equivalent(input, output, ignored))
         return bad_usage(output.string() + " is the picture itself; name another file to write");
+    std::string extension = output.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".bmp")
+        return bad_usage(output.string() + ": the kiosk's pictures are BMP files; name the file to write with .bmp");
 
     wallpaper::ConvertedPicture converted;
     try {
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     const wallpaper::ReadPicture& read = converted.read;
     const wallpaper::Placement& at = converted.placement;
     std::cout << output.string() << ": " << read.format << ' ' << read.picture.width << " x " << read.picture.height
-              << " shown as " << at.width << " x " << at.height << " at (" << at.x << ", " << at.y << ")\n";
+              << (read.turned.empty() ? "" : " (" + read.turned + ", as its EXIF orientation says)") << " shown as "
+              << at.width << " x " << at.height << " at (" << at.x << ", " << at.y << ")\n";
     return 0;
 }

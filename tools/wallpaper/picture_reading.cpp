@@ -11,6 +11,7 @@
 
 #include "bmp4_file.hpp"
 #include "jpeg_decoding.hpp"
+#include "photo_orientation.hpp"
 #include "png_codec.hpp"
 
 namespace wallpaper {
@@ -51,8 +52,11 @@ ReadPicture read_picture(const std::filesystem::path& file) {
     if (in.bad()) throw PictureError("cannot read " + name + " (" + std::strerror(errno) + "); check the file");
     if (bytes.empty()) throw PictureError(name + " is empty; give a PNG or JPEG picture");
     try {
-        if (is_png(bytes)) return {decode_png(bytes), "PNG"};
-        if (is_jpeg(bytes)) return {decode_jpeg(bytes), "JPEG"};
+        if (is_png(bytes)) return {decode_png(bytes), "PNG", {}};
+        if (is_jpeg(bytes)) {
+            const int orientation = exif_orientation(bytes);
+            return {upright(decode_jpeg(bytes), orientation), "JPEG", orientation_words(orientation)};
+        }
     } catch (const PictureError& error) {
         throw PictureError(name + ": " + error.what());
     }

@@ -11,6 +11,7 @@ namespace wallpaper {
 struct ReadPicture {
     DecodedPicture picture;
     std::string format;  // "PNG" or "JPEG"
+    std::string turned;  // how the photo's EXIF orientation turned it upright, if it did
 };
 
 // Throws PictureError with a one-line message that names the file.

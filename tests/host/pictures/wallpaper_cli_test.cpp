@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,15 @@ Bytes png_of(const Raster& raster) {
     return wallpaper::encode_png(raster.width, raster.height, raster.channels, raster.pixels);
 }
 
-Bytes jpeg_of(const Raster& raster, int quality = 95) {
+// An EXIF segment (APP1) that holds only the orientation tag, in little-endian TIFF form.
+std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // TIFF header, IFD0 at 8
+            1, 0,                                                       // one entry
+            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0,  // 0x0112 SHORT
+            0, 0, 0, 0};                                                // no next IFD
+}
+
+Bytes jpeg_of(const Raster& raster, int quality = 95, std::optional<std::uint16_t> orientation = std::nullopt) {
     jpeg_compress_struct jpeg{};
     jpeg_error_mgr errors{};
     jpeg.err = jpeg_std_error(&errors);
@@ -71,6 +80,10 @@ Bytes jpeg_of(const Raster& raster, int quality = 95) {
     jpeg_set_defaults(&jpeg);
     jpeg_set_quality(&jpeg, quality, TRUE);
     jpeg_start_compress(&jpeg, TRUE);
+    if (orientation) {
+        const std::vector<std::uint8_t> exif = exif_orientation_segment(*orientation);
+        jpeg_write_marker(&jpeg, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
     while (jpeg.next_scanline < jpeg.image_height) {
         JSAMPROW row = const_cast<std::uint8_t*>(raster.pixels.data()) +
                        std::size_t{jpeg.next_scanline} * raster.width * raster.channels;
@@ -320,6 +333,60 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& in) { write(in, with(png_of(small_grey), 16, {0, 0, 0x27, 0x11, 0, 0, 0x27, 0x11})); },
                  2, "scale it down first"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.what); });
+
+// A camera's photo, stored as the sensor saw it, comes out the way up its EXIF orientation
+// says. The photo is wide with a black top-left quarter; the screen quarter that turns out
+// darkest is where that corner went.
+TEST_F(Wallpaper, TurnsAPhotoUprightAsItsExifOrientationSays) {
+    const Raster photo = make_raster(200, 100, 3, [](int x, int y) {
+        const std::uint8_t level = x < 100 && y < 50 ? 0 : 255;
+        return std::vector<std::uint8_t>{level, level, level};
+    });
+    struct Case {
+        std::uint16_t orientation;
+        const char* corner;  // where the black quarter shows: "top-left", ...
+        bool tall;           // the upright picture stands on its short side
+    };
+    const Case cases[] = {
+        {1, "top-left", false},    {2, "top-right", false},   {3, "bottom-right", false}, {4, "bottom-left", false},
+        {5, "top-left", true},     {6, "top-right", true},    {7, "bottom-right", true},  {8, "bottom-left", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        write(file("photo.jpg"), jpeg_of(photo, 95, c.orientation));
+        const bmp4::Picture shown = converted(file("photo.jpg"));
+        const std::string names[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
+        double darkest = 1e9;
+        std::string corner;
+        for (int q = 0; q < 4; ++q) {
+            double sum = 0;
+            for (int y = (q / 2) * 120; y < (q / 2 + 1) * 120; ++y)
+                for (int x = (q % 2) * 160; x < (q % 2 + 1) * 160; ++x) sum += shown.at(x, y);
+            if (sum < darkest) { darkest = sum; corner = names[q]; }
+        }
+        EXPECT_EQ(corner, c.corner);
+        // The black quarter is as wide as it is tall again when the picture lies, half as wide standing.
+        int left = 320, right = -1, top = 240, bottom = -1;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (shown.at(x, y) == bmp4::black) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(right - left < bottom - top, c.tall) << right - left + 1 << " x " << bottom - top + 1;
+    }
+}
+
+TEST_F(Wallpaper, WritesOnlyAFileNamedBmp) {
+    write(file("fine.png"), png_of(small_grey));
+    for (const char* name : {"out.png", "out.jpg", "out"}) {
+        const Outcome outcome = run({file("fine.png").string(), file(name).string()});
+        EXPECT_EQ(outcome.status, 2) << name;
+        EXPECT_NE(outcome.err.find("name the file to write with .bmp"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    }
+    EXPECT_EQ(run({file("fine.png").string(), file("OUT.BMP").string()}).status, 0);
+}
 
 TEST_F(Wallpaper, SaysWhenTheOutputCannotBeWritten) {
     write(file("fine.png"), png_of(small_grey));

@@ -1,0 +1,143 @@
+#include "front/options.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace emu {
+
+const char* const kUsage = R"(usage: s3cev40-emu [OPTIONS] [IMAGE.elf]
+
+Runs the kiosk's board image on the emulated S3CEV40 board. IMAGE defaults to
+build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt.
+The kiosk opens in a window (keypad on the keys 1234 QWER ASDF ZXCV; P pauses, F5 resets,
+F12 saves a screenshot); without a display it runs headless.
+
+  --headless            no window (the serial console is on the terminal)
+  --for DURATION        end the run at this virtual time (e.g. 10, 1.5s, 250ms)
+  --serial stdio|file:PATH|pty|tcp:PORT
+                        where UART0 goes (default stdio); pty prints the path of a
+                        pseudo-terminal for 'picocom -b 115200 --omap crlf --imap lfcrlf PATH',
+                        tcp:PORT listens on 127.0.0.1:PORT for 'telnet 127.0.0.1 PORT' or
+                        'nc 127.0.0.1 PORT' (one client at a time)
+  --serial-charset utf-8|raw
+                        the console speaks ISO 8859-1: utf-8 translates it for a UTF-8
+                        terminal both ways (the default for stdio, pty and tcp), raw passes
+                        its bytes unchanged (the default for file:)
+  --gdb PORT            wait for a debugger on 127.0.0.1:PORT before running
+                        (gdb-multiarch build/image/kiosk.elf -ex 'target remote :PORT')
+  --script FILE         run a script of board commands (see the README)
+  --load FILE@ADDR      load a file into SDRAM before boot (repeatable)
+  --manifest FILE       memory images to load (default: manifest.txt beside the image)
+  --no-images           load no memory images from a manifest
+  --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)
+  --no-alignment-check  do not report misaligned word and half-word accesses
+  --no-idle-skip        run idle polling loops instruction by instruction (same results, slower)
+  --realtime            pace virtual time to the wall clock (the window and an unscripted
+                        run without --for are paced anyway)
+  --stats FILE.json     write run statistics when the run ends
+  --screenshot FILE.png write the panel's picture when the run ends (320x240, 8-bit grey)
+  --rtc YYYY-MM-DDTHH:MM:SS
+                        set the real-time clock before boot; the host clock is not read
+                        and the clock is kept only in a file named with --rtc-state
+  --rtc-state FILE|none where the real-time clock is kept between runs (default
+                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
+  --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
+  --help                this text
+
+An option's value may also follow it after '=', as in --for=2s.
+
+Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
+unreadable file, 3 the firmware stopped the board (bus error, watchdog reset), 128+N the
+run was ended by signal N (Ctrl-C: 130) after writing every output and keeping the clock.
+)";
+
+namespace {
+
+fs::path executable_dir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+}  // namespace
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    // An option's value is the next argument, or follows it after '=' (--for=2s).
+    std::optional<std::string> attached;
+    bool taken = false;
+    auto value = [&](int& i) -> std::string {
+        taken = true;
+        if (attached) return *attached;
+        if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        attached.reset();
+        taken = false;
+        if (const std::size_t equals = a.find('='); a.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = a.substr(equals + 1);
+            a.erase(equals);
+        }
+        if (a == "--help" || a == "-h") { o.help = true; return o; }
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--gdb") {
+            std::string v = value(i);
+            char* end = nullptr;
+            unsigned long port = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end || port > 65535) throw UsageError("--gdb " + v + ": expected a TCP port number, e.g. --gdb 3333");
+            o.gdb_port = static_cast<std::uint16_t>(port);
+        }
+        else if (a == "--for") {
+            std::string v = value(i);
+            auto d = parse_duration(v);
+            if (!d) throw UsageError("--for " + v + ": not a duration (e.g. 10, 1.5s, 250ms)");
+            o.run_for = *d;
+        }
+        else if (a == "--serial") o.serial = value(i);
+        else if (a == "--serial-charset") {
+            std::string v = value(i);
+            if (v == "utf-8" || v == "utf8") o.serial_charset = SerialCharset::Utf8;
+            else if (v == "raw") o.serial_charset = SerialCharset::Raw;
+            else throw UsageError("--serial-charset " + v + ": expected utf-8 (translate for a UTF-8 terminal) or raw "
+                                  "(the console's ISO 8859-1 bytes unchanged)");
+        }
+        else if (a == "--script") o.script = value(i);
+        else if (a == "--load") o.loads.push_back(value(i));
+        else if (a == "--manifest") o.manifest = value(i);
+        else if (a == "--no-images") o.no_images = true;
+        else if (a == "--cpi") {
+            std::string v = value(i);
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (!*v.c_str() || *end || n < 1 || n > 100) throw UsageError("--cpi " + v + ": expected a whole number from 1 to 100");
+            o.cpi = static_cast<unsigned>(n);
+        }
+        else if (a == "--no-alignment-check") o.alignment_check = false;
+        else if (a == "--no-idle-skip") o.idle_skip = false;
+        else if (a == "--realtime") o.realtime = true;
+        else if (a == "--stats") o.stats = value(i);
+        else if (a == "--screenshot") o.screenshot = value(i);
+        else if (a == "--rtc") {
+            std::string v = value(i);
+            o.rtc = parse_rtc_date_time(v);
+            if (!o.rtc)
+                throw UsageError("--rtc " + v + ": expected a date and time YYYY-MM-DDTHH:MM:SS from 2000 to 2099 "
+                                 "(e.g. 2013-01-01T09:30:00)");
+        }
+        else if (a == "--rtc-state") o.rtc_state = value(i);
+        else if (a == "--audio-out") o.audio_out = value(i);
+        else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+        else if (o.image.empty()) o.image = a;
+        else throw UsageError("more than one image given: " + o.image + " and " + a);
+        if (attached && !taken) throw UsageError(a + " takes no value (" + a + "=" + *attached + ")");
+    }
+    if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
+    return o;
+}
+
+}  // namespace emu

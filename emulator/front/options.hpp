@@ -1,0 +1,49 @@
+// The emulator's command line: what one run is asked to do, and the help text that lists it.
+#pragma once
+
+#include "core/time.hpp"
+#include "front/serial_charset.hpp"
+#include "soc/real_time_clock.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct Options {
+    bool help = false;  // --help: print kUsage and run nothing
+    std::string image;
+    std::optional<Time> run_for;
+    std::string serial = "stdio";
+    std::optional<SerialCharset> serial_charset;  // the endpoint's default when not given
+    std::string script;
+    std::vector<std::string> loads;
+    std::string manifest;
+    bool no_images = false;
+    unsigned cpi = 4;
+    bool alignment_check = true;
+    bool idle_skip = true;
+    bool realtime = false;
+    bool headless = false;
+    std::optional<std::uint16_t> gdb_port;
+    std::string stats;
+    std::string screenshot;
+    std::optional<RtcCounters> rtc;
+    std::string rtc_state;
+    std::string audio_out;
+};
+
+// A command line the emulator cannot run; main prints it with a pointer to --help.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+extern const char* const kUsage;
+
+// The options of `argv`; throws UsageError saying which option is wrong and how.
+Options parse_options(int argc, char** argv);
+
+}  // namespace emu

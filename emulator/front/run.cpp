@@ -1,0 +1,361 @@
+#include "front/run.hpp"
+
+#include "board/board.hpp"
+#include "board/panel.hpp"
+#include "front/audio_commands.hpp"
+#include "front/audio_out.hpp"
+#include "front/board_setup.hpp"
+#include "front/display_commands.hpp"
+#include "front/gdb_stub.hpp"
+#include "front/keypad_commands.hpp"
+#include "front/output_paths.hpp"
+#include "front/script.hpp"
+#include "front/serial_endpoint.hpp"
+#include "front/window.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace emu {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(path + ": cannot read this file");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Ctrl-C, a kill or the terminal hanging up ends the run at the next slice like its normal end
+// (the clock kept, every output written); the process then exits with 128 + the signal's
+// number, as a shell reports a process the signal ended. A second one ends the process at
+// once. A signal the run was started ignoring (nohup, a background job of a shell without job
+// control) stays ignored.
+volatile std::sig_atomic_t stop_signal = 0;
+void on_stop_signal(int signal) { stop_signal = signal; }
+
+void catch_stop_signals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) continue;
+        struct sigaction stop {};
+        stop.sa_handler = on_stop_signal;
+        stop.sa_flags = SA_RESETHAND;
+        sigemptyset(&stop.sa_mask);
+        sigaction(signal, &stop, nullptr);
+    }
+}
+bool stop_requested() { return stop_signal != 0; }
+
+// Keeps virtual time from running ahead of the wall clock, for runs a person drives. A board
+// that fell behind (the debugger held it, the host was busy) goes on from the present at the
+// wall clock's pace instead of racing to catch up.
+class Pacer {
+public:
+    explicit Pacer(Time start) { restart(start); }
+    void restart(Time now) {
+        virtual_start_ = now;
+        wall_start_ = std::chrono::steady_clock::now();
+    }
+    void pace(Time now) {
+        auto ahead = std::chrono::nanoseconds(static_cast<long long>(to_seconds(now - virtual_start_) * 1e9)) -
+                     (std::chrono::steady_clock::now() - wall_start_);
+        if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
+        else if (ahead < -std::chrono::milliseconds(200)) restart(now);
+    }
+
+private:
+    Time virtual_start_ = 0;
+    std::chrono::steady_clock::time_point wall_start_;
+};
+
+BoardSetup board_setup(const Options& o) {
+    BoardSetup setup{{}, ElfImage::read(o.image), {}};
+    setup.options.cpi = o.cpi;
+    setup.options.alignment_check = o.alignment_check;
+    setup.options.idle_skip = o.idle_skip;
+    if (!o.no_images) {
+        fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
+        if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
+    }
+    for (const std::string& load : o.loads) setup.media.push_back(parse_load_option(load));
+    return setup;
+}
+
+std::string screenshot_name() {
+    std::time_t t = std::time(nullptr);
+    char name[64];
+    std::strftime(name, sizeof name, "s3cev40-%Y%m%d-%H%M%S.png", std::localtime(&t));
+    return name;
+}
+
+// One run of the emulator: the board (a reset replaces it), what it is connected to (serial
+// endpoint, window, debugger, audio file, the clock's battery), the script, and the loop that
+// a person drives.
+class Run {
+public:
+    explicit Run(const Options& o) : o_(o), setup_(board_setup(o)) {}
+
+    int execute() {
+        catch_stop_signals();
+        std::vector<ScriptLine> lines;
+        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
+        scripted_ = !o_.script.empty();
+        check_output_paths(lines);
+        // What the board connects to comes first: a console that cannot be had is reported
+        // before the board starts.
+        if (!o_.headless) {
+            std::string why_not;
+            window_ = Window::open(why_not);
+            if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
+        }
+        serial_ = open_serial(o_.serial, !scripted_, o_.serial_charset);
+        if (!serial_->address().empty()) {
+            const std::string& address = serial_->address();
+            const std::string host_port = address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
+            std::string hint = o_.serial == "pty" ? "picocom -b 115200 --omap crlf --imap lfcrlf " + address
+                                                  : "telnet " + host_port + ", or nc " + host_port;
+            std::fprintf(stderr, "s3cev40-emu: serial console on %s (%s)\n", serial_->address().c_str(), hint.c_str());
+            std::fflush(stderr);
+        }
+        board_ = load_board(setup_);
+        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        board_->boot();
+        if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
+        connect(std::move(lines));
+        if (window_) window_->attach(*board_);
+
+        int status = 0;
+        try {
+            if (o_.gdb_port) {
+                gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
+                gdb_->interrupted = stop_requested;
+                gdb_->wait_for_debugger();
+            }
+            if (!stop_requested()) status = drive();
+        } catch (const GdbStub::Killed&) {
+            std::fprintf(stderr, "s3cev40-emu: the debugger ended the run\n");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            status = 2;
+        }
+        if (stop_requested()) status = 128 + stop_signal;
+        if (gdb_) gdb_->run_ended(status);
+        if (!finish() && status == 0) status = 2;
+        return status;
+    }
+
+private:
+    // Every file the run is to write, before the board starts. The clock's default state file
+    // is left out: its folder is made when the clock is first kept.
+    void check_output_paths(const std::vector<ScriptLine>& lines) const {
+        std::vector<std::pair<std::string, std::string>> outputs = {
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}};
+        if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
+        for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
+        for (const auto& [what, file] : outputs)
+            if (!file.empty())
+                if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The script runner: it taps UART0 and holds the device commands.
+    void connect(std::vector<ScriptLine> lines) {
+        runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
+        ScriptRunner& runner = *runner_;
+        runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
+        runner.interrupted = stop_requested;
+        // Script commands of the board's devices.
+        add_keypad_commands(runner);
+        add_audio_commands(runner);
+        add_display_commands(runner);
+        runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
+            if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
+            reset();
+            return ScriptStatus{};
+        });
+    }
+
+    // The reset button (F5, or a script's reset): a power cycle that keeps the clock.
+    void reset() {
+        const bool serving_host = host_tick_ != nullptr;
+        host_tick_.reset();
+        // Everything that holds the old board lets it go before it is destroyed.
+        if (window_) window_->detach();
+        if (audio_out_) audio_out_->detach();
+        if (gdb_) gdb_->detach();
+        reset_board(board_, setup_);
+        if (battery_) battery_->attach(board_->rtc);
+        if (audio_out_) audio_out_->attach(*board_);
+        if (gdb_) gdb_->attach(*board_);
+        runner_->attach(*board_);
+        if (window_) window_->attach(*board_);
+        if (serving_host) serve_host_during_script();
+    }
+
+    // A script's run that a person joins (a pty or tcp console, --realtime) still needs the
+    // terminal's bytes and the wall clock's pace while the script runs the board: a host event
+    // every few milliseconds of virtual time serves them. Other scripted runs do without it,
+    // so that they stay the same run instruction for instruction.
+    void serve_host_during_script() {
+        host_tick_ = std::make_unique<Event>(board_->scheduler);
+        script_pacer_.restart(board_->now());
+        schedule_host_tick();
+    }
+    void schedule_host_tick() {
+        host_tick_->after(5 * kTicksPerMs, [this] {
+            std::string typed = serial_->take_input();
+            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            if (o_.realtime) script_pacer_.pace(board_->now());
+            schedule_host_tick();
+        });
+    }
+
+    int drive() {
+        Time deadline = o_.run_for ? *o_.run_for : kNever;
+        if (scripted_) {
+            if (o_.realtime || serial_->interactive()) serve_host_during_script();
+            ScriptRunner::Result result = runner_->run(deadline);
+            host_tick_.reset();
+            switch (result) {
+                case ScriptRunner::Result::Failed:
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    return 1;
+                case ScriptRunner::Result::BadUsage:
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    return 2;
+                case ScriptRunner::Result::BoardStopped: return 3;
+                case ScriptRunner::Result::Quit:
+                case ScriptRunner::Result::Interrupted: return 0;
+                case ScriptRunner::Result::Finished:
+                    if (!o_.run_for) return 0;
+                    break;
+            }
+        }
+        if (board_->now() >= deadline) return 0;
+
+        // Runs a person drives keep the wall clock's pace, so the on-screen clock, the
+        // debounce and the speech go at their real speed; scripted and --for runs go flat out.
+        bool paced = o_.realtime || window_ || (!scripted_ && !o_.run_for);
+        Pacer pacer(board_->now());
+        bool paused = false;
+        std::string stopped;  // why the board stopped, while the window still shows it
+        int status = 0;
+        for (;;) {
+            std::string typed = serial_->take_input();
+            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            if (gdb_) gdb_->poll();
+            if (window_) {
+                for (Window::Action action : window_->handle_events(*board_)) {
+                    switch (action) {
+                        case Window::Action::Quit: return status;
+                        case Window::Action::TogglePause:
+                            paused = !paused;
+                            pacer.restart(board_->now());
+                            break;
+                        case Window::Action::Reset:
+                            reset();
+                            stopped.clear();
+                            status = 0;
+                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                            pacer.restart(board_->now());
+                            break;
+                        case Window::Action::Screenshot: save_screenshot(); break;
+                    }
+                }
+            }
+            if (!paused && stopped.empty()) {
+                Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
+                Board::Outcome outcome = board_->run_until(slice);
+                if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
+                    outcome == Board::Outcome::Stopped) {
+                    if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
+                    status = 3;
+                    stopped = outcome == Board::Outcome::BusError ? "BUS ERROR" : outcome == Board::Outcome::Halted ? "MAIN RETURNED" : "WATCHDOG RESET";
+                    if (!window_) return status;  // the window keeps showing the board as it stopped
+                }
+            }
+            if (window_) {
+                window_->play_audio(*board_);
+                window_->present(*board_, status_line(paused, stopped));
+            }
+            if (board_->now() >= deadline || stop_requested()) return status;
+            if (paused || !stopped.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (paced) pacer.pace(board_->now());
+        }
+    }
+
+    std::string status_line(bool paused, const std::string& stopped) const {
+        char text[80];
+        if (!stopped.empty()) std::snprintf(text, sizeof text, "STOPPED: %s - F5 RESETS", stopped.c_str());
+        else std::snprintf(text, sizeof text, "%s %.1f S", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()));
+        return text;
+    }
+
+    void save_screenshot() {
+        std::string file = screenshot_name();
+        try {
+            write_png(file, window_->screenshot());
+            std::fprintf(stderr, "s3cev40-emu: screenshot saved as %s\n", file.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+        }
+    }
+
+    // The outputs of the run, the clock first; one that fails is reported and the others are
+    // still written. False if an output the command line asked for could not be written.
+    bool finish() {
+        bool ok = true;
+        auto attempt = [](auto&& write) {
+            try {
+                write();
+                return true;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+                return false;
+            }
+        };
+        if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
+        if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
+        if (!o_.stats.empty())
+            ok &= attempt([&] {
+                std::ofstream out(o_.stats);
+                out << board_->stats().dump(2) << '\n';
+                if (!out.flush()) throw std::runtime_error(o_.stats + ": cannot write the statistics file");
+            });
+        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        return ok;
+    }
+
+    const Options& o_;
+    BoardSetup setup_;
+    std::unique_ptr<Board> board_;
+    std::optional<RtcBattery> battery_;
+    std::unique_ptr<AudioFileOut> audio_out_;
+    std::unique_ptr<SerialEndpoint> serial_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::unique_ptr<GdbStub> gdb_;
+    std::unique_ptr<Event> host_tick_;
+    Pacer script_pacer_{0};
+    bool scripted_ = false;
+};
+
+}  // namespace
+
+int run(const Options& o) { return Run(o).execute(); }
+
+}  // namespace emu
