@@ -178,6 +178,7 @@ private:
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
         runner.interrupted = stop_requested;
+        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", reading.c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
