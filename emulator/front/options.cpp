@@ -45,13 +45,8 @@ F12 saves a screenshot); without a display it runs headless.
   --rtc-state FILE|none where the real-time clock is kept between runs (default
                         $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
-  --help                this text
-
-An option's value may also follow it after '=', as in --for=2s.
-
-Exit status: 0 the run ended normally, 1 a script expectation failed, 2 bad usage or an
-unreadable file, 3 the firmware stopped the board (bus error, watchdog reset), 128+N the
-run was ended by signal N (Ctrl-C: 130) after writing every output and keeping the clock.
+  --units-out FILE      write the recordings of the syllable bank the firmware played, in
+                        order, one a line as 'say --ids' prints them ("ma 59")
 )";
 
 namespace {
@@ -131,6 +126,7 @@ Options parse_options(int argc, char** argv) {
         }
         else if (a == "--rtc-state") o.rtc_state = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
+        else if (a == "--units-out") o.units_out = value(i);
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
         else throw UsageError("more than one image given: " + o.image + " and " + a);

@@ -34,6 +34,7 @@ struct Options {
     std::optional<RtcCounters> rtc;
     std::string rtc_state;
     std::string audio_out;
+    std::string units_out;
 };
 
 // A command line the emulator cannot run; main prints it with a pointer to --help.

@@ -11,8 +11,11 @@
 #include "front/output_paths.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/speech_commands.hpp"
+#include "front/unit_recorder.hpp"
 #include "front/window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -136,6 +139,12 @@ public:
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
+        // The bank's loads are watched only where the units played are asked for.
+        const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
+        if (!o_.units_out.empty() || !o_.stats.empty() || speech_expected) {
+            units_ = std::make_unique<UnitRecorder>();
+            units_->attach(*board_);
+        }
         connect(std::move(lines));
         if (window_) window_->attach(*board_);
 
@@ -164,7 +173,7 @@ private:
     // is left out: its folder is made when the clock is first kept.
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
-            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}};
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out}};
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const auto& [what, file] : outputs)
@@ -183,6 +192,7 @@ private:
         add_keypad_commands(runner);
         add_audio_commands(runner);
         add_display_commands(runner);
+        if (units_) add_speech_commands(runner, *units_);
         runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
             if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
             reset();
@@ -197,10 +207,12 @@ private:
         // Everything that holds the old board lets it go before it is destroyed.
         if (window_) window_->detach();
         if (audio_out_) audio_out_->detach();
+        if (units_) units_->detach();
         if (gdb_) gdb_->detach();
         reset_board(board_, setup_);
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
+        if (units_) units_->attach(*board_);
         if (gdb_) gdb_->attach(*board_);
         runner_->attach(*board_);
         if (window_) window_->attach(*board_);
@@ -334,11 +346,24 @@ private:
         if (!o_.stats.empty())
             ok &= attempt([&] {
                 std::ofstream out(o_.stats);
-                out << board_->stats().dump(2) << '\n';
+                out << stats().dump(2) << '\n';
                 if (!out.flush()) throw std::runtime_error(o_.stats + ": cannot write the statistics file");
+            });
+        if (!o_.units_out.empty())
+            ok &= attempt([&] {
+                std::ofstream out(o_.units_out);
+                out << UnitRecorder::lines(units_->units());
+                if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
         if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
         return ok;
+    }
+
+    // The board's statistics and the units played since the run started.
+    nlohmann::json stats() const {
+        nlohmann::json s = board_->stats();
+        if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
+        return s;
     }
 
     const Options& o_;
@@ -346,6 +371,7 @@ private:
     std::unique_ptr<Board> board_;
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
+    std::unique_ptr<UnitRecorder> units_;
     std::unique_ptr<SerialEndpoint> serial_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
