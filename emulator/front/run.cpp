@@ -5,6 +5,7 @@
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
+#include "front/control_session.hpp"
 #include "front/display_commands.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
@@ -121,12 +122,13 @@ public:
         check_output_paths(lines);
         // What the board connects to comes first: a console that cannot be had is reported
         // before the board starts.
-        if (!o_.headless) {
+        if (!o_.control.empty()) open_control();
+        if (!o_.headless && !control_) {
             std::string why_not;
             window_ = Window::open(why_not);
             if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
         }
-        serial_ = open_serial(o_.serial, !scripted_, o_.serial_charset);
+        serial_ = open_serial(o_.serial, !scripted_ && !control_, o_.serial_charset);
         if (!serial_->address().empty()) {
             const std::string& address = serial_->address();
             const std::string host_port = address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
@@ -141,7 +143,7 @@ public:
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         // The bank's loads are watched only where the units played are asked for.
         const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
-        if (!o_.units_out.empty() || !o_.stats.empty() || speech_expected) {
+        if (!o_.units_out.empty() || !o_.stats.empty() || control_ || speech_expected) {
             units_ = std::make_unique<UnitRecorder>();
             units_->attach(*board_);
         }
@@ -237,8 +239,31 @@ private:
         });
     }
 
+    // The control socket: a console that cannot be had is reported before the board starts.
+    void open_control() {
+        const bool unix_socket = o_.control.rfind("unix:", 0) == 0;
+        const std::string what = "--control " + o_.control;
+        ListeningSocket listener = unix_socket ? ListeningSocket::unix_path(o_.control.substr(5), what)
+                                               : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
+        control_ = std::make_unique<ControlChannel>(
+            std::move(listener),
+            ControlSession::error("Busy", "another client holds the control socket: try again when it has left").dump());
+        std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "", control_->address().c_str());
+        std::fflush(stderr);
+    }
+
+    int serve_control_socket(Time deadline) {
+        runner_->set_deadline(deadline);
+        if (o_.realtime || serial_->interactive()) serve_host_during_script();
+        ControlSession session(*runner_, *units_, [this] { return stats(); });
+        serve_control(*control_, session, *runner_, stop_requested);
+        host_tick_.reset();
+        return 0;
+    }
+
     int drive() {
         Time deadline = o_.run_for ? *o_.run_for : kNever;
+        if (control_) return serve_control_socket(deadline);
         if (scripted_) {
             if (o_.realtime || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
@@ -372,6 +397,7 @@ private:
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
     std::unique_ptr<UnitRecorder> units_;
+    std::unique_ptr<ControlChannel> control_;
     std::unique_ptr<SerialEndpoint> serial_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
