@@ -11,6 +11,9 @@ namespace {
 
 // The longest narration of the kiosk takes about half a minute.
 constexpr Time kDefaultWithin = 60 * kTicksPerSecond;
+// The firmware feeds a recording without a pause longer than an interrupt handler's, well
+// under this: once it has fed nothing for so long, the recording it was playing is over.
+constexpr Time kPlayedOut = 10 * kTicksPerMs;
 
 // The most of `wanted`, from its start, that `played` holds in a row somewhere: where and how much.
 std::pair<std::size_t, std::size_t> longest_start(const std::vector<std::size_t>& played, std::size_t from,
@@ -58,8 +61,20 @@ void add_speech_commands(ScriptRunner& runner, const UnitRecorder& recorder) {
             *from = static_cast<std::size_t>(at - played.begin()) + wanted.size();
             return found = true;
         };
-        if (!look()) r.run_board_until(r.board().now() + within, look);
-        if (found || r.cut_short()) return ScriptStatus{};
+        const Time deadline = r.board().now() + within;
+        if (!look()) r.run_board_until(deadline, look);
+        if (found) {
+            // Said means said to its end: the text's last unit is played out once the next one
+            // starts or the firmware feeds the interface no more.
+            Board& board = r.board();
+            const std::size_t end = *from;
+            r.run_board_until(deadline, [&] {
+                board.iis.sync();
+                return played.size() > end || board.now() >= board.iis.last_data_frame().value_or(0) + kPlayedOut;
+            });
+            return ScriptStatus{};
+        }
+        if (r.cut_short()) return ScriptStatus{};
 
         const std::size_t start = std::min(*from, played.size());
         const std::vector<std::size_t> since(played.begin() + static_cast<std::ptrdiff_t>(start), played.end());

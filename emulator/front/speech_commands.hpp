@@ -1,8 +1,9 @@
 // Script commands of what the kiosk says:
 //   expect-spoken "TEXT" [within DURATION]
 //       run until the recordings played since the previous match hold, one after another, the
-//       units the kiosk's speech engine plays for TEXT (default within 60s); failing, it names
-//       the units due and those played. TEXT is UTF-8, as the script is.
+//       units the kiosk's speech engine plays for TEXT (default within 60s), and the last of
+//       them has been played out; failing, it names the units due and those played. TEXT is
+//       UTF-8, as the script is.
 #pragma once
 
 #include "front/script.hpp"
