@@ -94,6 +94,13 @@ def test_every_wrong_request_gets_an_error_and_the_connection_goes_on(control):
     assert reply == {"return": {"text": "        "}, "id": 7}, "answered, and at the time it was"
 
 
+def test_what_a_client_types_ahead_of_the_board_is_bounded(control):
+    client, _, _ = control
+    assert "return" in client.execute("type", text="2" * 600_000)
+    reply = client.execute("type", text="2" * 600_000)
+    assert reply["error"]["class"] == "GenericError" and "600000 bytes still to take in" in reply["error"]["desc"]
+
+
 def test_a_second_client_is_told_the_socket_is_busy(control):
     client, _, port = control
     second = Client(port)
