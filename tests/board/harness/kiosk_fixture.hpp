@@ -1,5 +1,5 @@
 // The kiosk running from main with its pictures and bank, seen as a visitor and an
-// administrator see it: text read back off the frame buffer with the image's own font, the
+// administrator see it: text read back off the panel with the image's own font, the
 // codec's output compared with the recordings of the units a text should produce.
 #pragma once
 
