@@ -1,5 +1,5 @@
 """The administrator at the serial console: the clock set there shows on the screen, and a
-picture hidden there is no longer offered to visitors."""
+picture hidden there is no longer offered to visitors, until the board is reset."""
 
 from exhibition import narration
 
@@ -44,3 +44,8 @@ def test_a_picture_hidden_at_the_console_leaves_its_row_empty(board):
     board.wait("1s")
     assert board.units_spoken(since=played) == [], "nothing is said"
     board.expect_screen("SELECCIONA UN CUADRO", at=(0, 0), double=True)
+
+    board.reset()                                         # the flags live in RAM only
+    board.until_quiet()
+    board.press("0")
+    board.expect_screen("3 - Harry tiene una pistola", at=(20, 80))
