@@ -4,8 +4,11 @@
 // same on any host.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "front/unit_recorder.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -174,16 +177,20 @@ void headroom() {
 
 // The kiosk scenario: boot, the welcome, Spanish, the first picture and its narration.
 struct ScenarioRun {
-    double virtual_seconds = 0, wall_seconds = 0;
+    double virtual_seconds = 0, wall_seconds = 0, cpu_seconds = 0;
     std::uint64_t instructions = 0, executed = 0;
     std::string serial;
     std::vector<std::uint8_t> frame_buffer;
     std::uint64_t audio_frames = 0, audio_checksum = 0;
+    std::size_t units = 0;
 };
 
-ScenarioRun kiosk_scenario(bool idle_skip) {
+// With `record_units`, the units played are recorded as --units-out does.
+ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
     Kiosk k(4, idle_skip);
     ScenarioRun r;
+    UnitRecorder recorder;
+    if (record_units) recorder.attach(*k.board);
     k.board->uart0.on_transmit = [&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); };
     k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
@@ -191,6 +198,7 @@ ScenarioRun kiosk_scenario(bool idle_skip) {
                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
     });
     auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     auto press = [&](unsigned key) {
         k.board->keypad.press(key);
         k.board->run_for(150 * kTicksPerMs);
@@ -202,20 +210,23 @@ ScenarioRun kiosk_scenario(bool idle_skip) {
     press(0);
     k.board->run_for(18 * kTicksPerSecond);
     r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     r.virtual_seconds = to_seconds(k.board->now());
     r.instructions = k.board->cpu.instructions();
     r.executed = r.instructions - k.board->cpu.skipped_instructions();
+    r.units = recorder.units().size();
     const std::uint8_t* fb = k.board->cpu.host_pointer(k.sym("lcd_buffer"), 38400);
     r.frame_buffer.assign(fb, fb + 38400);
     return r;
 }
 
 void emulator_speed() {
-    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false);
-    for (const ScenarioRun* r : {&fast, &full})
+    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, true);
+    for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
                     "%6.1f M/s emulated\n",
-                    r == &fast ? "idle polling skipped:" : "every instruction run:", r->virtual_seconds, r->wall_seconds,
+                    r == &fast ? "idle polling skipped:" : r == &full ? "every instruction run:" : "skipped, units recorded:",
+                    r->virtual_seconds, r->wall_seconds,
                     r->virtual_seconds / r->wall_seconds, static_cast<double>(r->executed) / r->wall_seconds / 1e6,
                     static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
     bool same = fast.instructions == full.instructions && fast.serial == full.serial &&
@@ -223,6 +234,15 @@ void emulator_speed() {
                 fast.audio_checksum == full.audio_checksum;
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
+    // Processor time, the least of a few runs each: the host's other work only ever adds to it.
+    double without = fast.cpu_seconds, with = units.cpu_seconds;
+    for (int i = 0; i < 2; ++i) {
+        without = std::min(without, kiosk_scenario(true).cpu_seconds);
+        with = std::min(with, kiosk_scenario(true, true).cpu_seconds);
+    }
+    std::printf("  recording the units played (%zu): %+.1f %% processor time (least of 3 runs each), %s run\n", units.units,
+                100 * (with / without - 1),
+                units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include "soc/lcd_controller.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace emu {
 
 // Throws std::runtime_error with a message that says what to fix.
 void save_png(const Picture& picture, const std::filesystem::path& file);
+// The same PNG file's bytes.
+std::vector<std::uint8_t> png_bytes(const Picture& picture);
 
 }  // namespace emu

@@ -112,6 +112,24 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
     update_memory_hook();
 }
 
+void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
+    if (read_observer_hook_) {
+        uc_hook_del(uc_, read_observer_hook_);
+        read_observer_hook_ = 0;
+    }
+    read_observer_ = std::move(observer);
+    if (!read_observer_) return;
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
+          "read observer hook");
+    read_observer_hook_ = hook;
+    uc_ctl_flush_tlb(uc_);  // code translated before the hook existed would not call it
+}
+
+void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
+    static_cast<Cpu*>(self)->read_observer_(static_cast<std::uint32_t>(address));
+}
+
 void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
     uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
 }

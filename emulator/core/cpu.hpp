@@ -120,6 +120,11 @@ public:
     // The access that stopped the processor last, cleared when it runs again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
 
+    // Every load the processor makes from [first, last] is reported with its address, without
+    // stopping it (what a tool needs to tell where data came from). The hook costs while it is
+    // installed, so it is there only while an observer is set; an empty observer removes it.
+    void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
+
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
     // instruction boundary and virtual time standing still: before every slice (Poll, so that
     // it can see its client's interrupt request), and where a breakpoint or watchpoint is
@@ -147,6 +152,7 @@ private:
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
@@ -199,6 +205,8 @@ private:
     std::string bus_error_;
     bool alignment_check_ = false;
     std::size_t memory_hook_ = 0;
+    std::size_t read_observer_hook_ = 0;
+    std::function<void(std::uint32_t)> read_observer_;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
     bool idle_skip_ = true;

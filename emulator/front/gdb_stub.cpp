@@ -235,24 +235,8 @@ private:
     std::string pending_;
 };
 
-GdbStub::GdbStub(Board& board, std::uint16_t port) : board_(&board) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("--gdb: cannot create a socket: " + std::string(std::strerror(errno)));
-    int one = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || ::listen(listener_, 1) < 0) {
-        std::string why = std::strerror(errno);
-        ::close(listener_);
-        throw std::runtime_error("--gdb " + std::to_string(port) + ": cannot listen on 127.0.0.1:" +
-                                 std::to_string(port) + " (" + why + "): choose another port");
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+GdbStub::GdbStub(Board& board, std::uint16_t port)
+    : board_(&board), listener_(ListeningSocket::loopback(port, "--gdb " + std::to_string(port))) {
     attach(board);
 }
 
@@ -272,17 +256,16 @@ void GdbStub::attach(Board& board) {
 GdbStub::~GdbStub() {
     if (board_) board_->cpu.debugger = nullptr;
     client_.reset();
-    ::close(listener_);
 }
 
 void GdbStub::wait_for_debugger() {
     std::fprintf(stderr,
                  "s3cev40-emu: waiting for the debugger on 127.0.0.1:%u "
                  "(gdb-multiarch build/image/kiosk.elf -ex 'target remote :%u')\n",
-                 port_, port_);
+                 listener_.port(), listener_.port());
     std::fflush(stderr);
     while (!client_) {
-        pollfd p{listener_, POLLIN, -1};
+        pollfd p{listener_.fd(), POLLIN, -1};
         if (::poll(&p, 1, -1) < 0 && interrupted && interrupted()) return;  // a signal woke the wait
         if (p.revents & POLLIN) accept_client();
     }
@@ -290,7 +273,7 @@ void GdbStub::wait_for_debugger() {
 }
 
 void GdbStub::accept_client() {
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = listener_.accept_client();
     if (fd < 0) return;
     client_ = std::make_unique<GdbConnection>(fd);
 }
@@ -322,7 +305,7 @@ void GdbStub::on_stop(Cpu::DebugStop why) {
     if (t < next_poll_ns_) return;
     next_poll_ns_ = t + 200'000;
     if (!client_) {
-        pollfd p{listener_, POLLIN, 0};
+        pollfd p{listener_.fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
             accept_client();
             if (client_) serve("S05", false);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/listening_socket.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     GdbStub(const GdbStub&) = delete;
     GdbStub& operator=(const GdbStub&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // Holds `board` from now on (a reset made a fresh one); breakpoints do not carry over.
     void attach(Board& board);
     // Lets the board go before a reset destroys it; attach gives the stub the fresh one.
@@ -69,8 +70,7 @@ private:
     void drop_client();
 
     Board* board_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    ListeningSocket listener_;
     std::unique_ptr<GdbConnection> client_;
     std::set<std::uint32_t> breakpoints_;  // the debugger's, removed when it leaves
     std::vector<Cpu::Watchpoint> watchpoints_;

@@ -45,6 +45,13 @@ F12 saves a screenshot); without a display it runs headless.
   --rtc-state FILE|none where the real-time clock is kept between runs (default
                         $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
+  --units-out FILE      write the recordings of the syllable bank the firmware played, in
+                        order, one a line as 'say --ids' prints them ("ma 59")
+  --control PORT|unix:PATH
+                        take commands over a control socket on 127.0.0.1:PORT (0 picks a free
+                        port, printed on stderr) or a Unix socket: one JSON object a line each
+                        way (see the README); virtual time runs only while a command runs the
+                        board. Headless; not with --script or --gdb
   --help                this text
 
 An option's value may also follow it after '=', as in --for=2s.
@@ -131,11 +138,26 @@ Options parse_options(int argc, char** argv) {
         }
         else if (a == "--rtc-state") o.rtc_state = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
+        else if (a == "--units-out") o.units_out = value(i);
+        else if (a == "--control") {
+            std::string v = value(i);
+            char* end = nullptr;
+            const bool unix_socket = v.rfind("unix:", 0) == 0 && v.size() > 5;
+            const unsigned long port = std::strtoul(v.c_str(), &end, 10);
+            if (!unix_socket && (v.empty() || *end || port > 65535))
+                throw UsageError("--control " + v + ": expected a TCP port on 127.0.0.1 (e.g. --control 4444, or 0 for any "
+                                 "free port) or unix:PATH");
+            o.control = v;
+        }
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (o.image.empty()) o.image = a;
         else throw UsageError("more than one image given: " + o.image + " and " + a);
         if (attached && !taken) throw UsageError(a + " takes no value (" + a + "=" + *attached + ")");
     }
+    if (!o.control.empty() && !o.script.empty())
+        throw UsageError("--control and --script both drive the board: give the script's commands over the socket, or drop --control");
+    if (!o.control.empty() && o.gdb_port)
+        throw UsageError("--control and --gdb both drive the board: use one of them");
     if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
     return o;
 }

@@ -34,6 +34,8 @@ struct Options {
     std::optional<RtcCounters> rtc;
     std::string rtc_state;
     std::string audio_out;
+    std::string units_out;
+    std::string control;  // "PORT" on 127.0.0.1 (0: any free port) or "unix:PATH"
 };
 
 // A command line the emulator cannot run; main prints it with a pointer to --help.

@@ -5,14 +5,18 @@
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
+#include "front/control_session.hpp"
 #include "front/display_commands.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/speech_commands.hpp"
+#include "front/unit_recorder.hpp"
 #include "front/window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -118,12 +122,13 @@ public:
         check_output_paths(lines);
         // What the board connects to comes first: a console that cannot be had is reported
         // before the board starts.
-        if (!o_.headless) {
+        if (!o_.control.empty()) open_control();
+        if (!o_.headless && !control_) {
             std::string why_not;
             window_ = Window::open(why_not);
             if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
         }
-        serial_ = open_serial(o_.serial, !scripted_, o_.serial_charset);
+        serial_ = open_serial(o_.serial, !scripted_ && !control_, o_.serial_charset);
         if (!serial_->address().empty()) {
             const std::string& address = serial_->address();
             const std::string host_port = address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
@@ -136,6 +141,12 @@ public:
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
+        // The bank's loads are watched only where the units played are asked for.
+        const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
+        if (!o_.units_out.empty() || !o_.stats.empty() || control_ || speech_expected) {
+            units_ = std::make_unique<UnitRecorder>();
+            units_->attach(*board_);
+        }
         connect(std::move(lines));
         if (window_) window_->attach(*board_);
 
@@ -164,7 +175,7 @@ private:
     // is left out: its folder is made when the clock is first kept.
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
-            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}};
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out}};
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const auto& [what, file] : outputs)
@@ -178,10 +189,12 @@ private:
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
         runner.interrupted = stop_requested;
+        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", reading.c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
         add_display_commands(runner);
+        if (units_) add_speech_commands(runner, *units_);
         runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
             if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
             reset();
@@ -196,10 +209,12 @@ private:
         // Everything that holds the old board lets it go before it is destroyed.
         if (window_) window_->detach();
         if (audio_out_) audio_out_->detach();
+        if (units_) units_->detach();
         if (gdb_) gdb_->detach();
         reset_board(board_, setup_);
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
+        if (units_) units_->attach(*board_);
         if (gdb_) gdb_->attach(*board_);
         runner_->attach(*board_);
         if (window_) window_->attach(*board_);
@@ -224,8 +239,31 @@ private:
         });
     }
 
+    // The control socket: a console that cannot be had is reported before the board starts.
+    void open_control() {
+        const bool unix_socket = o_.control.rfind("unix:", 0) == 0;
+        const std::string what = "--control " + o_.control;
+        ListeningSocket listener = unix_socket ? ListeningSocket::unix_path(o_.control.substr(5), what)
+                                               : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
+        control_ = std::make_unique<ControlChannel>(
+            std::move(listener),
+            ControlSession::error("Busy", "another client holds the control socket: try again when it has left").dump());
+        std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "", control_->address().c_str());
+        std::fflush(stderr);
+    }
+
+    int serve_control_socket(Time deadline) {
+        runner_->set_deadline(deadline);
+        if (o_.realtime || serial_->interactive()) serve_host_during_script();
+        ControlSession session(*runner_, *units_, [this] { return stats(); });
+        serve_control(*control_, session, *runner_, stop_requested);
+        host_tick_.reset();
+        return 0;
+    }
+
     int drive() {
         Time deadline = o_.run_for ? *o_.run_for : kNever;
+        if (control_) return serve_control_socket(deadline);
         if (scripted_) {
             if (o_.realtime || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
@@ -333,11 +371,24 @@ private:
         if (!o_.stats.empty())
             ok &= attempt([&] {
                 std::ofstream out(o_.stats);
-                out << board_->stats().dump(2) << '\n';
+                out << stats().dump(2) << '\n';
                 if (!out.flush()) throw std::runtime_error(o_.stats + ": cannot write the statistics file");
+            });
+        if (!o_.units_out.empty())
+            ok &= attempt([&] {
+                std::ofstream out(o_.units_out);
+                out << UnitRecorder::lines(units_->units());
+                if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
         if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
         return ok;
+    }
+
+    // The board's statistics and the units played since the run started.
+    nlohmann::json stats() const {
+        nlohmann::json s = board_->stats();
+        if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
+        return s;
     }
 
     const Options& o_;
@@ -345,6 +396,8 @@ private:
     std::unique_ptr<Board> board_;
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
+    std::unique_ptr<UnitRecorder> units_;
+    std::unique_ptr<ControlChannel> control_;
     std::unique_ptr<SerialEndpoint> serial_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;

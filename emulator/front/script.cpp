@@ -78,6 +78,7 @@ ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<Scri
 
 void ScriptRunner::attach(Board& board) {
     board_ = &board;
+    board_stopped_ = false;
     board_->uart0.on_transmit = [this](std::uint8_t byte) {
         output_.push_back(static_cast<char>(byte));
         if (serial_sink) serial_sink(byte);
@@ -90,6 +91,7 @@ void ScriptRunner::add_command(const std::string& name, Handler handler) {
 
 Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<bool()>& done) {
     until = std::min(until, deadline_);
+    if (board_stopped_) return Board::Outcome::Stopped;
     for (;;) {
         if (interrupted && interrupted()) interrupted_ = true;
         if (interrupted_) return Board::Outcome::Stopped;
@@ -137,7 +139,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
             return found != std::string::npos;
         });
         if (found == std::string::npos) {
-            if (board_stopped_ || interrupted_) return {};
+            if (cut_short()) return {};
             std::string came = output_.substr(expect_from_);
             return ScriptStatus::failed("expected \"" + wanted + "\" within " + format_duration(within) +
                    "; the serial output since the previous match was:\n" + (came.empty() ? "(nothing)" : came));
@@ -164,19 +166,33 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
     return ScriptStatus::usage("unknown command '" + c + "'");
 }
 
+ScriptRunner::Result ScriptRunner::run_command(const ScriptLine& line, std::string& reading) {
+    failure_.clear();
+    reading.clear();
+    interrupted_ = interrupted && interrupted();
+    if (interrupted_) return Result::Interrupted;
+    ScriptStatus status = execute(line);
+    if (interrupted_) return Result::Interrupted;  // whatever the command made of its cut-short run
+    if (status.kind != ScriptStatus::Ok) {
+        failure_ = status.text;
+        return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;
+    }
+    reading = std::move(status.text);
+    if (board_stopped_) return Result::BoardStopped;
+    if (quit_) return Result::Quit;
+    return Result::Finished;
+}
+
 ScriptRunner::Result ScriptRunner::run(Time deadline) {
     deadline_ = deadline;
     for (const ScriptLine& line : lines_) {
         if (board_->now() >= deadline_) return Result::Finished;
-        if (interrupted && interrupted()) return Result::Interrupted;
-        ScriptStatus status = execute(line);
-        if (interrupted_) return Result::Interrupted;  // whatever the command made of its cut-short run
-        if (status.kind != ScriptStatus::Ok) {
-            failure_ = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": " + status.text;
-            return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;
-        }
-        if (board_stopped_) return Result::BoardStopped;
-        if (quit_) return Result::Quit;
+        const std::string where = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": ";
+        std::string reading;
+        Result result = run_command(line, reading);
+        if (!failure_.empty()) failure_ = where + failure_;
+        if (!reading.empty() && on_reading) on_reading(where + "\"" + reading + "\"");
+        if (result != Result::Finished) return result;
     }
     return Result::Finished;
 }

@@ -20,7 +20,8 @@ namespace emu {
 
 struct ScriptStatus {
     enum Kind { Ok, Usage, Failed } kind = Ok;
-    std::string text;
+    std::string text;  // what went wrong; for Ok, what the command reads out (screen-text's text, UTF-8)
+    static ScriptStatus ok(std::string reading) { return {Ok, std::move(reading)}; }
     static ScriptStatus usage(std::string text) { return {Usage, std::move(text)}; }
     static ScriptStatus failed(std::string text) { return {Failed, std::move(text)}; }
 };
@@ -44,11 +45,18 @@ public:
 
     // Runs the script until it ends, quits, fails, or virtual time reaches `deadline`.
     Result run(Time deadline);
+    // Runs one command (a control client's), the board bounded by the deadline of set_deadline:
+    // Finished once it went well, else why not, with failure() saying why; `reading` gets what
+    // the command reads out.
+    Result run_command(const ScriptLine& line, std::string& reading);
+    void set_deadline(Time deadline) { deadline_ = deadline; }
     // Serial output seen so far (the runner taps UART0's transmitter).
     const std::string& serial_output() const { return output_; }
     const std::string& failure() const { return failure_; }
     // Every byte the board sends goes here too (a file, the terminal).
     std::function<void(std::uint8_t)> serial_sink;
+    // What a command of the script reads out ("FILE:LINE: screen-text: ..."), for the person.
+    std::function<void(const std::string&)> on_reading;
     // Asked between slices of the board's run: true ends the script there (Ctrl-C, a kill).
     std::function<bool()> interrupted;
 
@@ -58,12 +66,17 @@ public:
 
     Board& board() { return *board_; }
     // Goes on with `board` (a reset made a fresh one): the serial output and the point the
-    // next expect looks from carry over, so an expect after a reset sees the new start-up.
+    // next expect looks from carry over, so an expect after a reset sees the new start-up; a
+    // board that had stopped is forgotten.
     void attach(Board& board);
     Time deadline() const { return deadline_; }
     // Runs the board until `until` (bounded by the run's deadline) or until `done` holds;
     // `done` is checked whenever a device event has run.
     Board::Outcome run_board_until(Time until, const std::function<bool()>& done = {});
+    // The board's run was cut short by its stopping or an interruption: an expectation the
+    // command had could not be looked for to its end, and it is not a failure.
+    bool cut_short() const { return board_stopped_ || interrupted_; }
+    bool board_stopped() const { return board_stopped_; }
 
 private:
     ScriptStatus execute(const ScriptLine& line);

@@ -1,5 +1,6 @@
 #include "front/serial_endpoint.hpp"
 
+#include "front/listening_socket.hpp"
 #include "front/telnet.hpp"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <termios.h>
@@ -150,23 +152,11 @@ public:
         unsigned long port = std::strtoul(port_text.c_str(), &end, 10);
         if (port_text.empty() || *end || port > 65535)
             throw std::runtime_error("--serial tcp:" + port_text + ": expected a port number, e.g. tcp:5555");
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || ::listen(listener_, 4) < 0)
-            throw std::runtime_error("--serial tcp:" + port_text + ": cannot listen on 127.0.0.1:" + port_text + " (" +
-                                     std::strerror(errno) + "): choose another port");
-        socklen_t length = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        listener_.emplace(ListeningSocket::loopback(static_cast<std::uint16_t>(port), "--serial tcp:" + port_text, true));
+        address_ = listener_->address();
     }
     ~TcpEndpoint() override {
         if (client_ >= 0) ::close(client_);
-        ::close(listener_);
     }
     void write(std::uint8_t byte) override {
         backlog_.push(byte);
@@ -198,7 +188,7 @@ public:
 private:
     void accept_clients() {
         for (;;) {
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            int fd = listener_->accept_client(true);
             if (fd < 0) return;
             if (client_ < 0) {
                 client_ = fd;
@@ -218,7 +208,7 @@ private:
             return static_cast<long>(::send(client_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT));
         });
     }
-    int listener_ = -1;
+    std::optional<ListeningSocket> listener_;
     int client_ = -1;
     std::string address_;
     OutputBacklog backlog_;

@@ -238,6 +238,7 @@ bool IisInterface::write(std::uint32_t offset, std::uint32_t value, unsigned) {
                           "transmit count shows room)");
             } else {
                 tx_.push_back(static_cast<std::uint16_t>(value));
+                if (on_transmit_sample) on_transmit_sample();
                 if (!syncing_) schedule();
             }
             return true;

@@ -73,6 +73,8 @@ public:
     std::function<void(Time first, AudioFrame frame, std::uint64_t count)> on_frame;
     // The clocks or the format changed (the codec checks them against its own settings).
     std::function<void(const IisLine&)> on_line_change;
+    // A sample the transmit FIFO took from IISFIF (one lost to a full or disabled FIFO is not).
+    std::function<void()> on_transmit_sample;
     // A FIFO with DMA access asks for service; the bridge DMA moves items until the request drops.
     std::function<void()> on_dma_request;
     bool tx_dma_request() const;  // the transmit FIFO has room and DMA feeds it

@@ -2,6 +2,9 @@
 // recordings of its units, in order, from their slots, with nothing missing between them.
 #include "harness/board_fixture.hpp"
 
+#include "front/unit_recorder.hpp"
+#include "spoken_units.hpp"
+
 #include <cstring>
 
 using namespace boardtest;
@@ -76,6 +79,21 @@ TEST_F(SpeechTest, TextsWithoutUnitsAreSilentAndRepeatsArePlayedTwice) {
     trim(heard);
     trim(twice);
     EXPECT_TRUE(heard == twice);
+}
+
+// What --units-out and expect-spoken report: the recordings played, told apart by where their
+// samples came from, so the pauses (silent recordings) and a unit played twice in a row count
+// as the engine plays them.
+TEST_F(SpeechTest, TheUnitsPlayedAreToldFromWhereTheSamplesCame) {
+    emu::UnitRecorder recorder;
+    recorder.attach(*board);
+    std::vector<std::size_t> expected;
+    for (const std::string text : {"mama", " , ;", "a  ,, b", "Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle."}) {
+        speak(text);
+        const std::vector<std::size_t> units = syllables::units_spoken(text);
+        expected.insert(expected.end(), units.begin(), units.end());
+        EXPECT_EQ(recorder.units(), expected) << "after \"" << text << "\": " << emu::UnitRecorder::names(recorder.units());
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ cases=(
     "--stats|--stats $missing/stats.json"
     "--screenshot|--screenshot $missing/end.png"
     "--audio-out|--audio-out $missing/sound.wav"
+    "--units-out|--units-out $missing/units.txt"
     "--rtc-state|--rtc-state $missing/rtc.json"
     "screenshot|--script $work/shot.script"
 )

@@ -15,7 +15,7 @@ NarrationFigures figures_of(const exhibition::Narration& narration, std::span<co
     figures.narration = &narration;
     figures.skipped = exhibition::skipped_characters(narration.text.bytes);
     // Unit by unit, as the board plays them, so that each one's place in the sound is known.
-    for (std::size_t unit : say::units_spoken(narration.text.bytes)) {
+    for (std::size_t unit : syllables::units_spoken(narration.text.bytes)) {
         const say::Rendering one = say::render(std::span(&unit, 1), bank);
         figures.units.push_back({unit, figures.frames(), one.frames.size() / 2});
         figures.samples.insert(figures.samples.end(), one.frames.begin(), one.frames.end());

@@ -147,8 +147,8 @@ int run(const Options& options) {
         throw std::runtime_error("the text holds a NUL byte at offset " + std::to_string(nul) +
                                  ", where the kiosk's text would end: remove it");
 
-    const std::vector<std::size_t> units = say::units_spoken(text);
-    const std::size_t whole = say::units_of_whole_text(text).size();
+    const std::vector<std::size_t> units = syllables::units_spoken(text);
+    const std::size_t whole = syllables::units_of_whole_text(text).size();
     if (units.size() < whole)
         std::cerr << "say: warning: the kiosk speaks only the first " << units.size() << " of the " << whole
                   << " units of this text: its buffers hold " << TXT_MAXLEN - 1

@@ -1,17 +1,11 @@
 #include "harness/kiosk_fixture.hpp"
 
-#include "sintesisVoz.h"
+#include "front/screen_text.hpp"
+#include "spoken_units.hpp"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-// The speech engine built for the host tells which slots a text plays; this is its audio
-// driver here.
-static std::vector<unsigned>* g_units = nullptr;
-extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back((reinterpret_cast<std::uintptr_t>(fileAddr) - 0x0C200000u) / 0x8000u);
-}
 
 namespace boardtest {
 namespace {
@@ -68,30 +62,7 @@ void KioskFixture::wait_until_quiet() {
 }
 
 std::string KioskFixture::text_at(int x, int y, int count, int scale) {
-    const std::uint8_t* fb = board->cpu.host_pointer(symbol("lcd_buffer"), 38400);
-    const std::uint8_t* font = board->cpu.host_pointer(symbol("font"), 4096);
-    auto pixel = [&](int px, int py) { return (fb[py * 160 + px / 2] >> (px % 2 ? 0 : 4)) & 0xF; };
-    std::string out;
-    for (int c = 0; c < count; ++c) {
-        int cx = x + c * 8 * scale;
-        bool blank = true;
-        for (int r = 0; r < 16 * scale && blank; ++r)
-            for (int col = 0; col < 8 * scale && blank; ++col) blank = pixel(cx + col, y + r) == 0;
-        if (blank) { out.push_back(' '); continue; }
-        int match = -1;  // the last glyph that matches: 0xF1 rather than 0xD1 for the same n
-        for (int code = 0x21; code < 256; ++code) {
-            bool same = true;
-            for (int r = 0; r < 16 * scale && same; ++r)
-                for (int col = 0; col < 8 * scale && same; ++col) {
-                    bool ink = font[code * 16 + r / scale] & (0x80 >> (col / scale));
-                    int p = pixel(cx + col, y + r);
-                    same = ink ? p != 0 : p == 0;
-                }
-            if (same) match = code;
-        }
-        out.push_back(match < 0 ? '?' : static_cast<char>(match));
-    }
-    return out;
+    return emu::ScreenFont::of(*board).read(board->lcd.picture(), {x, y, scale}, count);
 }
 
 void KioskFixture::expect_screen_is_picture(const std::string& bmp_file) {
@@ -118,11 +89,8 @@ std::string KioskFixture::text(const std::string& symbol_name) {
 }
 
 std::vector<unsigned> KioskFixture::units_of(const std::string& latin1) {
-    std::vector<unsigned> units;
-    g_units = &units;
-    iis_textToSpeech(latin1.c_str());
-    g_units = nullptr;
-    return units;
+    const std::vector<std::size_t> units = syllables::units_spoken(latin1);
+    return {units.begin(), units.end()};
 }
 
 void KioskFixture::expect_heard(const std::vector<unsigned>& units) {

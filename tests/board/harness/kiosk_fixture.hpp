@@ -1,5 +1,5 @@
 // The kiosk running from main with its pictures and bank, seen as a visitor and an
-// administrator see it: text read back off the frame buffer with the image's own font, the
+// administrator see it: text read back off the panel with the image's own font, the
 // codec's output compared with the recordings of the units a text should produce.
 #pragma once
 
@@ -24,8 +24,8 @@ protected:
     // Runs until the codec has sounded and then stayed silent for 300 ms (at most a minute).
     void wait_until_quiet();
 
-    // The characters drawn at (x, y), cell by cell, in normal (1) or double (2) size; a cell
-    // that matches no glyph reads '?', a blank one ' '.
+    // The characters the panel shows at (x, y), cell by cell, in normal (1) or double (2) size;
+    // a cell that shows no glyph reads emu::kUnreadableCell, a blank one ' '.
     std::string text_at(int x, int y, int count, int scale = 1);
     // The frame buffer holds the picture file of the image folder as the panel shows it
     // (the clock's cells aside).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace say {
+namespace syllables {
 
 // What iis_textToSpeech plays for `latin1`, in order.
 std::vector<std::size_t> units_spoken(const std::string& latin1);
@@ -15,4 +15,4 @@ std::vector<std::size_t> units_spoken(const std::string& latin1);
 // the kiosk cuts a text that outgrows its buffers.
 std::vector<std::size_t> units_of_whole_text(const std::string& latin1);
 
-}  // namespace say
+}  // namespace syllables

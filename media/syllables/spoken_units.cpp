@@ -19,14 +19,14 @@ extern "C" void iis_playwawFile(uint8* fileAddr) {
     const std::size_t slot = offset / syllables::slot_size;
     if (played == nullptr || offset % syllables::slot_size != 0 || slot >= syllables::unit_count) {
         // The engine is built without exceptions: nothing can be thrown through it.
-        std::fprintf(stderr, "say: the speech engine played %p, which is no slot of the syllable bank\n",
+        std::fprintf(stderr, "the speech engine played %p, which is no slot of the syllable bank\n",
                      static_cast<void*>(fileAddr));
         std::abort();
     }
     played->push_back(slot);
 }
 
-namespace say {
+namespace syllables {
 
 std::vector<std::size_t> units_spoken(const std::string& latin1) {
     std::vector<std::size_t> units;
@@ -50,4 +50,4 @@ std::vector<std::size_t> units_of_whole_text(const std::string& latin1) {
     }
 }
 
-}  // namespace say
+}  // namespace syllables
