@@ -4,6 +4,9 @@
 // same on any host.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -43,9 +46,9 @@ struct Kiosk {
         options.idle_skip = idle_skip;
         board = std::make_unique<Board>(options);
         board->diagnostics.sink = [](const std::string&) {};
-        image = std::make_unique<ElfImage>(ElfImage::read(image_dir + "/kiosk.elf"));
+        image = std::make_unique<ElfImage>(read_elf(image_dir + "/kiosk.elf"));
         board->load(*image);
-        for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) board->load(m);
+        for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) load_memory_image(*board, m);
         board->boot();
         board->rtc.set_counters(*parse_rtc_date_time(kClockStart));
     }

@@ -18,6 +18,9 @@
 #include "lcd.h"
 #include "lcd_frame.h"
 #include "sintesisVoz.h"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <algorithm>
 #include <array>
@@ -249,7 +252,7 @@ class Soak {
 public:
     explicit Soak(const Options& options) : options_(options), random_(options.seed) {
         const std::string dir = KIOSK_IMAGE_DIR;
-        setup_.image = ElfImage::read(dir + "/kiosk.elf");
+        setup_.image = read_elf(dir + "/kiosk.elf");
         setup_.media = read_manifest(dir + "/manifest.txt");
         board_ = load_board(setup_);
         // A date of 2000..2098, so that a day of running never wraps the century.

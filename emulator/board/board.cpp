@@ -1,13 +1,7 @@
 #include "board/board.hpp"
 
-#include "board/image_checks.hpp"
 
-#include <unicorn/unicorn.h>
-
-#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace emu {
@@ -119,19 +113,14 @@ void Board::load(const ElfImage& image) {
     image_ = image;
 }
 
-void Board::load(const MemoryImage& image) {
-    std::ifstream in(image.file, std::ios::binary);
-    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::uint8_t* target = cpu.host_pointer(image.address, static_cast<std::uint32_t>(bytes.size()));
+void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what) {
+    std::uint8_t* target = cpu.host_pointer(address, static_cast<std::uint32_t>(bytes.size()));
     if (!target || bytes.size() > kRamSize)
-        throw std::runtime_error(image.file.string() + ": " + std::to_string(bytes.size()) + " bytes at " +
-                                 hex(image.address) + " do not fit in SDRAM (0x0C000000-0x0C7FFFFF)");
-    if (image.address < kVectorSlots + 0x100 && image.address + bytes.size() > kVectorSlots)
-        throw std::runtime_error(image.file.string() + ": would overwrite the RAM vector slots at 0x0C7FFF00");
+        throw std::runtime_error(what + ": " + std::to_string(bytes.size()) + " bytes at " + hex(address) +
+                                 " do not fit in SDRAM (0x0C000000-0x0C7FFFFF)");
+    if (address < kVectorSlots + 0x100 && address + bytes.size() > kVectorSlots)
+        throw std::runtime_error(what + ": would overwrite the RAM vector slots at 0x0C7FFF00");
     std::memcpy(target, bytes.data(), bytes.size());
-    for (const std::string& problem : check_memory_image(image.address, bytes))
-        diagnostics.warn(image.file.filename().string() + " at " + hex(image.address) + ": " + problem);
 }
 
 void Board::boot() {
@@ -143,7 +132,7 @@ void Board::boot() {
     cpu.set_banked_sp(kUnd, BootStacks::kUnd);
     cpu.set_banked_sp(kSvc, BootStacks::kSvc);
     cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-    cpu.set_reg(UC_ARM_REG_LR, kHaltAddress);
+    cpu.set_reg(Reg::Lr, kHaltAddress);
     cpu.set_pc(image_->entry());
 }
 
@@ -170,50 +159,6 @@ Board::Outcome Board::run_until(Time until) {
                 return Outcome::BusError;
         }
     }
-}
-
-nlohmann::json Board::stats() const {
-    nlohmann::json s;
-    s["virtual_seconds"] = to_seconds(scheduler.now());
-    s["instructions"] = cpu.instructions();
-    s["cycles"] = cpu.cycles();
-    s["cycles_per_instruction"] = cpu.cpi();
-    s["idle_skipped_instructions"] = cpu.skipped_instructions();
-    s["unimplemented_accesses"] = diagnostics.unimplemented_count();
-    nlohmann::json list = nlohmann::json::array();
-    for (const UnimplementedAccess& a : diagnostics.unimplemented_accesses())
-        list.push_back({{"address", hex(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex(a.pc)}});
-    s["unimplemented"] = list;
-    s["misaligned_accesses"] = diagnostics.misaligned_count();
-    s["warnings"] = diagnostics.warnings();
-    s["led_toggles"] = leds.toggles();
-    s["leds"] = {{"left", leds.left()}, {"right", leds.right()}};
-    s["segment_writes"] = segments.writes();
-    s["segments"] = segments.latch();
-    s["serial_tx_bytes"] = uart0.tx_bytes();
-    s["serial_rx_bytes"] = uart0.rx_bytes();
-    s["serial_rx_overruns"] = uart0.overruns();
-    s["mclk_hz"] = clock.mclk();
-    s["rtc"] = rtc.date_time();
-    s["lcd"] = {{"display_on", lcd.display_on()}, {"frame_address", hex(lcd.frame_address())}};
-    nlohmann::json irq = nlohmann::json::object();
-    for (unsigned n = 0; n < InterruptController::kSources; ++n)
-        if (irq_records_[n].count)
-            irq[kSourceNames[n]] = {{"count", irq_records_[n].count},
-                                    {"max_instructions", irq_records_[n].max_instructions},
-                                    {"total_instructions", irq_records_[n].total_instructions}};
-    s["irq"] = irq;
-    s["iis"] = {{"frames", iis.frames()}, {"gaps", iis.gaps()}, {"underrun_frames", iis.underrun_frames()},
-                {"sampling_rate_hz", iis.sampling_rate()}};
-    const Codec::Settings& cs = codec.settings();
-    const double attenuation = codec.attenuation_db();
-    s["codec"] = {{"reset", cs.reset}, {"system_clock_fs", codec.system_clock_fs()}, {"format", codec.format_name()},
-                  {"volume_code", cs.volume},
-                  {"attenuation_db", std::isinf(attenuation) ? nlohmann::json("silent") : nlohmann::json(attenuation)},
-                  {"mute", cs.mute}, {"dac_powered", cs.dac_power}, {"adc_powered", cs.adc_power},
-                  {"setting_mismatches", codec.setting_mismatches()}, {"l3_bytes", codec.l3_byte_count()}};
-    s["l3_timing_violations"] = codec.l3_timing_violations();
-    return s;
 }
 
 }  // namespace emu

@@ -6,7 +6,6 @@
 #include "board/codec.hpp"
 #include "board/keypad.hpp"
 #include "board/leds.hpp"
-#include "board/memory_images.hpp"
 #include "board/seven_segment.hpp"
 #include "core/bus.hpp"
 #include "core/cpu.hpp"
@@ -25,12 +24,11 @@
 #include "soc/uart.hpp"
 #include "soc/watchdog.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace emu {
 
@@ -60,10 +58,10 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // The loader: the image's sections at their addresses (.bss cleared), then the memory images.
-    // Throws std::runtime_error with a message that says what to fix.
+    // The loader: the image's sections at their addresses (.bss cleared), then the memory images
+    // (`what` names one in messages). Throws std::runtime_error with a message that says what to fix.
     void load(const ElfImage& image);
-    void load(const MemoryImage& image);
+    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what);
     // The boot program's last step: stacks of every mode, supervisor mode, IRQ and FIQ disabled,
     // jump to the image's entry.
     void boot();
@@ -78,7 +76,6 @@ public:
     void request_stop() { stop_requested_ = true; cpu.request_stop(); }
 
     Time now() const { return scheduler.now(); }
-    nlohmann::json stats() const;
 
     // Instructions spent in each source's handlers, from IRQ entry to return.
     struct IrqRecord {

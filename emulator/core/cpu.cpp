@@ -133,21 +133,36 @@ StopReason Cpu::step_to_breakpoint() {
     return StopReason::TimeReached;
 }
 
-std::uint32_t Cpu::reg(int uc_reg) const {
+namespace {
+
+int unicorn_id(Reg r) {
+    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
+    return kIds[static_cast<unsigned>(r)];
+}
+
+std::uint32_t read_unicorn(uc_struct* uc, int id) {
     std::uint32_t value = 0;
-    uc_reg_read(uc_, uc_reg, &value);
+    uc_reg_read(uc, id, &value);
     return value;
 }
 
-void Cpu::set_reg(int uc_reg, std::uint32_t value) { uc_reg_write(uc_, uc_reg, &value); }
+void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
 
-std::uint32_t Cpu::cpsr() const { return reg(UC_ARM_REG_CPSR); }
-void Cpu::set_cpsr(std::uint32_t cpsr) { set_reg(UC_ARM_REG_CPSR, cpsr); }
+}  // namespace
+
+std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
+void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r), value); }
+
+std::uint32_t Cpu::cpsr() const { return read_unicorn(uc_, UC_ARM_REG_CPSR); }
+void Cpu::set_cpsr(std::uint32_t cpsr) { write_unicorn(uc_, UC_ARM_REG_CPSR, cpsr); }
 
 void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
     std::uint32_t saved = cpsr();
     set_cpsr((saved & ~0x1Fu) | mode);
-    set_reg(UC_ARM_REG_SP, sp);
+    set_reg(Reg::Sp, sp);
     set_cpsr(saved);
 }
 
@@ -166,8 +181,8 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         case Exception::Fiq: mode = kFiq; mask |= kCpsrF; break;
     }
     set_cpsr((old & ~(0x1Fu | kCpsrT)) | mode | mask);
-    set_reg(UC_ARM_REG_SPSR, old);
-    set_reg(UC_ARM_REG_LR, lr);
+    set_reg(Reg::Spsr, old);
+    set_reg(Reg::Lr, lr);
     if (e == Exception::Irq) {
         in_irq_ = true;
         irq_return_ = at;
@@ -230,15 +245,15 @@ StopReason Cpu::run(Time until) {
             return stop_reason_;
         }
         if (err == UC_ERR_INSN_INVALID) {
-            enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+            enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
             continue;
         }
         if (bus_error_.empty()) {
             char text[160];
-            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), reg(UC_ARM_REG_PC));
+            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), read_unicorn(uc_, UC_ARM_REG_PC));
             bus_error_ = text;
         }
-        pc_ = reg(UC_ARM_REG_PC);
+        pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
         if (debugger) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
@@ -260,18 +275,18 @@ StopReason Cpu::step() {
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (err == UC_ERR_INSN_INVALID) {
-        enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+        enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
         return StopReason::Requested;
     }
     if (err != UC_ERR_OK) {
-        pc_ = reg(UC_ARM_REG_PC);
+        pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
         return StopReason::BusError;
     }
     if (swi_taken_) {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
     }
-    if (stop_reason_ == StopReason::TimeReached) pc_ = reg(UC_ARM_REG_PC);
+    if (stop_reason_ == StopReason::TimeReached) pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
@@ -391,7 +406,7 @@ void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     if (intno == 2) {  // SWI: the PC already points past the instruction
         c.swi_taken_ = true;
-        c.swi_return_ = c.reg(UC_ARM_REG_PC);
+        c.swi_return_ = read_unicorn(uc, UC_ARM_REG_PC);
         c.pc_ = c.swi_return_;
         uc_emu_stop(uc);
     }

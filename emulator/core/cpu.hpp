@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kSramBase = 0x10000000, kSramSize = 0x00005000;
 // Processor modes (CPSR bits 4..0) and flags.
 enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, kAbt = 0x17, kUnd = 0x1B, kSys = 0x1F };
 inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
+// The registers the current mode sees, numbered as the architecture numbers r0..r14.
+enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Spsr = 16 };
 
 struct MmioWindow;
 
@@ -62,8 +64,8 @@ public:
     std::uint64_t clock_hz() const { return clock_hz_; }
     void set_alignment_check(bool on);
 
-    std::uint32_t reg(int uc_reg) const;
-    void set_reg(int uc_reg, std::uint32_t value);
+    std::uint32_t reg(Reg r) const;
+    void set_reg(Reg r, std::uint32_t value);
     std::uint32_t pc() const { return pc_; }
     void set_pc(std::uint32_t pc) { pc_ = pc; }
     std::uint32_t cpsr() const;

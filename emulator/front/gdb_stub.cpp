@@ -1,6 +1,5 @@
 #include "front/gdb_stub.hpp"
 
-#include <unicorn/unicorn.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,10 +18,8 @@
 namespace emu {
 namespace {
 
-// r0-r12, sp, lr, pc, cpsr as the core feature names them, then the current mode's SPSR.
-constexpr int kCoreRegisters[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
-                                    UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
-                                    UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+// r0-r12, sp, lr (Reg numbers them the same), pc, cpsr as the core feature names them, then
+// the current mode's SPSR.
 constexpr unsigned kPc = 15, kCpsr = 16, kSpsr = 17, kRegisterCount = 18;
 constexpr std::size_t kPacketSize = 0x4000;
 
@@ -458,26 +455,26 @@ std::string GdbStub::features(const std::string& args) const {
 
 std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const {
     const Cpu& cpu = board_->cpu;
-    if (n < kPc) return cpu.reg(kCoreRegisters[n]);
+    if (n < kPc) return cpu.reg(static_cast<Reg>(n));
     if (n == kPc) return cpu.pc();
     if (n == kCpsr) return cpu.cpsr();
     if (n == kSpsr) {
         std::uint32_t mode = cpu.cpsr() & 0x1F;
         if (mode == kUsr || mode == kSys) return std::nullopt;  // these modes have no SPSR
-        return cpu.reg(UC_ARM_REG_SPSR);
+        return cpu.reg(Reg::Spsr);
     }
     return std::nullopt;
 }
 
 bool GdbStub::write_register(unsigned n, std::uint32_t value) {
     Cpu& cpu = board_->cpu;
-    if (n < kPc) cpu.set_reg(kCoreRegisters[n], value);
+    if (n < kPc) cpu.set_reg(static_cast<Reg>(n), value);
     else if (n == kPc) cpu.set_pc(value);
     else if (n == kCpsr) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
     else if (n == kSpsr) {
         std::uint32_t mode = cpu.cpsr() & 0x1F;
         if (mode == kUsr || mode == kSys) return false;
-        cpu.set_reg(UC_ARM_REG_SPSR, value);
+        cpu.set_reg(Reg::Spsr, value);
     } else {
         return false;
     }

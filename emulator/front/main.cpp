@@ -1,6 +1,6 @@
 // s3cev40-emu: runs the kiosk's board image on the emulated S3CEV40.
 #include "board/board.hpp"
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
@@ -10,6 +10,10 @@
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/window.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+#include "front/rtc_battery.hpp"
+#include "front/run_stats.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -193,7 +197,7 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, ElfImage::read(o.image), {}};
+    BoardSetup setup{{}, read_elf(o.image), {}};
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
@@ -405,7 +409,7 @@ private:
         if (!o_.stats.empty()) {
             std::ofstream out(o_.stats);
             if (!out) throw UsageError(o_.stats + ": cannot write the statistics file");
-            out << board_->stats().dump(2) << '\n';
+            out << board_stats(*board_).dump(2) << '\n';
         }
         if (!o_.screenshot.empty()) save_png(board_->lcd.picture(), o_.screenshot);
         if (battery_) {

@@ -1,12 +1,7 @@
 #include "real_time_clock.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace emu {
 namespace {
@@ -91,7 +86,9 @@ unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
     return (days + 6) % 7 + 1;  // Sunday 1 .. Saturday 7
 }
 
-RtcCounters counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+}  // namespace
+
+RtcCounters rtc_counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
     RtcCounters c;
     c.year = to_bcd(year % 100);
     c.mon = to_bcd(month);
@@ -103,29 +100,8 @@ RtcCounters counters_of(unsigned year, unsigned month, unsigned day, unsigned ho
     return c;
 }
 
-RtcCounters host_local_time() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return counters_of(static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-                       static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
-                       static_cast<unsigned>(local.tm_min), static_cast<unsigned>(std::min(local.tm_sec, 59)));
-}
-
-}  // namespace
-
-std::optional<RtcCounters> parse_rtc_date_time(std::string_view text) {
-    unsigned y, mo, d, h, mi, s;
-    char tail;
-    std::string copy(text);
-    if (copy.size() != 19 || copy[4] != '-' || copy[7] != '-' || copy[10] != 'T' || copy[13] != ':' || copy[16] != ':')
-        return std::nullopt;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (copy[i] < '0' || copy[i] > '9') return std::nullopt;
-    if (std::sscanf(copy.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
-    if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    if (d > bcd_value(last_day(to_bcd(mo), to_bcd(y % 100)))) return std::nullopt;
-    return counters_of(y, mo, d, h, mi, s);
+unsigned rtc_days_in_month(unsigned year, unsigned month) {
+    return bcd_value(last_day(to_bcd(month), to_bcd(year % 100)));
 }
 
 std::string format_rtc_date_time(const RtcCounters& c) {
@@ -318,112 +294,20 @@ bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     }
 }
 
-nlohmann::json RealTimeClock::battery_state() const {
+RtcKeptState RealTimeClock::kept_state() const {
     const bool cut_short = access_enabled() && written_ != 0 && written_ != 0x7F;
-    RtcCounters c = cut_short ? carried(setting_base_, setting_base_carry_) : counters();
-    nlohmann::json state = {{"clock", format_rtc_date_time(c)},
-                            {"bcd_counters",
-                             {{"year", c.year}, {"mon", c.mon}, {"mday", c.mday}, {"wday", c.wday}, {"hour", c.hour},
-                              {"min", c.min}, {"sec", c.sec}}}};
+    RtcKeptState state{cut_short ? carried(setting_base_, setting_base_carry_) : counters(), std::nullopt};
     if (!divider_held()) {
         Time now = scheduler_.now(), next = next_carry_;
         if (next <= now) next += ((now - next) / kSecond + 1) * kSecond;
-        state["next_carry_in_ticks"] = next - now;
+        state.next_carry_in = next - now;
     }
     return state;
 }
 
-void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away) {
-    if (!state.is_object() || !state.contains("bcd_counters") || !state["bcd_counters"].is_object())
-        throw std::runtime_error("it holds no \"bcd_counters\" object");
-    const nlohmann::json& j = state["bcd_counters"];
-    RtcCounters c;
-    for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
-                               {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
-        if (!j.contains(name) || !j[name].is_number_unsigned() || j[name].get<unsigned>() > 0xFF)
-            throw std::runtime_error(std::string("its counter \"") + name + "\" is missing or not a byte");
-        *field = static_cast<std::uint8_t>(j[name].get<unsigned>());
-    }
-    set_counters(advance_rtc(c, seconds_away));
-    if (state.contains("next_carry_in_ticks")) {
-        const nlohmann::json& in = state["next_carry_in_ticks"];
-        if (!in.is_number_unsigned() || in.get<Time>() == 0 || in.get<Time>() > kSecond)
-            throw std::runtime_error("its \"next_carry_in_ticks\" is not a time of at most one second");
-        set_next_carry(scheduler_.now() + in.get<Time>());
-    }
-}
-
-bool RtcBattery::restore() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return false;
-    auto fail = [&](const std::string& why) {
-        return std::runtime_error(file_.string() + ": cannot take the real-time clock from this file (" + why +
-                                  "); delete it to start from the host's clock, set the clock with --rtc, or run "
-                                  "with --rtc-state none");
-    };
-    std::ifstream in(file_);
-    if (!in) throw fail("it cannot be read");
-    nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
-    if (state.is_discarded()) throw fail("it is not JSON");
-    std::uint64_t away = 0;
-    if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {
-        std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - state["saved_at"].get<std::int64_t>();
-        if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
-    }
-    try {
-        rtc_.restore_battery_state(state, away);
-    } catch (const std::runtime_error& e) {
-        throw fail(e.what());
-    }
-    return true;
-}
-
-void RtcBattery::save() const {
-    nlohmann::json state = rtc_.battery_state();
-    state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
-    std::error_code ec;
-    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temporary = file_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << state.dump(2) << '\n';
-        if (!out.flush())
-            throw std::runtime_error(temporary.string() + ": cannot write the real-time clock's state here; the "
-                                     "clock set in this run is not kept (choose another file with --rtc-state)");
-    }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec)
-        throw std::runtime_error(file_.string() + ": cannot keep the real-time clock's state here (" + ec.message() +
-                                 "); the clock set in this run is not kept");
-}
-
-std::filesystem::path default_rtc_state_file() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::filesystem::path(state) / "s3cev40-emu" / "rtc.json";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "state" / "s3cev40-emu" / "rtc.json";
-    return {};
-}
-
-std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
-                                       const std::string& state_file) {
-    std::filesystem::path file;
-    if (state_file == "none") {}
-    else if (!state_file.empty()) file = state_file;
-    else if (!set_to) file = default_rtc_state_file();
-    if (set_to) {
-        rtc.set_counters(*set_to);
-        if (file.empty()) return std::nullopt;
-        return RtcBattery(rtc, file, false);
-    }
-    if (file.empty()) {
-        rtc.set_counters(host_local_time());
-        return std::nullopt;
-    }
-    RtcBattery battery(rtc, file, true);
-    if (!battery.restore()) rtc.set_counters(host_local_time());
-    return battery;
+void RealTimeClock::restore(const RtcKeptState& state, std::uint64_t seconds_away) {
+    set_counters(advance_rtc(state.counters, seconds_away));
+    if (state.next_carry_in) set_next_carry(scheduler_.now() + *state.next_carry_in);
 }
 
 }  // namespace emu

@@ -5,6 +5,10 @@
 #include "memory_watch.hpp"
 
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,7 +77,7 @@ const std::vector<std::uint8_t>& no_picture_screen() {
     static const std::vector<std::uint8_t> screen = [] {
         emu::Board board;
         board.diagnostics.sink = [](const std::string&) {};
-        emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+        emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
         board.load(image);
         board.boot();
         emu::begin_host_call(board, board.symbol("lcd_putWallpaper"), {kPicturesEnd});  // zeros: no BMP
@@ -101,7 +105,7 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         std::size_t before = board->diagnostics.warnings().size();
-        board->load(emu::MemoryImage{address, file});
+        emu::load_memory_image(*board, emu::MemoryImage{address, file});
         const auto& all = board->diagnostics.warnings();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }

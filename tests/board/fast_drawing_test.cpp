@@ -5,6 +5,7 @@
 // those rules, from a buffer filled with a pattern, so that every byte an operation must
 // leave alone (the neighbours' nibbles at an odd x included) is checked too.
 #include "display_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <cstdio>
 #include <string>

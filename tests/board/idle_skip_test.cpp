@@ -2,6 +2,7 @@
 // the same run, seen from outside (serial line, screen, sound, each at its virtual time) and
 // counted inside (instructions accounted).
 #include "harness/board_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <tuple>
 #include <vector>

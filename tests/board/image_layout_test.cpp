@@ -1,5 +1,6 @@
 // The link of the board image: where main and the sections are, and the layout symbols.
 #include "harness/board_fixture.hpp"
+#include "front/elf_file.hpp"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ using namespace boardtest;
 namespace {
 
 TEST(ImageLayout, MainLeadsAndSectionsFollowInOrder) {
-    emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+    emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
     EXPECT_EQ(image.entry(), 0x0C100000u);
     EXPECT_EQ(image.symbol("main"), 0x0C100000u);
     EXPECT_EQ(image.symbol("_code_start"), 0x0C100000u);
@@ -34,7 +35,7 @@ TEST(ImageLayout, MainLeadsAndSectionsFollowInOrder) {
 }
 
 TEST(ImageLayout, LayoutSymbolsDescribeTheImage) {
-    emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+    emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
     auto sym = [&](const char* name) { return image.symbol(name).value_or(0xFFFFFFFF); };
     std::uint32_t lcd = 0;
     for (const emu::ElfSection& s : image.sections())

@@ -1,7 +1,7 @@
 // The display driver on the real image: the controller's set-up, the frame buffer's packing,
 // pixels, lines and boxes with their clipping, wallpapers and their checks, and a test
 // pattern whose screenshot must match the picture worked out here, pixel for pixel.
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "display_fixture.hpp"
 
 #include <cstdio>

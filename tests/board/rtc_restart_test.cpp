@@ -3,9 +3,11 @@
 // clock in its state file, the board is destroyed, and a fresh board takes the clock back. Every
 // field is right, and the seconds go on carrying when they would have without the restart.
 #include "harness/board_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 

@@ -2,6 +2,9 @@
 // carry that lands anywhere in it, a setting that no tick can cut short, the tick itself, and
 // the clock kept by the emulator's battery from one run to the next.
 #include "counting_handler.hpp"
+#include "front/rtc_battery.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // timer-3 stopwatch, timeout and delays, and timer 0's interrupts at every band of rates.
 #include "counting_handler.hpp"
 
+#include <cmath>
+
 using namespace boardtest;
 
 namespace {

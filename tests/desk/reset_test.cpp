@@ -1,5 +1,7 @@
 // The window's reset: a fresh board with the same image and media, the clock going on.
 #include "front/board_setup.hpp"
+#include "front/elf_file.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@ namespace {
 using namespace emu;
 
 TEST(Reset, TheClockCarriesOverAndTheFlagsStartAgain) {
-    BoardSetup setup{{}, ElfImage::read(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf"), {}};
+    BoardSetup setup{{}, read_elf(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf"), {}};
     auto flag = setup.image.symbol("pikachu");
     if (!flag) GTEST_SKIP() << "the image has no visibility flags yet (the kiosk application)";
     std::unique_ptr<Board> board = load_board(setup);

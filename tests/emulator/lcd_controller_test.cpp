@@ -2,7 +2,7 @@
 // (frame address and bank, page width and offset, byte swap, enable and clock), the warnings
 // for what the board's panel cannot show, and the picture saved as a PNG file.
 #include "board/board.hpp"
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/display_commands.hpp"
 #include "soc/lcd_controller.hpp"
 

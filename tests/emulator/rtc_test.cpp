@@ -3,6 +3,9 @@
 #include "core/scheduler.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/real_time_clock.hpp"
+#include "front/rtc_battery.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -168,17 +171,13 @@ TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
 TEST_F(RtcTest, BatteryKeepsTheCountersAndCountsTheTimeAway) {
     rtc.set_counters(at("2013-12-31T23:59:50"));
     run_for(3 * kTicksPerSecond);
-    nlohmann::json kept = rtc.battery_state();
-    EXPECT_EQ(kept["clock"], "2013-12-31T23:59:53");
+    RtcKeptState kept = rtc.kept_state();
+    EXPECT_EQ(format_rtc_date_time(kept.counters), "2013-12-31T23:59:53");
 
     Scheduler later_scheduler;
     RealTimeClock later(later_scheduler, intc, diagnostics);
-    later.restore_battery_state(kept, 3600 + 7);
+    later.restore(kept, 3600 + 7);
     EXPECT_EQ(later.date_time(), "2014-01-01T01:00:00");
-    EXPECT_THROW(later.restore_battery_state(nlohmann::json{{"clock", "2013"}}, 0), std::runtime_error);
-    nlohmann::json broken = kept;
-    broken["bcd_counters"]["sec"] = 300;
-    EXPECT_THROW(later.restore_battery_state(broken, 0), std::runtime_error);
 }
 
 class RtcBatteryFile : public RtcTest {
@@ -205,7 +204,7 @@ TEST_F(RtcBatteryFile, AClockSetWithoutTheHostClockContinuesExactlyWhereItStoppe
 }
 
 TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
-    nlohmann::json state = RealTimeClock(scheduler, intc, diagnostics).battery_state();
+    nlohmann::json state;
     state["bcd_counters"] = {{"year", 0x13}, {"mon", 0x05}, {"mday", 0x10}, {"wday", 0x06},
                              {"hour", 0x08}, {"min", 0x00}, {"sec", 0x00}};
     state["saved_at"] = static_cast<std::int64_t>(std::time(nullptr)) - 2 * 3600;
@@ -215,12 +214,17 @@ TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
     std::string now = rtc.date_time();
     EXPECT_TRUE(now >= "2013-05-10T10:00:00" && now <= "2013-05-10T10:00:05") << now;
 
-    std::ofstream(file) << "{ not json";
-    try {
-        RtcBattery(rtc, file, true).restore();
-        ADD_FAILURE() << "a broken state file must not pass";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("--rtc-state none"), std::string::npos) << e.what();
+    nlohmann::json second_out_of_range = state;
+    second_out_of_range["bcd_counters"]["sec"] = 300;
+    for (const std::string& broken : {std::string("{ not json"), std::string(R"({"clock": "2013"})"),
+                                      second_out_of_range.dump()}) {
+        std::ofstream(file) << broken;
+        try {
+            RtcBattery(rtc, file, true).restore();
+            ADD_FAILURE() << "a broken state file must not pass: " << broken;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("--rtc-state none"), std::string::npos) << e.what();
+        }
     }
     EXPECT_FALSE(RtcBattery(rtc, dir / "absent.json", true).restore()) << "nothing kept yet";
 }

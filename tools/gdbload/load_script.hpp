@@ -2,7 +2,7 @@
 // boot program and loader do for the emulator, done over JTAG.
 #pragma once
 
-#include "board/memory_images.hpp"
+#include "front/memory_images.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #include "harness/board_fixture.hpp"
 
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +23,10 @@ std::string image_dir() {
 void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     board = std::make_unique<emu::Board>(options);
     board->diagnostics.sink = [](const std::string&) {};
-    image = std::make_unique<emu::ElfImage>(emu::ElfImage::read(image_dir() + "/kiosk.elf"));
+    image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
     board->load(*image);
     if (with_media)
-        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) board->load(m);
+        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
     board->boot();
     board->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
     scratch_next_ = kScratchBase;

@@ -1,6 +1,7 @@
 #include "harness/kiosk_fixture.hpp"
 
 #include "sintesisVoz.h"
+#include "front/rtc_battery.hpp"
 
 #include <cstring>
 #include <fstream>

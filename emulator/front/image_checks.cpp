@@ -1,4 +1,4 @@
-#include "board/image_checks.hpp"
+#include "front/image_checks.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,10 @@
-#include "memory_images.hpp"
+#include "front/memory_images.hpp"
 
+#include "front/image_checks.hpp"
+
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,6 +52,17 @@ MemoryImage parse_load_option(const std::string& text) {
         throw std::runtime_error("--load " + text + ": expected FILE@ADDRESS, e.g. --load mine.bmp@0x0C150000");
     image.file = text.substr(0, at);
     return image;
+}
+
+void load_memory_image(Board& board, const MemoryImage& image) {
+    std::ifstream in(image.file, std::ios::binary);
+    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    board.load_memory(image.address, bytes, image.file.string());
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%08X", image.address);
+    for (const std::string& problem : check_memory_image(image.address, bytes))
+        board.diagnostics.warn(image.file.filename().string() + " at " + at + ": " + problem);
 }
 
 }  // namespace emu
