@@ -43,13 +43,11 @@ using namespace emu;
 // driver here.
 static std::vector<unsigned>* g_units = nullptr;
 extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back(static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(fileAddr) - 0x0C200000u) / 0x8000u));
+    if (g_units) g_units->push_back(kSyllableBank.index(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fileAddr))));
 }
 
 namespace {
 
-constexpr std::uint32_t kPictures = 0x0C150000, kPictureSlot = 0x10000;
-constexpr std::uint32_t kBank = 0x0C200000, kBankSlot = 0x8000;
 constexpr std::uint32_t kScreenBytes = LCD_BUFFER_SIZE;
 constexpr Time kMs = kTicksPerMs, kSecond = kTicksPerSecond;
 
@@ -267,8 +265,8 @@ public:
         attach();
         std::vector<std::vector<std::uint8_t>> slots;
         for (unsigned n = 0; n < 5; ++n) {
-            const std::uint8_t* p = board_->cpu.host_pointer(kPictures + n * kPictureSlot, kPictureSlot);
-            slots.emplace_back(p, p + kPictureSlot);
+            const std::uint8_t* p = board_->cpu.host_pointer(kPictureSlots.slot(n), kPictureSlots.slot_bytes);
+            slots.emplace_back(p, p + kPictureSlots.slot_bytes);
         }
         book_ = std::make_unique<ScreenBook>(slots);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
@@ -416,12 +414,13 @@ private:
         g_units = nullptr;
         std::vector<AudioFrame> frames;
         for (unsigned u : units) {
-            const std::uint8_t* slot = board_->cpu.host_pointer(kBank + u * kBankSlot, kBankSlot);
-            for (std::uint32_t i = 0; i + 8 <= kBankSlot; ++i)
+            const std::uint32_t slot_bytes = kSyllableBank.slot_bytes;
+            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(u), slot_bytes);
+            for (std::uint32_t i = 0; i + 8 <= slot_bytes; ++i)
                 if (std::memcmp(slot + i, "data", 4) == 0) {
                     std::uint32_t n;
                     std::memcpy(&n, slot + i + 4, 4);
-                    n = std::min<std::uint32_t>(n, kBankSlot - i - 8) / 4;
+                    n = std::min<std::uint32_t>(n, slot_bytes - i - 8) / 4;
                     for (std::uint32_t f = 0; f < n; ++f) {
                         AudioFrame frame;
                         std::memcpy(&frame, slot + i + 8 + 4 * f, 4);

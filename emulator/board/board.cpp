@@ -1,6 +1,5 @@
 #include "board/board.hpp"
 
-
 #include <cstring>
 #include <stdexcept>
 
@@ -12,12 +11,6 @@ constexpr const char* kSourceNames[InterruptController::kSources] = {
     "TIMER4", "TIMER3", "TIMER2", "TIMER1", "TIMER0", "UERR01", "WDT",  "BDMA1", "BDMA0",
     "ZDMA1",  "ZDMA0",  "TICK",   "EINT4567", "EINT3", "EINT2", "EINT1", "EINT0",
 };
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 }  // namespace
 
@@ -34,22 +27,25 @@ Board::Board(const BoardOptions& options) {
     clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
     clock.on_idle = [this] { cpu.request_stop(); };
 
-    bus.map(0x01C00000, 0x10, system_config);
-    bus.map(0x01C40000, 0x4, bus_priority);
-    bus.map(0x01C80000, 0x34, memory_controller);
-    bus.map(0x01D00000, 0x2C, uart0);
-    bus.map(0x01D04000, 0x2C, uart1);
-    bus.map(0x01D18000, 0x14, iis);
-    bus.map(0x01D20000, 0x58, ports);
-    bus.map(0x01D30000, 0xC, watchdog);
-    bus.map(0x01D50000, 0x50, timers);
-    bus.map(0x01D70000, 0x90, rtc);
-    bus.map(0x01D80000, 0x10, clock);
-    bus.map(0x01E00000, 0x40, intc);
-    bus.map(0x01F00000, 0x48, lcd);
-    bus.map(0x01F80000, 0x40, bdma);
-    bus.map(0x02140000, 0x1, segments);
-    bus.map(0x06000000, 0x1000, keypad);
+    bus.map(fw::SYSCFG, 0x10, system_config);
+    bus.map(fw::SBUSCON, 0x4, bus_priority);
+    bus.map(fw::BWSCON, 0x34, memory_controller);
+    bus.map(fw::ULCON0, 0x2C, uart0);
+    bus.map(fw::ULCON1, 0x2C, uart1);
+    bus.map(fw::IISCON, 0x14, iis);
+    bus.map(fw::PCONA, 0x58, ports);
+    bus.map(fw::WTCON, 0xC, watchdog);
+    bus.map(fw::TCFG0, 0x50, timers);
+    bus.map(fw::RTCCON - 0x40, 0x90, rtc);
+    bus.map(fw::PLLCON, 0x10, clock);
+    bus.map(fw::INTCON, 0x40, intc);
+    bus.map(fw::LCDCON1, 0x48, lcd);
+    bus.map(fw::BDCON0, 0x40, bdma);
+    bus.map(fw::SEGS, 0x1, segments);
+    bus.map(fw::KEYPAD_ADDR, 0x1000, keypad);
+    cpu.map_devices(kSpecialRegisterSpace);
+    cpu.map_devices({fw::SEGS, 0x1});
+    cpu.map_devices({fw::KEYPAD_ADDR, 0x1000});
 
     intc.on_irq_change = [this](bool high) {
         cpu.set_irq_line(high);
@@ -59,7 +55,7 @@ Board::Board(const BoardOptions& options) {
     // (or the IRQ exception slot in non-vectored mode), an exception through its own slot.
     cpu.irq_dispatch = [this] {
         serving_ = intc.serve();
-        std::uint32_t slot = serving_ < 0 ? kVectorSlots + 0x18 : kVectorSlots + 0x20 + 4 * static_cast<std::uint32_t>(serving_);
+        std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
         return read_word(slot);
     };
     cpu.on_irq_return = [this](std::uint64_t instructions) {
@@ -71,16 +67,16 @@ Board::Board(const BoardOptions& options) {
         serving_ = -1;
     };
     cpu.exception_vector = [this](Exception e) {
-        std::uint32_t offset = 0;
+        std::uint32_t slot = fw::pISR_UNDEF;
         switch (e) {
-            case Exception::Undefined: offset = 0x04; break;
-            case Exception::SoftwareInterrupt: offset = 0x08; break;
-            case Exception::PrefetchAbort: offset = 0x0C; break;
-            case Exception::DataAbort: offset = 0x10; break;
-            case Exception::Irq: offset = 0x18; break;
-            case Exception::Fiq: offset = 0x1C; break;
+            case Exception::Undefined: slot = fw::pISR_UNDEF; break;
+            case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
+            case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
+            case Exception::DataAbort: slot = fw::pISR_DABORT; break;
+            case Exception::Irq: slot = fw::pISR_IRQ; break;
+            case Exception::Fiq: slot = fw::pISR_FIQ; break;
         }
-        return read_word(kVectorSlots + offset);
+        return read_word(slot);
     };
     watchdog.on_reset = [this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
@@ -105,8 +101,8 @@ void Board::load(const ElfImage& image) {
     for (const ElfSegment& seg : image.segments()) {
         std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
         if (!target)
-            throw std::runtime_error("the image has a section at " + hex(seg.address) +
-                                     " outside SDRAM (0x0C000000-0x0C7FFFFF): link it at 0x0C100000");
+            throw std::runtime_error("the image has a section at " + hex_address(seg.address) + " outside SDRAM (" +
+                                     hex_address(kSdram.base) + "-" + hex_address(kSdram.end() - 1) + "): link it with firmware/kiosk.ld");
         std::memcpy(target, seg.bytes.data(), seg.bytes.size());
         std::memset(target + seg.bytes.size(), 0, seg.memory_size - seg.bytes.size());  // .bss
     }
@@ -115,11 +111,11 @@ void Board::load(const ElfImage& image) {
 
 void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what) {
     std::uint8_t* target = cpu.host_pointer(address, static_cast<std::uint32_t>(bytes.size()));
-    if (!target || bytes.size() > kRamSize)
-        throw std::runtime_error(what + ": " + std::to_string(bytes.size()) + " bytes at " + hex(address) +
-                                 " do not fit in SDRAM (0x0C000000-0x0C7FFFFF)");
-    if (address < kVectorSlots + 0x100 && address + bytes.size() > kVectorSlots)
-        throw std::runtime_error(what + ": would overwrite the RAM vector slots at 0x0C7FFF00");
+    if (!target || bytes.size() > kSdram.size)
+        throw std::runtime_error(what + ": " + std::to_string(bytes.size()) + " bytes at " + hex_address(address) +
+                                 " do not fit in SDRAM (" + hex_address(kSdram.base) + "-" + hex_address(kSdram.end() - 1) + ")");
+    if (address + bytes.size() > kVectorSlots.base)  // the slots and the halt address above them
+        throw std::runtime_error(what + ": would overwrite the RAM vector slots at " + hex_address(kVectorSlots.base));
     std::memcpy(target, bytes.data(), bytes.size());
 }
 

@@ -6,6 +6,7 @@
 #include "board/codec.hpp"
 #include "board/keypad.hpp"
 #include "board/leds.hpp"
+#include "board/memory_map.hpp"
 #include "board/seven_segment.hpp"
 #include "core/bus.hpp"
 #include "core/cpu.hpp"
@@ -31,20 +32,6 @@
 #include <vector>
 
 namespace emu {
-
-// Stacks the boot program sets before it enters main, below the RAM vector slots.
-struct BootStacks {
-    static constexpr std::uint32_t kSvc = 0x0C7FE000;  // the main flow: speech needs about 4 KB
-    static constexpr std::uint32_t kSys = 0x0C7FF000;
-    static constexpr std::uint32_t kIrq = 0x0C7FFC00;
-    static constexpr std::uint32_t kAbt = 0x0C7FFD00;
-    static constexpr std::uint32_t kUnd = 0x0C7FFE00;
-    static constexpr std::uint32_t kFiq = 0x0C7FFF00;
-};
-
-inline constexpr std::uint32_t kVectorSlots = 0x0C7FFF00;
-// Never a firmware address: a host call returns here, and main returning lands here too.
-inline constexpr std::uint32_t kHaltAddress = 0x0C7FFFF0;
 
 struct BoardOptions {
     unsigned cpi = 4;
@@ -89,7 +76,7 @@ public:
     Diagnostics diagnostics;
     Scheduler scheduler;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
 
     InterruptController intc{diagnostics};
     ClockPower clock;

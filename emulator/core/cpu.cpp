@@ -26,19 +26,17 @@ struct MmioWindow {
     std::uint32_t base;
 };
 
-Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics)
-    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics),
-      ram_(new std::uint8_t[kRamSize]()), sram_(new std::uint8_t[kSramSize]()), rom_(new std::uint8_t[kRomSize]) {
-    for (std::uint32_t i = 0; i < kRomSize; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
+Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
+    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
+      ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
+      rom_(new std::uint8_t[memory.rom.size]) {
+    for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
-    check(uc_mem_map_ptr(uc_, kRomBase, kRomSize, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
-    check(uc_mem_map_ptr(uc_, kRamBase, kRamSize, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
-    check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
-    map_mmio(kSfrBase, kSfrSize);
-    map_mmio(0x02140000, 0x1000);  // seven-segment latch (bank 1)
-    map_mmio(0x06000000, 0x1000);  // keypad rows (bank 3)
+    check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
+    check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
+    check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
 
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
@@ -54,7 +52,10 @@ Cpu::~Cpu() {
     if (uc_) uc_close(uc_);
 }
 
-void Cpu::map_mmio(std::uint32_t base, std::uint32_t size) {
+void Cpu::map_devices(const AddressRange& window) {
+    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
+    std::uint32_t base = window.base & ~(kPage - 1);
+    std::uint32_t size = (window.end() - base + kPage - 1) & ~(kPage - 1);
     windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{&bus_, base}));
     MmioWindow* w = windows_.back().get();
     check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
@@ -63,9 +64,8 @@ void Cpu::map_mmio(std::uint32_t base, std::uint32_t size) {
 }
 
 std::uint8_t* Cpu::host_pointer(std::uint32_t address, std::uint32_t size) {
-    if (address >= kRamBase && size <= kRamSize && address - kRamBase <= kRamSize - size) return &ram_[address - kRamBase];
-    if (address >= kSramBase && size <= kSramSize && address - kSramBase <= kSramSize - size)
-        return &sram_[address - kSramBase];
+    if (memory_.sdram.holds(address, size)) return &ram_[address - memory_.sdram.base];
+    if (memory_.sram.holds(address, size)) return &sram_[address - memory_.sram.base];
     return nullptr;
 }
 
@@ -91,7 +91,7 @@ void Cpu::update_memory_hook() {
     if (wanted && !memory_hook_) {
         uc_hook hook;
         check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
-                          this, kRamBase, kRamBase + kRamSize - 1),
+                          this, memory_.sdram.base, memory_.sdram.end() - 1),
               "memory access hook");
         memory_hook_ = hook;
         // Code translated before the hook existed would not call it.

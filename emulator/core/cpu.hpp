@@ -3,6 +3,7 @@
 // counted from executed instructions with a cycles-per-instruction model.
 #pragma once
 
+#include "address_range.hpp"
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "scheduler.hpp"
@@ -22,10 +23,12 @@ struct uc_struct;
 
 namespace emu {
 
-inline constexpr std::uint32_t kRomBase = 0x00000000, kRomSize = 0x00200000;
-inline constexpr std::uint32_t kSfrBase = 0x01C00000, kSfrSize = 0x00400000;
-inline constexpr std::uint32_t kRamBase = 0x0C000000, kRamSize = 0x00800000;
-inline constexpr std::uint32_t kSramBase = 0x10000000, kSramSize = 0x00005000;
+// The memories the processor is wired to; the board hands them over, with its device windows.
+struct MemoryLayout {
+    AddressRange rom;    // read and execute only
+    AddressRange sdram;  // the main memory: alignment check and watchpoints look at it
+    AddressRange sram;   // the processor's internal memory
+};
 
 // Processor modes (CPSR bits 4..0) and flags.
 enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, kAbt = 0x17, kUnd = 0x1B, kSys = 0x1F };
@@ -47,15 +50,15 @@ enum class StopReason {
 
 class Cpu {
 public:
-    Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics);
+    Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    std::uint8_t* ram() { return ram_.get(); }
-    std::uint8_t* sram() { return sram_.get(); }
-    // Host view of guest memory: nullptr unless [address, address + size) is RAM or SRAM.
+    // Host view of guest memory: nullptr unless [address, address + size) is SDRAM or SRAM.
     std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size);
+    // Accesses in `window` (whole 4 KiB pages) go to the bus.
+    void map_devices(const AddressRange& window);
 
     // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
     void set_cpi(unsigned cpi);
@@ -155,7 +158,6 @@ private:
     void enter(Exception e, std::uint32_t return_address);
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
     bool store_free(std::uint32_t pc, std::uint32_t size);
-    void map_mmio(std::uint32_t base, std::uint32_t size);
     bool irq_wanted() const;
     void update_memory_hook();
     // First breakpoint in [address, address + size), not counting the one being stepped off.
@@ -166,6 +168,7 @@ private:
     Bus& bus_;
     Diagnostics& diagnostics_;
     uc_struct* uc_ = nullptr;
+    MemoryLayout memory_;
     std::unique_ptr<std::uint8_t[]> ram_;
     std::unique_ptr<std::uint8_t[]> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;

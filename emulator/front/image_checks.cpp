@@ -35,13 +35,13 @@ void check_picture(const std::uint8_t* p, std::size_t size, std::vector<std::str
                            " pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper");
     if (bpp != 4) problems.push_back(format("%lu bits per pixel: the kiosk reads 4 (16 greys); convert it with build/bin/wallpaper", bpp));
     if (compression != 0) problems.push_back("compressed BMP: the kiosk reads uncompressed pixels only");
-    if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlot)
+    if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlots.slot_bytes)
         problems.push_back(format("pixel data at offset %lu runs past the picture's 64 KB slot", offset));
     else if (offset + 38400 > size)
         problems.push_back(format("the file ends %lu bytes before its pixel data does: the rest of the picture shows "
                                   "whatever memory holds there",
                                   offset + 38400 - size));
-    if (size > kPictureSlot) problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
+    if (size > kPictureSlots.slot_bytes) problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
 }
 
 // Where the kiosk takes a recording's samples from: after the first "data" bytes of the slot
@@ -92,14 +92,14 @@ void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std
 
 std::vector<std::string> check_memory_image(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> problems;
-    if (address >= kPictureBase && address < kPictureBase + kPictureCount * kPictureSlot &&
-        (address - kPictureBase) % kPictureSlot == 0) {
+    if (kPictureSlots.starts_slot(address)) {
         check_picture(bytes.data(), bytes.size(), problems);
-    } else if (address >= kBankBase && address < kBankBase + kBankUnits * kBankSlot && (address - kBankBase) % kBankSlot == 0) {
-        unsigned first = (address - kBankBase) / kBankSlot;
-        for (std::size_t at = 0; at < bytes.size() && first + at / kBankSlot < kBankUnits; at += kBankSlot) {
-            std::size_t n = std::min<std::size_t>(kBankSlot, bytes.size() - at);
-            check_recording(first + static_cast<unsigned>(at / kBankSlot), bytes.data() + at, n, problems);
+    } else if (kSyllableBank.starts_slot(address)) {
+        const std::uint32_t slot = kSyllableBank.slot_bytes;
+        unsigned first = kSyllableBank.index(address);
+        for (std::size_t at = 0; at < bytes.size() && first + at / slot < kSyllableBank.count; at += slot) {
+            std::size_t n = std::min<std::size_t>(slot, bytes.size() - at);
+            check_recording(first + static_cast<unsigned>(at / slot), bytes.data() + at, n, problems);
         }
         if (problems.size() > 8) {
             std::size_t more = problems.size() - 8;

@@ -2,7 +2,6 @@
 
 #include "front/image_checks.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -59,10 +58,8 @@ void load_memory_image(Board& board, const MemoryImage& image) {
     if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     board.load_memory(image.address, bytes, image.file.string());
-    char at[16];
-    std::snprintf(at, sizeof at, "0x%08X", image.address);
     for (const std::string& problem : check_memory_image(image.address, bytes))
-        board.diagnostics.warn(image.file.filename().string() + " at " + at + ": " + problem);
+        board.diagnostics.warn(image.file.filename().string() + " at " + hex_address(image.address) + ": " + problem);
 }
 
 }  // namespace emu

@@ -1,20 +1,9 @@
 #include "front/run_stats.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace emu {
-namespace {
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-}  // namespace
-
 nlohmann::json board_stats(const Board& board) {
     nlohmann::json s;
     s["virtual_seconds"] = to_seconds(board.scheduler.now());
@@ -25,7 +14,7 @@ nlohmann::json board_stats(const Board& board) {
     s["unimplemented_accesses"] = board.diagnostics.unimplemented_count();
     nlohmann::json list = nlohmann::json::array();
     for (const UnimplementedAccess& a : board.diagnostics.unimplemented_accesses())
-        list.push_back({{"address", hex(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex(a.pc)}});
+        list.push_back({{"address", hex_address(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex_address(a.pc)}});
     s["unimplemented"] = list;
     s["misaligned_accesses"] = board.diagnostics.misaligned_count();
     s["warnings"] = board.diagnostics.warnings();
@@ -38,7 +27,7 @@ nlohmann::json board_stats(const Board& board) {
     s["serial_rx_overruns"] = board.uart0.overruns();
     s["mclk_hz"] = board.clock.mclk();
     s["rtc"] = board.rtc.date_time();
-    s["lcd"] = {{"display_on", board.lcd.display_on()}, {"frame_address", hex(board.lcd.frame_address())}};
+    s["lcd"] = {{"display_on", board.lcd.display_on()}, {"frame_address", hex_address(board.lcd.frame_address())}};
     nlohmann::json irq = nlohmann::json::object();
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
         if (const Board::IrqRecord& r = board.irq_records()[n]; r.count)

@@ -17,12 +17,6 @@ constexpr unsigned kInterruptSource[BridgeDma::kChannels] = {17, 16};
 
 unsigned field(std::uint32_t value, unsigned shift) { return (value >> shift) & 3u; }
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 }  // namespace
 
 BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, InterruptController& intc, IisInterface& iis, Diagnostics& diagnostics)
@@ -145,7 +139,7 @@ void BridgeDma::transfer(unsigned n) {
     const unsigned item = 1u << field(c.bdisrc, 30);
     if (c.source % item || c.destination % item)
         warn_once("BDMA" + std::to_string(n) + ": " + std::to_string(item) + "-byte items at the unaligned address " +
-                  hex(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
+                  hex_address(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
     store(c.destination, load(c.source, item), item);
     ++c.items;
     auto step = [item](std::uint32_t& address, unsigned mode) {

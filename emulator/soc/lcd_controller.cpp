@@ -22,12 +22,6 @@ std::uint32_t writable_bits(std::uint32_t offset) {
 
 std::uint32_t field(std::uint32_t value, unsigned low, unsigned bits) { return (value >> low) & ((1u << bits) - 1); }
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 // The scan as programmed, in bytes of memory and pixels of the panel.
 struct Scan {
     std::uint32_t bank;        // address bits 27..22
@@ -110,7 +104,7 @@ void LcdController::check_configuration() {
                            std::to_string(s.lines) + " lines " + std::to_string(s.stride) + " bytes apart take " +
                            std::to_string(frame_bytes) + ": lines past LCDBASEL show white");
     if (!cpu_.host_pointer(s.bank | s.start, std::max(1u, std::min(s.length, frame_bytes))))
-        problems.push_back("the frame at " + hex(s.bank | s.start) + " is not in SDRAM: the panel shows white");
+        problems.push_back("the frame at " + hex_address(s.bank | s.start) + " is not in SDRAM: the panel shows white");
     for (const std::string& problem : problems)
         if (warned_.insert(problem).second) diagnostics_.warn("LCD controller: " + problem);
 }

@@ -229,7 +229,7 @@ void put_picture(std::uint8_t* at, std::uint32_t offset, std::uint32_t seed) {
 }
 
 TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
-    constexpr std::uint32_t kSlot = 0x0C160000, kEndOfSlot = 0x10000 - kBufferBytes;
+    constexpr std::uint32_t kSlot = emu::kPictureSlots.slot(1), kEndOfSlot = emu::kPictureSlots.slot_bytes - kBufferBytes;
     struct Case {
         std::uint32_t address, offset;  // the pixel data's alignment is (address + offset) % 4
     };

@@ -31,7 +31,7 @@ TEST(ImageLayout, MainLeadsAndSectionsFollowInOrder) {
     })) << "sections out of order";
     EXPECT_EQ(order.front(), ".text");
     EXPECT_EQ(std::count(order.begin(), order.end(), ".init_array"), 0) << "no global constructors";
-    EXPECT_LE(previous_end, 0x0C150000u) << "the image must end below the first wallpaper";
+    EXPECT_LE(previous_end, emu::kPictureSlots.base) << "the image must end below the first wallpaper";
 }
 
 TEST(ImageLayout, LayoutSymbolsDescribeTheImage) {

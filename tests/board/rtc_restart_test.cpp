@@ -12,11 +12,11 @@
 #include <functional>
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t RTCCON = 0x01D70040;
 constexpr emu::Time kSecond = emu::kTicksPerSecond;
 
 // rtc_time_t: sec, min, hour, mday, wday, mon, year, one byte each.

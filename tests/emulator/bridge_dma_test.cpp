@@ -1,5 +1,6 @@
 // Bridge DMA channel 0 alone with the IIS interface it serves: the fields as the firmware
 // programs them, transfers paced by the FIFO's requests, reload, and the completion interrupt.
+#include "board/memory_map.hpp"
 #include "soc/bridge_dma.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ protected:
     Scheduler scheduler;
     Diagnostics diagnostics;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
     InterruptController intc{diagnostics};
     ClockPower clock;
     IisInterface iis{scheduler, clock, diagnostics};

@@ -7,7 +7,7 @@
 cmake_minimum_required(VERSION 3.25)
 set(layers core soc board front)
 set(allowed_core core)
-set(allowed_soc core soc)
+set(allowed_soc core soc firmware_map.hpp)
 set(allowed_board core soc board firmware_map.hpp)
 set(allowed_front core soc board front firmware_map.hpp)
 set(front_only_headers "SDL" "png.h" "nlohmann/" "fstream" "filesystem")

@@ -4,6 +4,7 @@
 #include "board/board.hpp"
 #include "front/panel_png.hpp"
 #include "front/display_commands.hpp"
+#include "board/memory_map.hpp"
 #include "soc/lcd_controller.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
     Diagnostics diagnostics;
     Scheduler scheduler;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
     ClockPower clock;
     LcdController lcd{cpu, clock, diagnostics};
 };

@@ -8,12 +8,6 @@
 namespace gdbload {
 namespace {
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 struct Register {
     std::uint32_t address;
     std::uint32_t value;
@@ -25,11 +19,11 @@ struct Register {
 // 8 bits wide. The refresh count gives 7.8 us at 64 MHz and stays within the SDRAM's 15.6 us
 // at the 51.2 MHz the PLL runs at from reset, before sys_init raises it.
 constexpr Register kMemoryController[] = {
-    {0x01C80000, 0x01000000, "BWSCON: bank 6 16 bits wide, banks 1 and 3 8 bits wide"},
-    {0x01C8001C, 0x00018004, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
-    {0x01C80024, 0x009C060E, "REFRESH: on, auto refresh, precharge 3 clocks, row cycle 7 clocks, count 1550"},
-    {0x01C80028, 0x00000016, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
-    {0x01C8002C, 0x00000020, "MRSRB6: CAS latency 2 clocks, burst length 1"},
+    {emu::fw::BWSCON, 0x01000000, "BWSCON: bank 6 16 bits wide, banks 1 and 3 8 bits wide"},
+    {emu::fw::BANKCON6, 0x00018004, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
+    {emu::fw::REFRESH, 0x009C060E, "REFRESH: on, auto refresh, precharge 3 clocks, row cycle 7 clocks, count 1550"},
+    {emu::fw::BANKSIZE, 0x00000016, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
+    {emu::fw::MRSRB6, 0x00000020, "MRSRB6: CAS latency 2 clocks, burst length 1"},
 };
 
 struct Stack {
@@ -59,14 +53,14 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "target extended-remote :3333\n"
          "monitor reset halt\n"
          "# The watchdog runs from reset and would restart the board in the middle of the load.\n"
-         "set *(unsigned int *) 0x01D30000 = 0\n";
+         "set *(unsigned int *) " + emu::hex_address(emu::fw::WTCON) + " = 0\n";
     for (const Register& r : kMemoryController)
-        s += std::string("# ") + r.why + "\nset *(unsigned int *) " + hex(r.address) + " = " + hex(r.value) + "\n";
+        s += std::string("# ") + r.why + "\nset *(unsigned int *) " + emu::hex_address(r.address) + " = " + emu::hex_address(r.value) + "\n";
     s += "# The memory images, each at its address.\n";
     for (const emu::MemoryImage& image : images) {
         std::string file = image.file.lexically_relative(manifest_dir).generic_string();
         if (file.empty() || file.rfind("..", 0) == 0) file = image.file.generic_string();
-        s += "restore " + file + " binary " + hex(image.address) + "\n";
+        s += "restore " + file + " binary " + emu::hex_address(image.address) + "\n";
     }
     s += "# The image's sections at their addresses, then its zero-initialised data cleared.\n"
          "file kiosk.elf\n"
@@ -78,7 +72,7 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "end\n";
     for (const Stack& st : kStacks) {
         s += std::string("# The ") + st.mode + " stack.\n";
-        s += "set $cpsr = " + hex(st.cpsr) + "\nset $sp = " + hex(st.sp) + "\n";
+        s += "set $cpsr = " + emu::hex_address(st.cpsr) + "\nset $sp = " + emu::hex_address(st.sp) + "\n";
     }
     s += "# Supervisor mode, IRQ and FIQ masked: start at main.\n"
          "set $pc = main\n"

@@ -11,9 +11,16 @@ namespace boardtest {
 namespace {
 // Scratch memory for test arguments: well above the image, below the pictures' first slot
 // would be too tight, so it sits between the last picture and the syllable bank.
-constexpr std::uint32_t kScratchBase = 0x0C1A0000;
-constexpr std::uint32_t kScratchEnd = 0x0C200000;
+constexpr std::uint32_t kScratchBase = emu::kFreeBetweenImages.base;
+constexpr std::uint32_t kScratchEnd = emu::kFreeBetweenImages.end();
 }  // namespace
+
+std::uint32_t register_address(std::string_view name) {
+    for (const emu::fw::SpecialRegister& r : emu::fw::kSpecialRegisters)
+        if (r.name == name) return r.address;
+    ADD_FAILURE() << "s3c44b0x.h names no register " << name;
+    return 0;
+}
 
 std::string image_dir() {
     if (const char* dir = std::getenv("KIOSK_IMAGE_DIR")) return dir;

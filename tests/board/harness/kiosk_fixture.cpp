@@ -11,12 +11,12 @@
 // driver here.
 static std::vector<unsigned>* g_units = nullptr;
 extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back((reinterpret_cast<std::uintptr_t>(fileAddr) - 0x0C200000u) / 0x8000u);
+    if (g_units) g_units->push_back(emu::kSyllableBank.index(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fileAddr))));
 }
 
 namespace boardtest {
 namespace {
-constexpr std::uint32_t kBank = 0x0C200000, kSlot = 0x8000;
+constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
 }
 
 void KioskFixture::boot_to_language_menu() {
@@ -129,7 +129,7 @@ std::vector<unsigned> KioskFixture::units_of(const std::string& latin1) {
 void KioskFixture::expect_heard(const std::vector<unsigned>& units) {
     std::vector<emu::AudioFrame> expected;
     for (unsigned u : units) {
-        const std::uint8_t* slot = board->cpu.host_pointer(kBank + u * kSlot, kSlot);
+        const std::uint8_t* slot = board->cpu.host_pointer(emu::kSyllableBank.slot(u), kSlot);
         for (std::uint32_t i = 0; i + 8 <= kSlot; ++i)
             if (std::memcmp(slot + i, "data", 4) == 0) {
                 std::uint32_t n = slot[i + 4] | slot[i + 5] << 8 | slot[i + 6] << 16 |
