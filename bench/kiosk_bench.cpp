@@ -187,7 +187,7 @@ struct ScenarioRun {
 ScenarioRun kiosk_scenario(bool idle_skip) {
     Kiosk k(4, idle_skip);
     ScenarioRun r;
-    k.board->uart0.on_transmit = [&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); };
+    k.board->uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
         r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +

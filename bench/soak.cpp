@@ -1,7 +1,7 @@
 // kiosk_soak: hours of visitors and administrators on the real image, headless. Random keypad
 // presses (bounces and presses during a narration among them), administration sessions that
 // show and hide pictures and set the clock, idle spells and power cycles, each step checked:
-//   - the run never stops, touches no register the board lacks and makes no misaligned access;
+//   - the run never stops, makes no register access the chip would refuse and no misaligned access;
 //   - the screen, once still, is the one the kiosk must draw next (language menu, wrong-key
 //     screen, administration screen, the Spanish or English list for the flags as they are, one
 //     of the five pictures), compared byte for byte with the clock's cells left out;
@@ -305,7 +305,7 @@ private:
 
     void attach() {
         board_->diagnostics.sink = [](const std::string&) {};
-        board_->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
+        board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
         board_->codec.add_output_listener(
             [this](Time, AudioFrame frame, std::uint64_t count) { heard_.insert(heard_.end(), count, frame); });
     }
@@ -323,14 +323,15 @@ private:
 
     void check_board() {
         Diagnostics& d = board_->diagnostics;
-        if (d.unimplemented_count() != unimplemented_ || d.misaligned_count() != misaligned_) {
-            unimplemented_ = d.unimplemented_count();
+        if (d.refused_count() != refused_ || d.misaligned_count() != misaligned_) {
+            refused_ = d.refused_count();
             misaligned_ = d.misaligned_count();
-            std::string what = "unimplemented accesses " + std::to_string(unimplemented_) + ", misaligned " +
+            std::string what = "refused register accesses " + std::to_string(refused_) + ", misaligned " +
                                std::to_string(misaligned_);
-            for (const UnimplementedAccess& a : d.unimplemented_accesses()) {
-                char text[80];
-                std::snprintf(text, sizeof text, "; %s 0x%08x (pc 0x%08x)", a.write ? "write" : "read", a.address, a.pc);
+            for (const RefusedAccess& a : d.refused_accesses()) {
+                char text[120];
+                std::snprintf(text, sizeof text, "; %s %s 0x%08x (pc 0x%08x)", a.register_name.c_str(),
+                              a.write ? "write" : "read", a.address, a.pc);
                 what += text;
             }
             problem(what);
@@ -508,7 +509,7 @@ private:
         check_board();
         before_reset_ += board_->now();
         board_ = reset_board(*board_, setup_);
-        unimplemented_ = misaligned_ = 0;
+        refused_ = misaligned_ = 0;
         warnings_ = 0;
         attach();
         flags_.fill(true);
@@ -763,7 +764,7 @@ private:
 
     std::uint64_t steps_ = 0, problems_ = 0, presses_ = 0, bounces_ = 0, presses_while_speaking_ = 0, idles_ = 0;
     std::uint64_t power_cycles_ = 0, admin_sessions_ = 0, clock_settings_ = 0, serial_bytes_ = 0, clock_checks_ = 0;
-    std::uint64_t frames_compared_ = 0, unimplemented_ = 0, misaligned_ = 0;
+    std::uint64_t frames_compared_ = 0, refused_ = 0, misaligned_ = 0;
     std::size_t warnings_ = 0;
     double max_clock_off_ = 0;
     std::map<std::string, std::uint64_t> screens_checked_, narrations_checked_;

@@ -6,17 +6,14 @@
 namespace emu {
 namespace {
 
-constexpr const char* kSourceNames[InterruptController::kSources] = {
-    "ADC",    "RTC",    "UTXD1",  "UTXD0",  "SIO",    "IIC",   "URXD1", "URXD0", "TIMER5",
-    "TIMER4", "TIMER3", "TIMER2", "TIMER1", "TIMER0", "UERR01", "WDT",  "BDMA1", "BDMA0",
-    "ZDMA1",  "ZDMA0",  "TICK",   "EINT4567", "EINT3", "EINT2", "EINT1", "EINT0",
-};
+// The board's wiring of the devices on port pins.
+constexpr unsigned kL3ModePin = 4, kL3ClockPin = 5;  // PB4, PB5
+constexpr unsigned kL3DataPin = 9;                    // PA9
+constexpr unsigned kLeftLedPin = 9, kRightLedPin = 10;  // PB9, PB10
+constexpr unsigned kKeypadChipSelectPin = 8;            // PB8: nGCS3 in its function
+constexpr unsigned kKeyDownPin = 1;                     // PG1: EINT1
 
 }  // namespace
-
-const char* Board::source_name(unsigned source) {
-    return source < InterruptController::kSources ? kSourceNames[source] : "?";
-}
 
 Board::Board(const BoardOptions& options) {
     cpu.set_cpi(options.cpi);
@@ -24,49 +21,97 @@ Board::Board(const BoardOptions& options) {
     cpu.set_idle_skip(options.idle_skip);
     cpu.set_clock_hz(clock.mclk());
     cpu.set_halt_address(kHaltAddress);
-    clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
-    clock.on_idle = [this] { cpu.request_stop(); };
+    wire();
+}
 
-    bus.map(fw::SYSCFG, 0x10, system_config);
-    bus.map(fw::SBUSCON, 0x4, bus_priority);
-    bus.map(fw::BWSCON, 0x34, memory_controller);
-    bus.map(fw::ULCON0, 0x2C, uart0);
-    bus.map(fw::ULCON1, 0x2C, uart1);
-    bus.map(fw::IISCON, 0x14, iis);
-    bus.map(fw::PCONA, 0x58, ports);
-    bus.map(fw::WTCON, 0xC, watchdog);
-    bus.map(fw::TCFG0, 0x50, timers);
-    bus.map(fw::RTCCON - 0x40, 0x90, rtc);
-    bus.map(fw::PLLCON, 0x10, clock);
-    bus.map(fw::INTCON, 0x40, intc);
-    bus.map(fw::LCDCON1, 0x48, lcd);
-    bus.map(fw::BDCON0, 0x40, bdma);
-    bus.map(fw::SEGS, 0x1, segments);
-    bus.map(fw::KEYPAD_ADDR, 0x1000, keypad);
+std::vector<Device*> Board::devices() const {
+    std::vector<Device*> all;
+    for (const Bus::Region& r : bus.regions()) all.push_back(r.device);
+    return all;
+}
+
+// The S3CEV40 as its schematic shows it: where each block sits in the memory map, and every
+// line between the processor, the on-chip blocks and the board's devices.
+void Board::wire() {
+    // The memory map: the on-chip blocks in the special-register space, the seven-segment latch
+    // on bank 1 and the keypad on bank 3.
+    for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
+             {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},
+             {fw::ULCON0, &uart0},         {fw::ULCON1, &uart1},         {fw::SIOCON, &sio},
+             {fw::IISCON, &iis},           {fw::PCONA, &ports},          {fw::WTCON, &watchdog},
+             {fw::ADCCON, &adc},           {fw::TCFG0, &timers},         {fw::IICCON, &iic},
+             {fw::RTCCON, &rtc},           {fw::PLLCON, &clock},         {fw::INTCON, &intc},
+             {fw::ZDCON0, &zdma},          {fw::LCDCON1, &lcd},          {fw::BDCON0, &bdma},
+             {fw::SEGS, &segments},        {fw::KEYPAD_ADDR, &keypad}})
+        bus.map(base, *device);
     cpu.map_devices(kSpecialRegisterSpace);
-    cpu.map_devices({fw::SEGS, 0x1});
-    cpu.map_devices({fw::KEYPAD_ADDR, 0x1000});
+    cpu.map_devices({fw::SEGS, segments.span()});
+    cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
 
-    intc.on_irq_change = [this](bool high) {
+    // The clock tree: the processor, the timers and the IIS interface count in mclk.
+    clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
+    clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
+    clock.mclk_changed.connect([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
+    clock.idle_entered.connect([this] { cpu.request_stop(); });
+
+    // Interrupt requests into the interrupt controller, and its IRQ output to the processor
+    // (which also wakes it from idle).
+    timers.expired.connect([this](unsigned timer) { intc.raise(source::kTimer[timer]); });
+    watchdog.interrupt.connect([this] { intc.raise(source::kWdt); });
+    rtc.alarm.connect([this] { intc.raise(source::kRtc); });
+    rtc.tick.connect([this] { intc.raise(source::kTick); });
+    bdma.count_done.connect([this](unsigned channel) { intc.raise(channel == 0 ? source::kBdma0 : source::kBdma1); });
+    ports.external_interrupt.connect([this](unsigned line) {
+        static constexpr unsigned kLines[4] = {source::kEint0, source::kEint1, source::kEint2, source::kEint3};
+        intc.raise(line < 4 ? kLines[line] : source::kEint4567);
+    });
+    intc.irq_changed.connect([this](bool high) {
         cpu.set_irq_line(high);
         if (high) clock.wake();
+    });
+
+    // The IIS interface's DMA requests go to the bridge DMA; its clocks and frames to the codec.
+    iis.dma_request.connect([this] { bdma.service(); });
+    iis.line_changed.connect([this](const IisLine& line) { codec.iis_line(line); });
+    iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
+        codec.iis_frames(first, frame, count);
+    });
+    codec.iis_line(iis.line());
+
+    // Port pins to the board's devices: the LEDs on PB9 and PB10 (lit while driven low), the
+    // codec's L3 bus on PB4 (mode), PB5 (clock) and PA9 (data), the keypad's chip select on PB8
+    // and its key-down line into PG1 (EINT1).
+    auto lit = [this](unsigned pin) { return ports.is_output(Port::B, pin) && !ports.level(Port::B, pin); };
+    ports.data_written.connect([this, lit](Port port, std::uint32_t) {
+        if (port == Port::B) leds.drive(lit(kLeftLedPin), lit(kRightLedPin));
+    });
+    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) {
+        (codec.*lines)(ports.level(Port::B, kL3ModePin), ports.level(Port::B, kL3ClockPin),
+                       ports.level(Port::A, kL3DataPin));
     };
-    // The boot program's dispatch: an IRQ jumps through the slot of the source being served
-    // (or the IRQ exception slot in non-vectored mode), an exception through its own slot.
-    cpu.irq_dispatch = [this] {
+    l3(&Codec::power_on_l3);
+    ports.data_written.connect([l3](Port port, std::uint32_t) {
+        if (port == Port::A || port == Port::B) l3(&Codec::l3_lines);
+    });
+    keypad.chip_selected.connect([this] { return ((ports.configuration(Port::B) >> kKeypadChipSelectPin) & 1u) != 0; });
+    keypad.key_down_changed.connect([this](bool high) { ports.set_input(Port::G, kKeyDownPin, high); });
+
+    // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
+    // exception slot in non-vectored mode), an exception through its own slot.
+    cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
         std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
         return read_word(slot);
-    };
-    cpu.on_irq_return = [this](std::uint64_t instructions) {
+    });
+    cpu.irq_returned.connect([this](std::uint64_t instructions) {
         if (serving_ < 0) return;
         IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];
         ++r.count;
         r.total_instructions += instructions;
         if (instructions > r.max_instructions) r.max_instructions = instructions;
         serving_ = -1;
-    };
-    cpu.exception_vector = [this](Exception e) {
+    });
+    cpu.exception_vector.connect([this](Exception e) {
         std::uint32_t slot = fw::pISR_UNDEF;
         switch (e) {
             case Exception::Undefined: slot = fw::pISR_UNDEF; break;
@@ -77,10 +122,17 @@ Board::Board(const BoardOptions& options) {
             case Exception::Fiq: slot = fw::pISR_FIQ; break;
         }
         return read_word(slot);
-    };
-    watchdog.on_reset = [this] {
+    });
+    // The watchdog's reset output stops the run: nothing models the board starting again.
+    watchdog.reset.connect([this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
         request_stop();
+    });
+    // Reports of refused accesses name the instruction and its function.
+    diagnostics.locate = [this](std::uint32_t address, unsigned size, bool write) {
+        AccessOrigin origin = cpu.locate_access(address, size, write);
+        if (image_) origin.function = image_->symbol_at(origin.pc).value_or("");
+        return origin;
     };
 }
 

@@ -1,5 +1,7 @@
 #include "cpu.hpp"
 
+#include "arm_access.hpp"
+
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -18,11 +20,13 @@ void check(uc_err err, const char* what) {
 // ROM content where the resident boot program is not modelled: a permanently undefined
 // instruction, so a jump into it ends in the firmware's undefined-instruction handler.
 constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
+// The processor's IRQ vector, where it goes without a boot program to dispatch.
+constexpr std::uint32_t kIrqVector = 0x18;
 
 }  // namespace
 
 struct MmioWindow {
-    Bus* bus;
+    Cpu* cpu;
     std::uint32_t base;
 };
 
@@ -43,7 +47,6 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
-    bus_.current_pc = [this] { return block_pc_; };
     set_clock_hz(clock_hz_);
     set_alignment_check(true);
 }
@@ -56,7 +59,7 @@ void Cpu::map_devices(const AddressRange& window) {
     constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
     std::uint32_t base = window.base & ~(kPage - 1);
     std::uint32_t size = (window.end() - base + kPage - 1) & ~(kPage - 1);
-    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{&bus_, base}));
+    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base}));
     MmioWindow* w = windows_.back().get();
     check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
                       reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_mmio_write), w),
@@ -187,9 +190,9 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         in_irq_ = true;
         irq_return_ = at;
         irq_entry_instructions_ = instructions_;
-        pc_ = irq_dispatch ? irq_dispatch() : 0x18;
+        pc_ = irq_dispatch.connected() ? irq_dispatch() : kIrqVector;
     } else {
-        pc_ = exception_vector ? exception_vector(e) : 0;
+        pc_ = exception_vector(e);
     }
 }
 
@@ -203,7 +206,7 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
-        if (debugger) debugger(DebugStop::Poll);
+        if (debugger.connected()) debugger(DebugStop::Poll);
         if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
@@ -216,7 +219,7 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (watch_hit_ && debugger) {
+            if (watch_hit_ && debugger.connected()) {
                 debugger(DebugStop::Watchpoint);
                 continue;
             }
@@ -224,14 +227,14 @@ StopReason Cpu::run(Time until) {
                 StopReason r = step_to_breakpoint();
                 if (r == StopReason::BusError) {
                     if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
-                    if (debugger) debugger(DebugStop::BusError);
+                    if (debugger.connected()) debugger(DebugStop::BusError);
                     return r;
                 }
                 if (r == StopReason::Halted) return r;
                 if (r != StopReason::Breakpoint) continue;
                 stop_reason_ = StopReason::Breakpoint;
             }
-            if (stop_reason_ == StopReason::Breakpoint && debugger) {
+            if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
                 skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
                 continue;
@@ -254,7 +257,7 @@ StopReason Cpu::run(Time until) {
             bus_error_ = text;
         }
         pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
-        if (debugger) debugger(DebugStop::BusError);
+        if (debugger.connected()) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
 }
@@ -365,7 +368,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     auto pc = static_cast<std::uint32_t>(address);
     if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
         c.in_irq_ = false;
-        if (c.on_irq_return) c.on_irq_return(c.instructions_ - c.irq_entry_instructions_);
+        c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
     if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
         (c.breakpoints_.empty() || !c.breakpoints_.count(pc)))
@@ -399,6 +402,8 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.cycles_ += n * c.cpi_;
     c.scheduler_.advance(n * c.ticks_per_instruction_);
     c.block_pc_ = pc;
+    c.block_size_ = size;
+    c.device_accesses_in_block_ = 0;
     c.bus_.begin_block();
 }
 
@@ -436,7 +441,7 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     auto a = static_cast<std::uint32_t>(address);
     bool write = type == UC_MEM_WRITE;
     if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
-        c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write, c.block_pc_);
+        c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write);
     if (c.watchpoints_.empty() || c.watch_hit_) return;
     for (const Watchpoint& w : c.watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
@@ -448,12 +453,44 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
 
 std::uint64_t Cpu::on_mmio_read(uc_struct*, std::uint64_t offset, unsigned size, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    return w->bus->read(w->base + static_cast<std::uint32_t>(offset), size);
+    w->cpu->in_device_access_ = true;
+    std::uint32_t value = w->cpu->bus_.read(w->base + static_cast<std::uint32_t>(offset), size);
+    w->cpu->in_device_access_ = false;
+    ++w->cpu->device_accesses_in_block_;
+    return value;
 }
 
 void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    w->bus->write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+    w->cpu->in_device_access_ = true;
+    w->cpu->bus_.write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+    w->cpu->in_device_access_ = false;
+    ++w->cpu->device_accesses_in_block_;
+}
+
+AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write) const {
+    AccessOrigin origin{block_pc_, false, {}, {}};
+    const std::uint8_t* code = const_cast<Cpu*>(this)->host_pointer(block_pc_, block_size_);
+    if (!code) return origin;
+    static constexpr int kIds[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                     UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                     UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                     UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> values{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(uc_, const_cast<int*>(kIds), pointers, 16);
+    BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
+    std::copy(values.begin(), values.begin() + 15, block.registers.begin());
+    // Device accesses reach the bus; memory accesses do not, so only the former are counted.
+    const auto is_device = [this](std::uint32_t a) { return !const_cast<Cpu*>(this)->host_pointer(a, 1) && !memory_.rom.contains(a); };
+    const std::optional<unsigned> ordinal =
+        in_device_access_ ? std::optional<unsigned>(device_accesses_in_block_) : std::nullopt;
+    if (auto pc = instruction_of(block, {address, size, write}, ordinal, is_device)) {
+        origin.pc = *pc;
+        origin.exact = true;
+    }
+    return origin;
 }
 
 }  // namespace emu

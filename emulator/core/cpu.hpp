@@ -6,6 +6,7 @@
 #include "address_range.hpp"
 #include "bus.hpp"
 #include "diagnostics.hpp"
+#include "hook.hpp"
 #include "scheduler.hpp"
 
 #include <array>
@@ -85,11 +86,11 @@ public:
     void set_irq_line(bool high) { irq_line_ = high; }
     bool irq_line() const { return irq_line_; }
     // Where the boot program jumps after IRQ entry: the handler of the source being served.
-    std::function<std::uint32_t()> irq_dispatch;
+    Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
-    std::function<void(std::uint64_t)> on_irq_return;
+    Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
     // Slot of each exception, read through at entry as the boot program does.
-    std::function<std::uint32_t(Exception)> exception_vector;
+    Hook<std::uint32_t(Exception)> exception_vector{"the boot program's exception slots"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
     void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
@@ -131,7 +132,7 @@ public:
     // reached or a bus error ends the run. The run goes on when it returns. Without a
     // debugger a breakpoint ends the run instead.
     enum class DebugStop { Poll, Breakpoint, Watchpoint, BusError };
-    std::function<void(DebugStop)> debugger;
+    Hook<void(DebugStop)> debugger{"the debugger's hold on the processor"};
 
     // Host writes into code that has already run (a debugger loading or patching it) take
     // effect only once its translation is dropped.
@@ -141,6 +142,10 @@ public:
     // accounted as executed, instruction for instruction, without running them.
     void set_idle_skip(bool on) { idle_skip_ = on; }
     std::uint64_t skipped_instructions() const { return skipped_instructions_; }
+
+    // Where a data access reported during the block running now came from: the instruction
+    // that made it, found on this rare path (see core/arm_access), or the block's start.
+    AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
@@ -181,6 +186,9 @@ private:
 
     std::uint32_t pc_ = 0;           // where the processor resumes
     std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
+    std::uint32_t block_size_ = 0;
+    unsigned device_accesses_in_block_ = 0;
+    bool in_device_access_ = false;
     Time until_ = 0;
     bool ran_in_slice_ = false;
     bool stop_requested_ = false;

@@ -21,17 +21,19 @@ std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {
     return it->second;
 }
 
-std::string ElfImage::describe(std::uint32_t address) const {
+std::optional<std::string> ElfImage::symbol_at(std::uint32_t address) const {
     auto it = std::upper_bound(by_address_.begin(), by_address_.end(), address,
                                [](std::uint32_t a, const Sized& s) { return a < s.address; });
-    if (it != by_address_.begin()) {
-        --it;
-        if (address - it->address < it->size) {
-            char off[16];
-            std::snprintf(off, sizeof off, "+0x%x", address - it->address);
-            return it->name + (address == it->address ? "" : off);
-        }
-    }
+    if (it == by_address_.begin()) return std::nullopt;
+    --it;
+    if (address - it->address >= it->size) return std::nullopt;
+    char off[16];
+    std::snprintf(off, sizeof off, "+0x%x", address - it->address);
+    return it->name + (address == it->address ? "" : off);
+}
+
+std::string ElfImage::describe(std::uint32_t address) const {
+    if (auto name = symbol_at(address)) return *name;
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", address);
     return text;

@@ -42,7 +42,9 @@ public:
     const std::vector<ElfSegment>& segments() const { return segments_; }
     const std::vector<ElfSection>& sections() const { return sections_; }
     std::optional<std::uint32_t> symbol(const std::string& name) const;
-    // The function or object whose range holds `address`, for traces ("isr_tick+0x1c").
+    // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
+    // nullopt; describe() falls back to the address itself.
+    std::optional<std::string> symbol_at(std::uint32_t address) const;
     std::string describe(std::uint32_t address) const;
     const std::map<std::string, std::uint32_t>& symbols() const { return symbols_; }
 

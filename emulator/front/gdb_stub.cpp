@@ -254,17 +254,17 @@ GdbStub::GdbStub(Board& board, std::uint16_t port) : board_(&board) {
 }
 
 void GdbStub::attach(Board& board) {
+    board_->cpu.debugger.disconnect();
     if (board_ != &board) {
-        board_->cpu.debugger = nullptr;
         breakpoints_.clear();  // they belonged to the old board's processor
         watchpoints_.clear();
     }
     board_ = &board;
-    board_->cpu.debugger = [this](Cpu::DebugStop why) { on_stop(why); };
+    board_->cpu.debugger.connect([this](Cpu::DebugStop why) { on_stop(why); });
 }
 
 GdbStub::~GdbStub() {
-    board_->cpu.debugger = nullptr;
+    board_->cpu.debugger.disconnect();
     client_.reset();
     ::close(listener_);
 }

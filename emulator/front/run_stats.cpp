@@ -13,9 +13,14 @@ nlohmann::json board_stats(const Board& board) {
     s["idle_skipped_instructions"] = board.cpu.skipped_instructions();
     s["unimplemented_accesses"] = board.diagnostics.unimplemented_count();
     nlohmann::json list = nlohmann::json::array();
-    for (const UnimplementedAccess& a : board.diagnostics.unimplemented_accesses())
-        list.push_back({{"address", hex_address(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex_address(a.pc)}});
+    for (const RefusedAccess& a : board.diagnostics.refused_accesses())
+        if (a.kind == Refusal::Unimplemented)
+            list.push_back({{"address", hex_address(a.address)}, {"size", a.size}, {"write", a.write},
+                            {"pc", hex_address(a.pc)}});
     s["unimplemented"] = list;
+    s["refused_accesses"] = {{"wrong_width", board.diagnostics.refused_count(Refusal::WrongWidth)},
+                             {"read_only_writes", board.diagnostics.refused_count(Refusal::ReadOnly)},
+                             {"write_only_reads", board.diagnostics.refused_count(Refusal::WriteOnly)}};
     s["misaligned_accesses"] = board.diagnostics.misaligned_count();
     s["warnings"] = board.diagnostics.warnings();
     s["led_toggles"] = board.leds.toggles();
@@ -31,7 +36,7 @@ nlohmann::json board_stats(const Board& board) {
     nlohmann::json irq = nlohmann::json::object();
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
         if (const Board::IrqRecord& r = board.irq_records()[n]; r.count)
-            irq[Board::source_name(n)] = {{"count", r.count},
+            irq[std::string(InterruptController::source_name(n))] = {{"count", r.count},
                                           {"max_instructions", r.max_instructions},
                                           {"total_instructions", r.total_instructions}};
     s["irq"] = irq;

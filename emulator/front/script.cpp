@@ -73,11 +73,13 @@ std::vector<ScriptLine> parse_script(const std::string& text, const std::string&
 
 ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines)
     : board_(board), file_name_(std::move(file_name)), lines_(std::move(lines)) {
-    board_.uart0.on_transmit = [this](std::uint8_t byte) {
+    serial_tap_ = board_.uart0.transmitted.connect([this](std::uint8_t byte) {
         output_.push_back(static_cast<char>(byte));
         if (serial_sink) serial_sink(byte);
-    };
+    });
 }
+
+ScriptRunner::~ScriptRunner() { board_.uart0.transmitted.disconnect(serial_tap_); }
 
 void ScriptRunner::add_command(const std::string& name, Handler handler) {
     commands_.emplace_back(name, std::move(handler));

@@ -40,6 +40,9 @@ public:
     enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped };
 
     ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Runs the script until it ends, quits, fails, or virtual time reaches `deadline`.
     Result run(Time deadline);
@@ -62,6 +65,7 @@ public:
 private:
     ScriptStatus execute(const ScriptLine& line);
     Board& board_;
+    std::size_t serial_tap_ = 0;
     std::string file_name_;
     std::vector<ScriptLine> lines_;
     std::string output_;

@@ -6,13 +6,65 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kRtccon = 0x40, kRtcalm = 0x50, kAlmsec = 0x54, kAlmyear = 0x68, kRtcrst = 0x6C;
-constexpr std::uint32_t kBcdsec = 0x70, kBcdyear = 0x88, kTicnt = 0x8C;
 constexpr Time kSecond = kTicksPerSecond;
 constexpr std::uint64_t kSecondsPerDay = 86400;
 
-// Register widths of ALMSEC..ALMYEAR, the same as of the counters they match.
-constexpr std::array<std::uint32_t, 6> kAlarmWidths{0x7F, 0x7F, 0x3F, 0x3F, 0x1F, 0xFF};
+constexpr Field kRtcconFields[] = {
+    {"RTCEN", 0, 1, "access to the counters enabled"}, {"CLKSEL", 1, 1, "test: the divider's clock"},
+    {"CNTSEL", 2, 1, "test: the counters' carries"}, {"CLKRST", 3, 1, "the seconds divider held in reset"},
+};
+constexpr Field kRtcalmFields[] = {
+    {"SECEN", 0, 1}, {"MINEN", 1, 1}, {"HOUREN", 2, 1}, {"DAYEN", 3, 1}, {"MONEN", 4, 1}, {"YEAREN", 5, 1},
+    {"ALMEN", 6, 1, "the alarm enabled"},
+};
+constexpr Field kRtcrstFields[] = {
+    {"SECCR", 0, 3, "round boundary: 3 30 s, 4 40 s, 5 50 s"}, {"SRSTEN", 3, 1, "round the seconds now"},
+};
+constexpr Field kTicntFields[] = {{"TICK_COUNT", 0, 7, "a tick every (n + 1)/128 s"}, {"TICK_INT_ENABLE", 7, 1}};
+constexpr Field kTensAndUnits[] = {{"UNITS", 0, 4}, {"TENS", 4, 4}};
+
+// The clock's registers are byte registers that also take the word accesses the firmware makes:
+// the value travels in bits 7..0.
+constexpr std::uint8_t kByteOrWord = kByte | kWord;
+constexpr Register bcd(std::string_view name, std::uint32_t offset, std::string_view description,
+                       std::uint32_t digits, Storage storage = Storage::Model, bool live = true) {
+    return {.name = name, .offset = offset, .description = description, .writable = digits, .widths = kByteOrWord,
+            .storage = storage, .live = live, .fields = kTensAndUnits};
+}
+constexpr Register alarm(std::string_view name, std::uint32_t offset, std::string_view description,
+                         std::uint32_t digits) {
+    return bcd(name, offset, description, digits, Storage::Table, false);
+}
+
+// Offsets from RTCCON, the block's first register.
+constexpr Register kRegisters[] = {
+    {.name = "RTCCON", .offset = 0x00, .description = "Clock control", .writable = 0xF, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kRtcconFields},
+    {.name = "RTCALM", .offset = 0x10, .description = "Alarm control", .writable = 0x7F, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kRtcalmFields},
+    alarm("ALMSEC", 0x14, "Alarm seconds, BCD", 0x7F),
+    alarm("ALMMIN", 0x18, "Alarm minutes, BCD", 0x7F),
+    alarm("ALMHOUR", 0x1C, "Alarm hours, BCD", 0x3F),
+    alarm("ALMDAY", 0x20, "Alarm day of the month, BCD", 0x3F),
+    alarm("ALMMON", 0x24, "Alarm month, BCD", 0x1F),
+    alarm("ALMYEAR", 0x28, "Alarm year within the century, BCD", 0xFF),
+    {.name = "RTCRST", .offset = 0x2C, .description = "Round reset of the seconds", .writable = 0xF,
+     .widths = kByteOrWord, .storage = Storage::Model, .fields = kRtcrstFields},
+    bcd("BCDSEC", 0x30, "Seconds, BCD", 0x7F),
+    bcd("BCDMIN", 0x34, "Minutes, BCD", 0x7F),
+    bcd("BCDHOUR", 0x38, "Hours, BCD", 0x3F),
+    bcd("BCDDAY", 0x3C, "Day of the month, BCD", 0x3F),
+    bcd("BCDDATE", 0x40, "Day of the week, 1 Sunday to 7 Saturday", 0x07),
+    bcd("BCDMON", 0x44, "Month, BCD", 0x1F),
+    bcd("BCDYEAR", 0x48, "Year within the century, BCD", 0xFF),
+    {.name = "TICNT", .offset = 0x4C, .description = "Tick time count", .writable = 0xFF, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kTicntFields},
+};
+constexpr unsigned RTCCON = register_index(kRegisters, "RTCCON"), RTCALM = register_index(kRegisters, "RTCALM"),
+                   ALMSEC = register_index(kRegisters, "ALMSEC"), RTCRST = register_index(kRegisters, "RTCRST"),
+                   BCDSEC = register_index(kRegisters, "BCDSEC"), BCDYEAR = register_index(kRegisters, "BCDYEAR"),
+                   TICNT = register_index(kRegisters, "TICNT");
+static_assert(BCDYEAR - BCDSEC == 6 && register_index(kRegisters, "ALMYEAR") - ALMSEC == 5);
 
 unsigned bcd_value(std::uint8_t v) { return (v >> 4) * 10u + (v & 0xFu); }
 std::uint8_t to_bcd(unsigned v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
@@ -64,18 +116,11 @@ RtcCounters masked(RtcCounters c) {
     return c;
 }
 
-std::uint8_t* counter_field(RtcCounters& c, std::uint32_t offset) {
-    switch (offset) {
-        case 0x70: return &c.sec;
-        case 0x74: return &c.min;
-        case 0x78: return &c.hour;
-        case 0x7C: return &c.mday;
-        case 0x80: return &c.wday;
-        case 0x84: return &c.mon;
-        case 0x88: return &c.year;
-        default: return nullptr;
-    }
-}
+// The counters in register order from BCDSEC: BCDDAY holds the day of the month, BCDDATE the
+// day of the week.
+constexpr std::uint8_t RtcCounters::*kCounters[7] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
+                                                     &RtcCounters::mday, &RtcCounters::wday, &RtcCounters::mon,
+                                                     &RtcCounters::year};
 
 // Days from 1 January 2000, a Saturday.
 unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
@@ -116,8 +161,9 @@ RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
     return c;
 }
 
-RealTimeClock::RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics)
-    : scheduler_(scheduler), intc_(intc), diagnostics_(diagnostics), tick_(scheduler), alarm_(scheduler) {}
+RealTimeClock::RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics)
+    : Device("real-time clock", "RTC", kRegisters, diagnostics), scheduler_(scheduler), diagnostics_(diagnostics),
+      tick_(scheduler), alarm_(scheduler) {}
 
 RtcCounters RealTimeClock::counters() const { return carried(counters_, next_carry_); }
 
@@ -157,8 +203,8 @@ void RealTimeClock::check_alarm() {
     static constexpr std::uint8_t RtcCounters::*kFields[6] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
                                                               &RtcCounters::mday, &RtcCounters::mon, &RtcCounters::year};
     for (unsigned i = 0; i < 6; ++i)
-        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != alarm_fields_[i]) return;
-    intc_.raise(kAlarmSource);
+        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != value(ALMSEC + i)) return;
+    alarm();
 }
 
 void RealTimeClock::schedule_alarm() {
@@ -188,7 +234,7 @@ void RealTimeClock::start_tick() {
 
 void RealTimeClock::schedule_tick() {
     tick_.at(tick_at_, [this] {
-        intc_.raise(kTickSource);
+        tick();
         tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
         schedule_tick();
     });
@@ -204,93 +250,77 @@ void RealTimeClock::round_reset() {
     else counters_.sec = 0;
 }
 
-std::optional<std::uint32_t> RealTimeClock::read_counter(std::uint32_t offset) {
+std::uint32_t RealTimeClock::read_counter(unsigned counter, bool effects) {
     if (!access_enabled()) {
-        if (!warned_read_) {
+        if (!warned_read_ && effects) {
             warned_read_ = true;
             diagnostics_.warn("the real-time clock's counters were read with RTCCON bit 0 (access enable) clear: "
                               "they read 0; set the bit for the span of a reading");
         }
         return 0;
     }
+    if (!effects) return counters().*kCounters[counter];  // carrying with the alarm on may raise it
     catch_up();
-    return *counter_field(counters_, offset);
+    return counters_.*kCounters[counter];
 }
 
-bool RealTimeClock::write_counter(std::uint32_t offset, std::uint32_t value) {
+void RealTimeClock::write_counter(unsigned counter, std::uint32_t value) {
     if (!access_enabled()) {
         if (!warned_write_) {
             warned_write_ = true;
             diagnostics_.warn("a write to the real-time clock's counters did not reach the clock: RTCCON bit 0 "
                               "(access enable) was clear; set it for the span of a setting");
         }
-        return true;
+        return;
     }
     catch_up();
-    *counter_field(counters_, offset) = static_cast<std::uint8_t>(value);
+    counters_.*kCounters[counter] = static_cast<std::uint8_t>(value);
     counters_ = masked(counters_);
-    written_ |= static_cast<std::uint8_t>(1u << ((offset - kBcdsec) / 4));
-    return true;
+    written_ |= static_cast<std::uint8_t>(1u << counter);
 }
 
-Time RealTimeClock::stable_until(std::uint32_t offset) const {
-    if (offset < kBcdsec || offset > kBcdyear || !access_enabled() || divider_held()) return kNever;
+Time RealTimeClock::live_until(unsigned, unsigned) const {
+    if (!access_enabled() || divider_held()) return kNever;
     return next_carry_ > scheduler_.now() ? next_carry_ : 0;
 }
 
-std::optional<std::uint32_t> RealTimeClock::read(std::uint32_t offset, unsigned) {
-    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return read_counter(offset);
-    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) return alarm_fields_[(offset - kAlmsec) / 4];
-    switch (offset) {
-        case kRtccon: return rtccon_;
-        case kRtcalm: return rtcalm_;
-        case kRtcrst: return rtcrst_;
-        case kTicnt: return ticnt_;
-        default: return std::nullopt;
-    }
+std::optional<std::uint32_t> RealTimeClock::read_register(unsigned index, unsigned, bool effects) {
+    if (index >= BCDSEC && index <= BCDYEAR) return read_counter(index - BCDSEC, effects);
+    if (index == RTCCON) return rtccon_;
+    if (index == RTCALM) return rtcalm_;
+    if (index == RTCRST) return rtcrst_;
+    return ticnt_;
 }
 
-bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return write_counter(offset, value);
-    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) {
-        unsigned i = (offset - kAlmsec) / 4;
-        alarm_fields_[i] = value & kAlarmWidths[i];
-        return true;
-    }
-    switch (offset) {
-        case kRtccon: {
-            catch_up();
-            bool was_held = divider_held(), was_open = access_enabled();
-            rtccon_ = value & 0xF;
-            if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
-            if (was_open != access_enabled()) {
-                setting_base_ = counters_;
-                setting_base_carry_ = next_carry_;
-                written_ = 0;
-            }
-            if ((rtccon_ & 6) && !warned_test_mode_) {
-                warned_test_mode_ = true;
-                diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
-                                  "modelled: the clock counts normally");
-            }
-            schedule_alarm();
-            return true;
+void RealTimeClock::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index >= BCDSEC && index <= BCDYEAR) return write_counter(index - BCDSEC, value);
+    if (index == RTCCON) {
+        catch_up();
+        bool was_held = divider_held(), was_open = access_enabled();
+        rtccon_ = value;
+        if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
+        if (was_open != access_enabled()) {
+            setting_base_ = counters_;
+            setting_base_carry_ = next_carry_;
+            written_ = 0;
         }
-        case kRtcalm:
-            catch_up();
-            rtcalm_ = value & 0x7F;
-            schedule_alarm();
-            return true;
-        case kRtcrst:
-            catch_up();
-            rtcrst_ = value & 0xF;
-            if (rtcrst_ & 8) round_reset();
-            return true;
-        case kTicnt:
-            ticnt_ = value & 0xFF;
-            start_tick();
-            return true;
-        default: return false;
+        if ((rtccon_ & 6) && !warned_test_mode_) {
+            warned_test_mode_ = true;
+            diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
+                              "modelled: the clock counts normally");
+        }
+        schedule_alarm();
+    } else if (index == RTCALM) {
+        catch_up();
+        rtcalm_ = value;
+        schedule_alarm();
+    } else if (index == RTCRST) {
+        catch_up();
+        rtcrst_ = value;
+        if (rtcrst_ & 8) round_reset();
+    } else if (index == TICNT) {
+        ticnt_ = value;
+        start_tick();
     }
 }
 

@@ -25,8 +25,8 @@
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
-#include "soc/interrupt_controller.hpp"
 
 #include <array>
 #include <cstdint>
@@ -62,16 +62,13 @@ struct RtcKeptState {
 
 class RealTimeClock : public Device {
 public:
-    static constexpr unsigned kAlarmSource = 1, kTickSource = 20;
     static constexpr Time kTickEdge = kTicksPerSecond / 128;
 
-    RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics);
+    RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics);
 
-    std::string_view name() const override { return "real-time clock"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // The counters change at the next carry; every other register only when written.
-    Time stable_until(std::uint32_t offset) const override;
+    // The alarm matched, and the tick: the clock's two interrupt requests.
+    Hook<void()> alarm{"the real-time clock's alarm request"};
+    Hook<void()> tick{"the real-time clock's tick request"};
 
     // The counters now, carried up to the present virtual time.
     RtcCounters counters() const;
@@ -94,6 +91,12 @@ public:
     // a second, more than 0).
     void restore(const RtcKeptState& state, std::uint64_t seconds_away);
 
+protected:
+    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    // The counters change at the next carry; every other register only when written.
+    Time live_until(unsigned index, unsigned element) const override;
+
 private:
     bool access_enabled() const { return rtccon_ & 1u; }
     bool divider_held() const { return rtccon_ & 8u; }
@@ -105,21 +108,19 @@ private:
     void start_tick();
     void schedule_tick();
     void round_reset();
-    std::optional<std::uint32_t> read_counter(std::uint32_t offset);
-    bool write_counter(std::uint32_t offset, std::uint32_t value);
+    std::uint32_t read_counter(unsigned counter, bool effects);
+    void write_counter(unsigned counter, std::uint32_t value);
 
     Scheduler& scheduler_;
-    InterruptController& intc_;
     Diagnostics& diagnostics_;
     Event tick_;
     Event alarm_;
     RtcCounters counters_;            // as they stood at the last carry before next_carry_
     Time next_carry_ = kTicksPerSecond;
     std::uint32_t rtccon_ = 0, rtcalm_ = 0, rtcrst_ = 0, ticnt_ = 0;
-    std::array<std::uint32_t, 6> alarm_fields_{};  // ALMSEC, ALMMIN, ALMHOUR, ALMDAY, ALMMON, ALMYEAR
     Time tick_at_ = 0;
     // The setting under way: the counters when the access was enabled, and the counters
-    // written since (bit n for the register at BCDSEC + 4n).
+    // written since (bit n for the nth counter from BCDSEC).
     RtcCounters setting_base_;
     Time setting_base_carry_ = 0;
     std::uint8_t written_ = 0;

@@ -253,14 +253,14 @@ TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
                                                 {data + kBufferBytes, 64, true, false}};
         std::string stray;
         for (const auto& w : watched) board->cpu.add_watchpoint(w);
-        board->cpu.debugger = [&](emu::Cpu::DebugStop s) {
+        board->cpu.debugger.connect([&](emu::Cpu::DebugStop s) {
             if (s != emu::Cpu::DebugStop::Watchpoint || !stray.empty() || !board->cpu.watch_hit()) return;
             char text[40];
             std::snprintf(text, sizeof text, "read of 0x%08x", board->cpu.watch_hit()->address);
             stray = text;
-        };
+        });
         call("lcd_putWallpaper", {c.address});
-        board->cpu.debugger = nullptr;
+        board->cpu.debugger.disconnect();
         for (const auto& w : watched) board->cpu.remove_watchpoint(w);
 
         EXPECT_EQ(first_difference(frame(), want.bytes), "") << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;

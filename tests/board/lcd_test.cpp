@@ -165,9 +165,9 @@ protected:
         read_past_slot = false;
         emu::Cpu::Watchpoint past{address + emu::kPictureSlots.slot_bytes, kBufferBytes, true, false};
         board->cpu.add_watchpoint(past);
-        board->cpu.debugger = [this](emu::Cpu::DebugStop s) { if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true; };
+        board->cpu.debugger.connect([this](emu::Cpu::DebugStop s) { if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true; });
         call("lcd_putWallpaper", {address});
-        board->cpu.debugger = nullptr;
+        board->cpu.debugger.disconnect();
         board->cpu.remove_watchpoint(past);
         EXPECT_FALSE(read_past_slot) << "the copy read past the picture's 64 KB";
     }

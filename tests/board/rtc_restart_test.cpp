@@ -31,8 +31,7 @@ emu::RtcCounters at(const char* text) { return emu::parse_rtc_date_time(text).va
 struct RestartedClock {
     emu::Scheduler scheduler;
     emu::Diagnostics diagnostics;
-    emu::InterruptController intc{diagnostics};
-    emu::RealTimeClock rtc{scheduler, intc, diagnostics};
+    emu::RealTimeClock rtc{scheduler, diagnostics};
 };
 
 class RtcRestartTest : public BoardTest {

@@ -35,15 +35,17 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     if (with_media)
         for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
     board->boot();
-    board->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
+    board->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
     scratch_next_ = kScratchBase;
 }
 
 void BoardTest::TearDown() {
     if (!board) return;
-    EXPECT_EQ(board->diagnostics.unimplemented_count(), 0u) << "the firmware touched registers no model implements";
-    for (const emu::UnimplementedAccess& a : board->diagnostics.unimplemented_accesses())
-        ADD_FAILURE() << "unimplemented " << (a.write ? "write" : "read") << " at 0x" << std::hex << a.address
+    EXPECT_EQ(board->diagnostics.refused_count(), 0u)
+        << "the firmware made register accesses the chip would refuse or no model implements";
+    for (const emu::RefusedAccess& a : board->diagnostics.refused_accesses())
+        ADD_FAILURE() << "refused " << a.size * 8 << "-bit " << (a.write ? "write" : "read") << " of "
+                      << (a.register_name.empty() ? "nothing" : a.register_name) << " at 0x" << std::hex << a.address
                       << " (pc 0x" << a.pc << ")";
     EXPECT_EQ(board->diagnostics.misaligned_count(), 0u) << "the firmware made misaligned accesses";
 }
@@ -70,12 +72,21 @@ std::uint32_t BoardTest::peek32(std::uint32_t address) {
         std::memcpy(&v, p, 4);
         return v;
     }
-    return board->bus.read(address, 4);
+    // A register, as the debugger sees it: without the read's effects.
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        std::optional<std::uint8_t> byte = board->bus.peek_byte(address + i);
+        if (!byte) ADD_FAILURE() << "no register at 0x" << std::hex << address + i;
+        v |= static_cast<std::uint32_t>(byte.value_or(0)) << (8 * i);
+    }
+    return v;
 }
 
 std::uint8_t BoardTest::peek8(std::uint32_t address) {
     if (std::uint8_t* p = board->cpu.host_pointer(address, 1)) return *p;
-    return static_cast<std::uint8_t>(board->bus.read(address, 1));
+    std::optional<std::uint8_t> byte = board->bus.peek_byte(address);
+    if (!byte) ADD_FAILURE() << "no register at 0x" << std::hex << address;
+    return byte.value_or(0);
 }
 
 void BoardTest::poke32(std::uint32_t address, std::uint32_t value) {
