@@ -23,6 +23,8 @@ public:
     // The debugger's look: the byte at `address` as a read of its register would give it now,
     // without the read's effects; nullopt where no register is.
     std::optional<std::uint8_t> peek_byte(std::uint32_t address);
+    // Whether a device is mapped at `address`.
+    bool decodes(std::uint32_t address) const { return find(address) != nullptr; }
 
     struct Region {
         std::uint32_t base;

@@ -490,16 +490,25 @@ std::string GdbStub::read_registers() const {
     return s;
 }
 
-// Memory is SDRAM and the internal SRAM. Device registers are not offered: reading one can
-// change the device (a FIFO pops), which a debugger's look must never do.
+// Memory is SDRAM and the internal SRAM, read as it is; a device register is read as the
+// firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
+// that a debugger's look never changes the board. A read that reaches where no register is ends
+// there: the debugger gets the bytes before it, or an error for the first.
 std::string GdbStub::read_memory(const std::string& args) const {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
-    const std::uint8_t* bytes = board_->cpu.host_pointer(address, length);
-    if (!bytes) return "E14";
+    if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
+        std::string s;
+        for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
+        return s;
+    }
     std::string s;
-    for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
-    return s;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        std::optional<std::uint8_t> byte = board_->bus.peek_byte(address + i);
+        if (!byte) break;
+        s += hex_byte(*byte);
+    }
+    return s.empty() ? "E14" : s;
 }
 
 std::string GdbStub::write_memory(const std::string& args, bool binary) {
@@ -519,10 +528,18 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     }
     if (bytes.size() != length) return "E01";
     if (length == 0) return "OK";
-    std::uint8_t* target = board_->cpu.host_pointer(address, length);
-    if (!target) return "E14";
-    std::memcpy(target, bytes.data(), length);
-    board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
+    if (std::uint8_t* target = board_->cpu.host_pointer(address, length)) {
+        std::memcpy(target, bytes.data(), length);
+        board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
+        return "OK";
+    }
+    // A device register: one access of the written width, through the model as the processor's
+    // store would go (a write the chip refuses is reported as the debugger's).
+    if ((length != 1 && length != 2 && length != 4) || address % length || !board_->bus.decodes(address)) return "E14";
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
+    board_->bus.write(address, value, length);
     return "OK";
 }
 
