@@ -21,11 +21,21 @@ Device::Device(std::string_view name, std::string_view identifier, std::span<con
         const Register& r = registers_[i];
         first_value_.push_back(static_cast<std::uint32_t>(values_.size()));
         values_.insert(values_.end(), r.count, r.reset);
+        const Path model = r.read_effect != ReadEffect::None ? Path::ModelWithEffect
+                           : r.live                           ? Path::ModelLive
+                                                              : Path::Model;
+        const Path read = r.storage == Storage::Absent || r.access == Access::WriteOnly ? Path::Refuse
+                          : r.storage == Storage::Table                                  ? Path::Table
+                                                                                         : model;
+        const Path write = r.storage == Storage::Absent || r.access == Access::ReadOnly ? Path::Refuse
+                           : r.storage == Storage::Table                                 ? Path::Table
+                                                                                         : Path::Model;
         for (std::uint32_t e = 0; e < r.count; ++e)
             for (unsigned b = 0; b < element_bytes(r); ++b) {
                 Slot& s = slots_[r.offset + e * r.stride + b];
                 if (s.index != kNone) throw std::logic_error(std::string(name) + ": registers overlap in the table");
-                s = {static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(e), static_cast<std::uint8_t>(b)};
+                s = {first_value_.back() + e, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(e),
+                     static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b == 0 ? r.widths : 0), read, write};
             }
     }
 }
@@ -51,48 +61,73 @@ void Device::refuse(Refusal kind, std::uint32_t offset, unsigned size, bool writ
 }
 
 std::uint32_t Device::read(std::uint32_t offset, unsigned size, Time& stable_until) {
+    if (offset < slots_.size()) {
+        const Slot& s = slots_[offset];
+        if (s.widths & size) {
+            switch (s.read) {
+                case Path::Table: return values_[s.value];
+                case Path::Model:
+                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) return *v;
+                    break;
+                case Path::ModelWithEffect:
+                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) {
+                        stable_until = 0;
+                        return *v;
+                    }
+                    break;
+                case Path::ModelLive:
+                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) {
+                        stable_until = std::min(stable_until, live_until(s.index, s.element));
+                        return *v;
+                    }
+                    break;
+                case Path::Refuse: break;
+            }
+        }
+    }
+    return refuse_read(offset, size, stable_until);
+}
+
+std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& stable_until) {
+    stable_until = 0;  // a refused read is never polled idle
     const Slot* s = slot(offset);
     if (!s || s->index == kNone || s->byte != 0) {
-        stable_until = 0;
         refuse(Refusal::Unimplemented, offset, size, false, 0, nullptr);
         return 0;
     }
     const Register& r = registers_[s->index];
-    Refusal refusal = Refusal::Unimplemented;
-    if (r.storage == Storage::Absent) refusal = Refusal::Unimplemented;
-    else if (!(r.widths & size)) refusal = Refusal::WrongWidth;
-    else if (r.access == Access::WriteOnly) refusal = Refusal::WriteOnly;
-    else if (r.storage == Storage::Table) {
-        if (r.read_effect != ReadEffect::None || r.live) stable_until = 0;  // a table keeps neither
-        return value(s->index, s->element);
-    } else if (std::optional<std::uint32_t> v = read_register(s->index, s->element, true)) {
-        if (r.read_effect != ReadEffect::None) stable_until = 0;
-        else if (r.live) stable_until = std::min(stable_until, live_until(s->index, s->element));
-        return *v;
-    }
-    stable_until = 0;
-    refuse(refusal, offset, size, false, 0, s);
+    Refusal kind = Refusal::Unimplemented;  // an absent register, or nothing answered
+    if (r.storage != Storage::Absent && !(r.widths & size)) kind = Refusal::WrongWidth;
+    else if (r.storage != Storage::Absent && r.access == Access::WriteOnly) kind = Refusal::WriteOnly;
+    refuse(kind, offset, size, false, 0, s);
     return 0;
 }
 
 void Device::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
+    if (offset < slots_.size()) {
+        const Slot& s = slots_[offset];
+        if (s.widths & size) {
+            const Register& r = registers_[s.index];
+            const std::uint32_t written = value & r.writable;
+            if (s.write == Path::Table) {
+                std::uint32_t& kept = values_[s.value];
+                kept = r.write_one_to_clear ? kept & ~written : (kept & ~r.writable) | written;
+                return write_register(s.index, s.element, kept);
+            }
+            if (s.write == Path::Model) return write_register(s.index, s.element, written);
+        }
+    }
+    refuse_write(offset, value, size);
+}
+
+void Device::refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     const Slot* s = slot(offset);
-    if (!s || s->index == kNone || s->byte != 0) {
-        refuse(Refusal::Unimplemented, offset, size, true, value, nullptr);
-        return;
-    }
+    if (!s || s->index == kNone || s->byte != 0) return refuse(Refusal::Unimplemented, offset, size, true, value, nullptr);
     const Register& r = registers_[s->index];
-    if (r.storage == Storage::Absent) return refuse(Refusal::Unimplemented, offset, size, true, value, s);
-    if (!(r.widths & size)) return refuse(Refusal::WrongWidth, offset, size, true, value, s);
-    if (r.access == Access::ReadOnly) return refuse(Refusal::ReadOnly, offset, size, true, value, s);
-    const std::uint32_t written = value & r.writable;
-    if (r.storage == Storage::Table) {
-        std::uint32_t& kept = values_[first_value_[s->index] + s->element];
-        kept = r.write_one_to_clear ? kept & ~written : (kept & ~r.writable) | written;
-        write_register(s->index, s->element, kept);
-    } else {
-        write_register(s->index, s->element, written);
-    }
+    Refusal kind = Refusal::Unimplemented;
+    if (r.storage != Storage::Absent && !(r.widths & size)) kind = Refusal::WrongWidth;
+    else if (r.storage != Storage::Absent && r.access == Access::ReadOnly) kind = Refusal::ReadOnly;
+    refuse(kind, offset, size, true, value, s);
 }
 
 std::optional<std::uint32_t> Device::peek(std::uint32_t offset) {

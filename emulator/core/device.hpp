@@ -70,13 +70,21 @@ protected:
     virtual Time live_until(unsigned index, unsigned element) const;
 
 private:
+    // How an access goes, worked out from the table once: the path a processor's access takes is
+    // a lookup and a switch, and everything the chip would refuse leaves it.
+    enum class Path : std::uint8_t { Refuse, Table, Model, ModelWithEffect, ModelLive };
     struct Slot {
-        std::uint16_t index = kNone;  // of the register in the table
+        std::uint32_t value = 0;       // its place among the values the table keeps
+        std::uint16_t index = kNone;   // of the register in the table
         std::uint16_t element = 0;
-        std::uint8_t byte = 0;        // of the register at this offset
+        std::uint8_t byte = 0;         // of the register at this offset
+        std::uint8_t widths = 0;       // sizes an access here may have: none but at a register's start
+        Path read = Path::Refuse, write = Path::Refuse;
     };
     static constexpr std::uint16_t kNone = 0xFFFF;
     const Slot* slot(std::uint32_t offset) const { return offset < slots_.size() ? &slots_[offset] : nullptr; }
+    std::uint32_t refuse_read(std::uint32_t offset, unsigned size, Time& stable_until);
+    void refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size);
     void refuse(Refusal kind, std::uint32_t offset, unsigned size, bool write, std::uint32_t value, const Slot* s);
 
     std::string_view name_, identifier_, suffix_;
