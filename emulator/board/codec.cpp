@@ -244,7 +244,6 @@ AudioFrame Codec::process(AudioFrame in) const {
 
 void Codec::iis_frames(Time first, AudioFrame frame, std::uint64_t count) {
     const AudioFrame out = process(frame);
-    frames_output_ += count;
     if (!(out == AudioFrame{})) {
         sounded_ = true;
         last_sound_ = first + (count - 1) * line_.frame_period;

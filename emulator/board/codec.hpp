@@ -107,7 +107,6 @@ public:
     // Time of the last frame with a non-zero sample, and whether there was one.
     bool has_sounded() const { return sounded_; }
     Time last_sound() const { return last_sound_; }
-    std::uint64_t frames_output() const { return frames_output_; }
 
 private:
     void violation(const char* what, Time measured, Time minimum);
@@ -142,7 +141,6 @@ private:
     Signal<Time, AudioFrame, std::uint64_t> output_;
     bool sounded_ = false;
     Time last_sound_ = 0;
-    std::uint64_t frames_output_ = 0;
 };
 
 }  // namespace emu

@@ -34,7 +34,6 @@ public:
     // The contact of `key` chatters for `duration` from now and ends open. One key bounces at a
     // time: a new bounce replaces one still running.
     void bounce(unsigned key, Time duration);
-    bool key_down_line() const { return closed() == 0; }
     std::uint64_t presses() const { return presses_; }
 
     // "0".."9", "A".."F" (either case) -> scancode.

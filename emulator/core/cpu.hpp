@@ -84,7 +84,6 @@ public:
     // The interrupt controller's IRQ output. The IRQ is taken at an instruction boundary while
     // the line is high and the CPSR I bit clear.
     void set_irq_line(bool high) { irq_line_ = high; }
-    bool irq_line() const { return irq_line_; }
     // Where the boot program jumps after IRQ entry: the handler of the source being served.
     Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
@@ -97,13 +96,11 @@ public:
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
-    std::uint32_t halt_address() const { return halt_address_; }
     // A breakpoint anywhere in a block stops the processor exactly at its address: the block
     // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
     // keep no per-instruction hook.
     void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
     void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
-    bool has_breakpoint(std::uint32_t address) const { return breakpoints_.count(address) != 0; }
     // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
     StopReason step();
 
@@ -149,7 +146,6 @@ public:
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
-    bool in_irq() const { return in_irq_; }
     const std::string& bus_error() const { return bus_error_; }
 
 private:

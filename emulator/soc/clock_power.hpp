@@ -19,7 +19,6 @@ public:
     // Until the first PLLCON write the crystal drives the processor directly.
     std::uint64_t mclk() const { return mclk_; }
     bool clock_on(unsigned bit) const { return (clkcon() >> bit) & 1u; }
-    std::uint32_t clkcon() const;
     bool idle() const;
     // An interrupt request wakes the processor from idle.
     void wake();
@@ -33,6 +32,7 @@ protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
+    std::uint32_t clkcon() const;
     void recompute();
     bool pll_selected_ = false;
     std::uint64_t mclk_ = kCrystalHz;

@@ -30,10 +30,8 @@ public:
     // where the boot program goes through the IRQ exception slot.
     int serve();
 
-    bool irq_output() const { return irq_; }
     std::uint32_t pending() const { return pending_; }
     std::uint32_t mask() const;
-    std::uint32_t in_service() const { return in_service_; }
     bool vectored() const;
     // The manual's name of source n ("TIMER0"), from the pending register's fields.
     static std::string_view source_name(unsigned source);

@@ -14,7 +14,6 @@ class Watchdog : public Device {
 public:
     Watchdog(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
-    std::uint32_t wtcon() const { return wtcon_; }
     // The count reached zero with the interrupt enabled, or with the reset enabled.
     Hook<void()> interrupt{"the watchdog's interrupt request"};
     Hook<void()> reset{"the watchdog's reset output"};

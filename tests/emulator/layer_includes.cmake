@@ -9,7 +9,8 @@ set(layers core soc board front)
 set(allowed_core core)
 set(allowed_soc core soc firmware_map.hpp)
 set(allowed_board core soc board firmware_map.hpp)
-set(allowed_front core soc board front firmware_map.hpp)
+# The front ends may use the firmware's portable checks, built for the host.
+set(allowed_front core soc board front firmware_map.hpp bmp_check.h wav_locate.h)
 set(front_only_headers "SDL" "png.h" "nlohmann/" "fstream" "filesystem")
 set(core_only_headers "unicorn/")
 
