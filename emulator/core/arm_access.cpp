@@ -54,7 +54,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
     const unsigned rn = insn >> 16 & 0xF;
     const bool pre = insn >> 24 & 1, up = insn >> 23 & 1, load = insn >> 20 & 1;
     Accesses a;
-    if ((insn & 0x0C000000) == 0x04000000) {  // LDR, STR, LDRB, STRB
+    if ((insn >> 26 & 3) == 1) {  // LDR, STR, LDRB, STRB
         std::uint32_t offset = insn & 0xFFF;
         if (insn >> 25 & 1) {
             if (insn >> 4 & 1) return a;  // no transfer: undefined
@@ -62,7 +62,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
         }
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, insn >> 22 & 1 ? 1 : 4, !load);
-    } else if ((insn & 0x0E000000) == 0x08000000) {  // LDM, STM: ascending addresses, lowest first
+    } else if ((insn >> 25 & 7) == 4) {  // LDM, STM: ascending addresses, lowest first
         const unsigned n = static_cast<unsigned>(std::popcount(insn & 0xFFFF));
         std::uint32_t lowest = up ? reg(rn) + (pre ? 4 : 0) : reg(rn) - 4 * n + (pre ? 0 : 4);
         for (unsigned i = 0; i < n; ++i) a.add(lowest + 4 * i, 4, !load);
@@ -70,7 +70,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
         const unsigned size = insn >> 22 & 1 ? 1 : 4;
         a.add(reg(rn), size, false);
         a.add(reg(rn), size, true);
-    } else if ((insn & 0x0E000090) == 0x00000090 && (insn & 0x60)) {  // LDRH, STRH, LDRSB, LDRSH
+    } else if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) {  // LDRH, STRH, LDRSB, LDRSH
         const std::uint32_t offset = insn >> 22 & 1 ? (insn >> 4 & 0xF0) | (insn & 0xF) : reg(insn & 0xF);
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, (insn >> 5 & 3) == 2 ? 1 : 2, !load);

@@ -296,12 +296,13 @@ StopReason Cpu::step() {
 // ARM instructions that write memory: STR/STRB, STM, STRH, SWP, STC. A block with none of them
 // changes nothing but registers and flags.
 static bool writes_memory(std::uint32_t insn) {
-    if ((insn & 0x0C000000) == 0x04000000) return !(insn & (1u << 20));                 // STR, STRB
-    if ((insn & 0x0E000000) == 0x08000000) return !(insn & (1u << 20));                 // STM
-    if ((insn & 0x0E000090) == 0x00000090 && (insn & 0x60)) return !(insn & (1u << 20));  // STRH
-    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                                 // SWP, SWPB
-    if ((insn & 0x0E000000) == 0x0C000000) return !(insn & (1u << 20));                 // STC
-    if ((insn & 0x0F000000) == 0x0F000000) return true;                                 // SWI: not idle
+    const bool load = insn >> 20 & 1;
+    if ((insn >> 26 & 3) == 1) return !load;                                      // STR, STRB
+    if ((insn >> 25 & 7) == 4) return !load;                                      // STM
+    if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) return !load;  // STRH
+    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                           // SWP, SWPB
+    if ((insn >> 25 & 7) == 6) return !load;                                      // STC
+    if ((insn >> 24 & 0xF) == 0xF) return true;                                   // SWI: not idle
     return false;
 }
 

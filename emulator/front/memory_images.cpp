@@ -37,7 +37,8 @@ std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest) {
         MemoryImage image{};
         if (!(fields >> file) || (fields >> extra) || !parse_address(address, image.address))
             throw std::runtime_error(manifest.string() + ":" + std::to_string(number) +
-                                     ": expected 'ADDRESS FILE', e.g. '0x0C150000 arbol.bmp'");
+                                     ": expected 'ADDRESS FILE', e.g. '" + hex_address(kPictureSlots.base) +
+                                     " arbol.bmp'");
         image.file = manifest.parent_path() / file;
         images.push_back(image);
     }
@@ -48,7 +49,8 @@ MemoryImage parse_load_option(const std::string& text) {
     auto at = text.rfind('@');
     MemoryImage image{};
     if (at == std::string::npos || at == 0 || !parse_address(text.substr(at + 1), image.address))
-        throw std::runtime_error("--load " + text + ": expected FILE@ADDRESS, e.g. --load mine.bmp@0x0C150000");
+        throw std::runtime_error("--load " + text + ": expected FILE@ADDRESS, e.g. --load mine.bmp@" +
+                                 hex_address(kPictureSlots.base));
     image.file = text.substr(0, at);
     return image;
 }

@@ -24,7 +24,7 @@ TEST_F(LcdTest, InitProgramsTheScanOfTheBufferAndOnOffOnlySwitchIt) {
         {DP5_7, 0xEB7B5ED}, {DP3_4, 0x7DBE}, {DP4_5, 0x7EBDF}, {DP6_7, 0x7FDFBFE},
         {REDLUT, 0}, {GREENLUT, 0}, {BLUELUT, 0},
         {LCDCON2, 0x13CEF}, {LCDCON3, 0},
-        {LCDSADDR1, 0x10000000 | (buffer >> 1)},
+        {LCDSADDR1, (2u << 27) | (buffer >> 1)},  // MODESEL 2: 16 greys
         {LCDSADDR2, 0x20000000 | (((buffer + kBufferBytes) & 0x3FFFFF) >> 1)},
         {LCDSADDR3, 0x50}, {LCDCON1, 0x1C020},
     };
