@@ -154,6 +154,19 @@ std::uint32_t read_unicorn(uc_struct* uc, int id) {
 
 void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
 
+// r0..r14 of the current mode, then the CPSR, in one call.
+std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
+    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                 UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> values{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
+    return values;
+}
+
 }  // namespace
 
 std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
@@ -334,14 +347,7 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     }
     if (idle_backoff_) { --idle_backoff_; return; }
     if (!store_free(pc, size)) { idle_backoff_ = 1u << 30; return; }
-    static const int kRegs[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                  UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                  UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
-    std::array<std::uint32_t, 16> now_regs{};
-    void* values[16];
-    for (int i = 0; i < 16; ++i) values[i] = &now_regs[i];
-    uc_reg_read_batch(uc_, const_cast<int*>(kRegs), values, 16);
+    const std::array<std::uint32_t, 16> now_regs = registers_and_cpsr(uc_);
     bool same = have_snapshot_ && now_regs == snapshot_ && !(now_regs[15] & kCpsrT);
     snapshot_ = now_regs;
     have_snapshot_ = true;
@@ -473,14 +479,7 @@ AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write
     AccessOrigin origin{block_pc_, false, {}, {}};
     const std::uint8_t* code = const_cast<Cpu*>(this)->host_pointer(block_pc_, block_size_);
     if (!code) return origin;
-    static constexpr int kIds[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                     UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                     UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                     UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
-    std::array<std::uint32_t, 16> values{};
-    void* pointers[16];
-    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
-    uc_reg_read_batch(uc_, const_cast<int*>(kIds), pointers, 16);
+    const std::array<std::uint32_t, 16> values = registers_and_cpsr(uc_);
     BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
     std::copy(values.begin(), values.begin() + 15, block.registers.begin());
     // Device accesses reach the bus; memory accesses do not, so only the former are counted.

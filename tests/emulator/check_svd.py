@@ -80,6 +80,14 @@ def check_order(element, where):
             problem(f"{where}: <{element.tag}> lacks its required <{tag}>")
 
 
+def check_name(name, where, seen, what):
+    if not IDENTIFIER.match(name):
+        problem(f"{where}: the name is no identifier")
+    if name in seen:
+        problem(f"{where}: a second {what} of that name")
+    seen.add(name)
+
+
 def text(element, tag, default=None):
     child = element.find(tag)
     return child.text if child is not None else default
@@ -105,11 +113,7 @@ def check(svd_file, header_file):
         pname = text(p, "name", "?")
         where = f"peripheral {pname}"
         check_order(p, where)
-        if not IDENTIFIER.match(pname):
-            problem(f"{where}: the name is no identifier")
-        if pname in names:
-            problem(f"{where}: a second peripheral of that name")
-        names.add(pname)
+        check_name(pname, where, names, "peripheral")
         base = number(text(p, "baseAddress"), where + " baseAddress")
         blocks = []
         for block in p.findall("addressBlock"):
@@ -135,11 +139,7 @@ def check(svd_file, header_file):
                 problem(f"{where}: <registers> holds a <{r.tag}>")
                 continue
             check_order(r, rwhere)
-            if not IDENTIFIER.match(rname):
-                problem(f"{rwhere}: the name is no identifier")
-            if rname in register_names:
-                problem(f"{rwhere}: a second register of that name")
-            register_names.add(rname)
+            check_name(rname, rwhere, register_names, "register")
             offset = number(text(r, "addressOffset"), rwhere + " addressOffset")
             size = number(text(r, "size", str(default_size)), rwhere + " size")
             if size not in (8, 16, 32):
@@ -164,11 +164,7 @@ def check(svd_file, header_file):
                 fname = text(f, "name", "?")
                 fwhere = f"{rwhere} field {fname}"
                 check_order(f, fwhere)
-                if not IDENTIFIER.match(fname):
-                    problem(f"{fwhere}: the name is no identifier")
-                if fname in field_names:
-                    problem(f"{fwhere}: a second field of that name")
-                field_names.add(fname)
+                check_name(fname, fwhere, field_names, "field")
                 if f.find("bitOffset") is not None:
                     lsb = number(text(f, "bitOffset"), fwhere)
                     width = number(text(f, "bitWidth", "1"), fwhere)
