@@ -34,8 +34,9 @@ Device::Device(std::string_view name, std::string_view identifier, std::span<con
             for (unsigned b = 0; b < element_bytes(r); ++b) {
                 Slot& s = slots_[r.offset + e * r.stride + b];
                 if (s.index != kNone) throw std::logic_error(std::string(name) + ": registers overlap in the table");
-                s = {first_value_.back() + e, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(e),
-                     static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b == 0 ? r.widths : 0), read, write};
+                s = {first_value_.back() + e, r.writable, r.write_one_to_clear, static_cast<std::uint16_t>(i),
+                     static_cast<std::uint16_t>(e), static_cast<std::uint8_t>(b),
+                     static_cast<std::uint8_t>(b == 0 ? r.widths : 0), read, write};
             }
     }
 }
@@ -107,11 +108,10 @@ void Device::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     if (offset < slots_.size()) {
         const Slot& s = slots_[offset];
         if (s.widths & size) {
-            const Register& r = registers_[s.index];
-            const std::uint32_t written = value & r.writable;
+            const std::uint32_t written = value & s.writable;
             if (s.write == Path::Table) {
                 std::uint32_t& kept = values_[s.value];
-                kept = r.write_one_to_clear ? kept & ~written : (kept & ~r.writable) | written;
+                kept = s.one_to_clear ? kept & ~written : (kept & ~s.writable) | written;
                 return write_register(s.index, s.element, kept);
             }
             if (s.write == Path::Model) return write_register(s.index, s.element, written);

@@ -75,6 +75,8 @@ private:
     enum class Path : std::uint8_t { Refuse, Table, Model, ModelWithEffect, ModelLive };
     struct Slot {
         std::uint32_t value = 0;       // its place among the values the table keeps
+        std::uint32_t writable = 0;    // the register's writable bits
+        bool one_to_clear = false;
         std::uint16_t index = kNone;   // of the register in the table
         std::uint16_t element = 0;
         std::uint8_t byte = 0;         // of the register at this offset
