@@ -72,6 +72,8 @@ void Board::wire() {
 
     // The IIS interface's DMA requests go to the bridge DMA; its clocks and frames to the codec.
     iis.dma_request.connect([this] { bdma.service(); });
+    bdma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
+    bdma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
     iis.line_changed.connect([this](const IisLine& line) { codec.iis_line(line); });
     iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
         codec.iis_frames(first, frame, count);

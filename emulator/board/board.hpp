@@ -89,7 +89,7 @@ public:
     RealTimeClock rtc{scheduler, diagnostics};
     LcdController lcd{cpu, clock, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    BridgeDma bdma{cpu, bus, iis, diagnostics};
+    BridgeDma bdma{cpu, bus, diagnostics};
     PlainRegisters system_config{PlainRegisters::Block::SystemConfiguration, diagnostics};
     PlainRegisters bus_priority{PlainRegisters::Block::BusPriority, diagnostics};
     PlainRegisters memory_controller{PlainRegisters::Block::MemoryController, diagnostics};

@@ -40,6 +40,8 @@ struct Register {
     std::uint32_t writable = 0;    // bits a write sets; the others keep what they hold
     std::uint32_t read_only = 0;   // status bits the block sets; a read-modify-write leaves them alone
     Access access = Access::ReadWrite;
+    // The S3C44B0X's special registers are word registers; a table says where one also takes
+    // narrower accesses (and why), and where a board device's 8-bit bus takes only bytes.
     std::uint8_t widths = kWord;
     Storage storage = Storage::Table;
     ReadEffect read_effect = ReadEffect::None;

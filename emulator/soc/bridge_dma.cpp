@@ -59,8 +59,8 @@ unsigned field(std::uint32_t value, unsigned shift) { return (value >> shift) & 
 
 }  // namespace
 
-BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, IisInterface& iis, Diagnostics& diagnostics)
-    : Device("bridge DMA", "BDMA", kRegisters, diagnostics), cpu_(cpu), bus_(bus), iis_(iis) {}
+BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, Diagnostics& diagnostics)
+    : Device("bridge DMA", "BDMA", kRegisters, diagnostics), cpu_(cpu), bus_(bus) {}
 
 void BridgeDma::warn_once(const std::string& message) {
     if (warned_.insert(message).second) diagnostics().warn(message);
@@ -142,7 +142,7 @@ void BridgeDma::start(unsigned n) {
 
 bool BridgeDma::requesting(const Channel& c) const {
     if (!c.active) return false;
-    return field(c.bdides, 30) == kToPeripheral ? iis_.tx_dma_request() : iis_.rx_dma_request();
+    return field(c.bdides, 30) == kToPeripheral ? iis_transmit_request() : iis_receive_request();
 }
 
 void BridgeDma::service() {

@@ -17,7 +17,6 @@
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
 #include "core/hook.hpp"
-#include "soc/iis.hpp"
 
 #include <array>
 #include <cstdint>
@@ -38,12 +37,15 @@ public:
     };
 
     // The channels move data between memory (`cpu`'s, or the bus beyond it) and the IIS FIFOs.
-    BridgeDma(Cpu& cpu, Bus& bus, IisInterface& iis, Diagnostics& diagnostics);
+    BridgeDma(Cpu& cpu, Bus& bus, Diagnostics& diagnostics);
 
     const Channel& channel(unsigned n) const { return channels_[n]; }
     // The IIS interface asks for service: every channel it paces moves items until it stops asking.
     void service();
 
+    // The IIS interface's request lines, high while a FIFO with DMA access wants service.
+    Hook<bool()> iis_transmit_request{"the IIS transmit FIFO's DMA request line"};
+    Hook<bool()> iis_receive_request{"the IIS receive FIFO's DMA request line"};
     // Channel n's count is done, with its interrupt mode set to ask.
     Hook<void(unsigned channel)> count_done{"a bridge DMA channel's interrupt request"};
 
@@ -62,7 +64,6 @@ private:
 
     Cpu& cpu_;
     Bus& bus_;
-    IisInterface& iis_;
     std::array<Channel, kChannels> channels_{};
     bool servicing_ = false;
     std::set<std::string> warned_;

@@ -4,6 +4,7 @@
 
 #include "board/memory_map.hpp"
 #include "soc/bridge_dma.hpp"
+#include "soc/iis.hpp"
 #include "soc/interrupt_controller.hpp"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ protected:
         bus.map(IISCON, iis);
         bus.map(BDCON0, dma);
         iis.dma_request.connect([this] { dma.service(); });
+        dma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
+        dma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
         dma.count_done.connect([this](unsigned n) { intc.raise(n == 0 ? source::kBdma0 : source::kBdma1); });
         iis.frames_out.connect([this](Time, AudioFrame f, std::uint64_t count) {
             for (std::uint64_t i = 0; i < count; ++i) sent.push_back(f);
@@ -64,7 +67,7 @@ protected:
     InterruptController intc{diagnostics};
     ClockPower clock{diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    BridgeDma dma{cpu, bus, iis, diagnostics};
+    BridgeDma dma{cpu, bus, diagnostics};
     std::vector<AudioFrame> sent;
     std::vector<std::string> warnings;
 };
