@@ -477,13 +477,13 @@ void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::ui
 
 AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write) const {
     AccessOrigin origin{block_pc_, false, {}, {}};
-    const std::uint8_t* code = const_cast<Cpu*>(this)->host_pointer(block_pc_, block_size_);
+    const std::uint8_t* code = host_pointer(block_pc_, block_size_);
     if (!code) return origin;
     const std::array<std::uint32_t, 16> values = registers_and_cpsr(uc_);
     BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
     std::copy(values.begin(), values.begin() + 15, block.registers.begin());
     // Device accesses reach the bus; memory accesses do not, so only the former are counted.
-    const auto is_device = [this](std::uint32_t a) { return !const_cast<Cpu*>(this)->host_pointer(a, 1) && !memory_.rom.contains(a); };
+    const auto is_device = [this](std::uint32_t a) { return !host_pointer(a, 1) && !memory_.rom.contains(a); };
     const std::optional<unsigned> ordinal =
         in_device_access_ ? std::optional<unsigned>(device_accesses_in_block_) : std::nullopt;
     if (auto pc = instruction_of(block, {address, size, write}, ordinal, is_device)) {

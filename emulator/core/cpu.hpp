@@ -58,6 +58,9 @@ public:
 
     // Host view of guest memory: nullptr unless [address, address + size) is SDRAM or SRAM.
     std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size);
+    const std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size) const {
+        return const_cast<Cpu*>(this)->host_pointer(address, size);
+    }
     // Accesses in `window` (whole 4 KiB pages) go to the bus.
     void map_devices(const AddressRange& window);
 
