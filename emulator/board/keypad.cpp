@@ -9,7 +9,8 @@ constexpr Field kRowFields[] = {{"KEYS", 0, 4, "0 for a closed contact; bit 3 is
 // Every byte of the window reads the rows its address lines A1..A4 select.
 constexpr Register kRegisters[] = {
     {.name = "KEYPAD", .offset = 0, .description = "Keypad rows", .reset = 0xFF, .read_only = 0xFF,
-     .access = Access::ReadOnly, .widths = kByte, .storage = Storage::Model, .fields = kRowFields, .count = 0x1000,
+     .access = Access::ReadOnly, .widths = kByte, .storage = Storage::Model, .live = true, .fields = kRowFields,
+     .count = 0x1000,
      .stride = 1},
 };
 
@@ -30,15 +31,23 @@ std::optional<unsigned> Keypad::parse_key(std::string_view text) {
 Keypad::Keypad(Scheduler& scheduler, Diagnostics& diagnostics)
     : Device("keypad", "KEYPAD", kRegisters, diagnostics), scheduler_(scheduler), chatter_(scheduler) {}
 
-std::optional<std::uint32_t> Keypad::read_register(unsigned, unsigned offset, bool effects) {
+std::uint32_t Keypad::read_live(unsigned index, unsigned offset, Time& holds_until) {
     if (!chip_selected()) {
-        if (!warned_bank_ && effects) {
+        if (!warned_bank_) {
             warned_bank_ = true;
             diagnostics().warn("the keypad (bank 3) was accessed while PB8 was not its chip select nGCS3 (PCONB bit 8 "
                                "clear): nothing answers; keypad_init sets the pin");
         }
-        return std::nullopt;
+        nothing_answers(index, offset, 1);
+        holds_until = 0;
+        return 0;
     }
+    holds_until = kNever;  // the rows change only when a key does, in an event or between runs
+    return read_register(index, offset, true);
+}
+
+std::uint32_t Keypad::read_register(unsigned, unsigned offset, bool) {
+    if (!chip_selected()) return 0;  // a look at a bank that does not answer
     std::uint32_t keys = 0xF;
     for (unsigned row = 0; row < 4; ++row)
         if (!((offset >> (row + 1)) & 1u)) keys &= ~(closed() >> (4 * row)) & 0xFu;

@@ -21,7 +21,7 @@
 
 namespace emu {
 
-class Keypad : public Device {
+class Keypad final : public Device {
 public:
     static constexpr unsigned kKeys = 16;
 
@@ -45,8 +45,9 @@ public:
     Hook<void(bool high)> key_down_changed{"the keypad's key-down line"};
 
 protected:
-    // The rows change only when a key does, between runs of the processor or in an event.
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    // A read reaches the rows only through the chip select.
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     std::uint16_t closed() const { return held_ | chattering_; }

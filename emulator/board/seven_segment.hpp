@@ -8,7 +8,7 @@
 
 namespace emu {
 
-class SevenSegment : public Device {
+class SevenSegment final : public Device {
 public:
     explicit SevenSegment(Diagnostics& diagnostics) : Device("seven-segment latch", "SEGS", kRegisters, diagnostics) {}
 

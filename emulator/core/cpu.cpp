@@ -460,18 +460,14 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
 
 std::uint64_t Cpu::on_mmio_read(uc_struct*, std::uint64_t offset, unsigned size, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    w->cpu->in_device_access_ = true;
     std::uint32_t value = w->cpu->bus_.read(w->base + static_cast<std::uint32_t>(offset), size);
-    w->cpu->in_device_access_ = false;
     ++w->cpu->device_accesses_in_block_;
     return value;
 }
 
 void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    w->cpu->in_device_access_ = true;
     w->cpu->bus_.write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
-    w->cpu->in_device_access_ = false;
     ++w->cpu->device_accesses_in_block_;
 }
 
@@ -484,8 +480,10 @@ AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write
     std::copy(values.begin(), values.begin() + 15, block.registers.begin());
     // Device accesses reach the bus; memory accesses do not, so only the former are counted.
     const auto is_device = [this](std::uint32_t a) { return !host_pointer(a, 1) && !memory_.rom.contains(a); };
+    // A report about a device's address comes from inside its access, which the count has not
+    // reached yet; one about memory comes from the memory hook, which keeps no count.
     const std::optional<unsigned> ordinal =
-        in_device_access_ ? std::optional<unsigned>(device_accesses_in_block_) : std::nullopt;
+        is_device(address) ? std::optional<unsigned>(device_accesses_in_block_) : std::nullopt;
     if (auto pc = instruction_of(block, {address, size, write}, ordinal, is_device)) {
         origin.pc = *pc;
         origin.exact = true;

@@ -187,7 +187,6 @@ private:
     std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
     std::uint32_t block_size_ = 0;
     unsigned device_accesses_in_block_ = 0;
-    bool in_device_access_ = false;
     Time until_ = 0;
     bool ran_in_slice_ = false;
     bool stop_requested_ = false;

@@ -61,34 +61,6 @@ void Device::refuse(Refusal kind, std::uint32_t offset, unsigned size, bool writ
                          named ? registers_[s->index].widths : 0u);
 }
 
-std::uint32_t Device::read(std::uint32_t offset, unsigned size, Time& stable_until) {
-    if (offset < slots_.size()) {
-        const Slot& s = slots_[offset];
-        if (s.widths & size) {
-            switch (s.read) {
-                case Path::Table: return values_[s.value];
-                case Path::Model:
-                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) return *v;
-                    break;
-                case Path::ModelWithEffect:
-                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) {
-                        stable_until = 0;
-                        return *v;
-                    }
-                    break;
-                case Path::ModelLive:
-                    if (std::optional<std::uint32_t> v = read_register(s.index, s.element, true)) {
-                        stable_until = std::min(stable_until, live_until(s.index, s.element));
-                        return *v;
-                    }
-                    break;
-                case Path::Refuse: break;
-            }
-        }
-    }
-    return refuse_read(offset, size, stable_until);
-}
-
 std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& stable_until) {
     stable_until = 0;  // a refused read is never polled idle
     const Slot* s = slot(offset);
@@ -97,27 +69,11 @@ std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& sta
         return 0;
     }
     const Register& r = registers_[s->index];
-    Refusal kind = Refusal::Unimplemented;  // an absent register, or nothing answered
+    Refusal kind = Refusal::Unimplemented;  // an absent register
     if (r.storage != Storage::Absent && !(r.widths & size)) kind = Refusal::WrongWidth;
     else if (r.storage != Storage::Absent && r.access == Access::WriteOnly) kind = Refusal::WriteOnly;
     refuse(kind, offset, size, false, 0, s);
     return 0;
-}
-
-void Device::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
-    if (offset < slots_.size()) {
-        const Slot& s = slots_[offset];
-        if (s.widths & size) {
-            const std::uint32_t written = value & s.writable;
-            if (s.write == Path::Table) {
-                std::uint32_t& kept = values_[s.value];
-                kept = s.one_to_clear ? kept & ~written : (kept & ~s.writable) | written;
-                return write_register(s.index, s.element, kept);
-            }
-            if (s.write == Path::Model) return write_register(s.index, s.element, written);
-        }
-    }
-    refuse_write(offset, value, size);
 }
 
 void Device::refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size) {
@@ -147,8 +103,18 @@ std::optional<std::uint8_t> Device::peek_byte(std::uint32_t offset) {
     return static_cast<std::uint8_t>(*v >> (8 * s->byte));
 }
 
-std::optional<std::uint32_t> Device::read_register(unsigned index, unsigned element, bool) { return value(index, element); }
+std::uint32_t Device::read_register(unsigned index, unsigned element, bool) { return value(index, element); }
+
+std::uint32_t Device::read_live(unsigned index, unsigned element, Time& holds_until) {
+    holds_until = 0;
+    return read_register(index, element, true);
+}
+
 void Device::write_register(unsigned, unsigned, std::uint32_t) {}
-Time Device::live_until(unsigned, unsigned) const { return 0; }
+
+void Device::nothing_answers(unsigned index, unsigned element, unsigned size) {
+    const Register& r = registers_[index];
+    diagnostics_.refused(Refusal::Unimplemented, base_ + r.offset + element * r.stride, size, false, 0);
+}
 
 }  // namespace emu

@@ -9,6 +9,7 @@
 #include "core/registers.hpp"
 #include "core/time.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,13 +62,16 @@ protected:
     Diagnostics& diagnostics() const { return diagnostics_; }
 
     // A Storage::Model register's value; `effects` false for a look without side effects.
-    // nullopt: nothing answers (reported as unimplemented, reads 0).
-    virtual std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects);
+    virtual std::uint32_t read_register(unsigned index, unsigned element, bool effects);
+    // A live register's read: its value and until when it holds (see read); 0, the default,
+    // where the model cannot tell. One call, as a polling loop reads it.
+    virtual std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until);
     // A write has reached register `index`: for Storage::Model the written value (its writable
     // bits), for Storage::Table the value the table now keeps.
     virtual void write_register(unsigned index, unsigned element, std::uint32_t value);
-    // For a live register: until when its value holds (see read).
-    virtual Time live_until(unsigned index, unsigned element) const;
+    // Nothing answered the read of register `index` (a chip select not driven): reported as an
+    // access to no register.
+    void nothing_answers(unsigned index, unsigned element, unsigned size);
 
 private:
     // How an access goes, worked out from the table once: the path a processor's access takes is
@@ -97,5 +101,43 @@ private:
     std::vector<std::uint32_t> first_value_;
     std::vector<std::uint32_t> values_;
 };
+
+// The processor's path: inline, so that the bus's dispatch and the table's lookup are one.
+inline std::uint32_t Device::read(std::uint32_t offset, unsigned size, Time& stable_until) {
+    if (offset < slots_.size()) {
+        const Slot& s = slots_[offset];
+        if (s.widths & size) {
+            switch (s.read) {
+                case Path::Table: return values_[s.value];
+                case Path::Model: return read_register(s.index, s.element, true);
+                case Path::ModelWithEffect: stable_until = 0; return read_register(s.index, s.element, true);
+                case Path::ModelLive: {
+                    Time holds = 0;
+                    const std::uint32_t v = read_live(s.index, s.element, holds);
+                    stable_until = std::min(stable_until, holds);
+                    return v;
+                }
+                case Path::Refuse: break;
+            }
+        }
+    }
+    return refuse_read(offset, size, stable_until);
+}
+
+inline void Device::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
+    if (offset < slots_.size()) {
+        const Slot& s = slots_[offset];
+        if (s.widths & size) {
+            const std::uint32_t written = value & s.writable;
+            if (s.write == Path::Table) {
+                std::uint32_t& kept = values_[s.value];
+                kept = s.one_to_clear ? kept & ~written : (kept & ~s.writable) | written;
+                return write_register(s.index, s.element, kept);
+            }
+            if (s.write == Path::Model) return write_register(s.index, s.element, written);
+        }
+    }
+    refuse_write(offset, value, size);
+}
 
 }  // namespace emu

@@ -46,7 +46,7 @@ struct Register {
     Storage storage = Storage::Table;
     ReadEffect read_effect = ReadEffect::None;
     // Its value changes as time passes, not only through writes and scheduled events: the model
-    // says until when it holds (Device::live_until); 0 if it cannot tell.
+    // says until when it holds (Device::read_live); 0 if it cannot tell.
     bool live = false;
     bool write_one_to_clear = false;  // a written 1 clears the bit, a 0 leaves it
     std::span<const Field> fields = {};

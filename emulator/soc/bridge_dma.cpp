@@ -66,7 +66,7 @@ void BridgeDma::warn_once(const std::string& message) {
     if (warned_.insert(message).second) diagnostics().warn(message);
 }
 
-std::optional<std::uint32_t> BridgeDma::read_register(unsigned index, unsigned, bool) {
+std::uint32_t BridgeDma::read_register(unsigned index, unsigned, bool) {
     const Channel& c = channels_[index / kPerChannel];
     switch (index % kPerChannel) {
         case 0: return c.bdcon;

@@ -25,7 +25,7 @@
 
 namespace emu {
 
-class BridgeDma : public Device {
+class BridgeDma final : public Device {
 public:
     static constexpr unsigned kChannels = 2;
 
@@ -50,7 +50,7 @@ public:
     Hook<void(unsigned channel)> count_done{"a bridge DMA channel's interrupt request"};
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:

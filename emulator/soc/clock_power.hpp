@@ -10,7 +10,7 @@
 
 namespace emu {
 
-class ClockPower : public Device {
+class ClockPower final : public Device {
 public:
     static constexpr std::uint64_t kCrystalHz = fw::CLKIN;
 

@@ -221,7 +221,7 @@ void IisInterface::schedule() {
     wake_.at(want, [this] { sync(); });
 }
 
-std::optional<std::uint32_t> IisInterface::read_register(unsigned index, unsigned, bool effects) {
+std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects) {
     switch (index) {
         case IISCON: return iiscon_;
         case IISMOD: return iismod_;
@@ -246,9 +246,10 @@ std::optional<std::uint32_t> IisInterface::read_register(unsigned index, unsigne
     }
 }
 
-Time IisInterface::live_until(unsigned, unsigned) const {  // IISFCON
-    if ((transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth)) return next_frame_;
-    return kNever;
+std::uint32_t IisInterface::read_live(unsigned index, unsigned element, Time& holds_until) {  // IISFCON
+    const std::uint32_t value = read_register(index, element, true);
+    holds_until = (transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth) ? next_frame_ : kNever;
+    return value;
 }
 
 void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value) {

@@ -52,7 +52,7 @@ struct IisLine {
     bool operator==(const IisLine&) const = default;
 };
 
-class IisInterface : public Device {
+class IisInterface final : public Device {
 public:
     static constexpr unsigned kFifoDepth = 8;
     // A dry spell of the transmit FIFO counts as a gap (a stutter) when sound resumes within this.
@@ -87,10 +87,10 @@ public:
     std::uint64_t tx_overflows() const { return tx_overflows_; }
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     // IISFCON's counts hold until the next frame that moves a FIFO.
-    Time live_until(unsigned index, unsigned element) const override;
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     static unsigned prescaler_divisor(unsigned value);

@@ -77,7 +77,7 @@ std::string_view InterruptController::source_name(unsigned source) {
 std::uint32_t InterruptController::mask() const { return value(INTMSK); }
 bool InterruptController::vectored() const { return !(value(INTCON) & kNonVectored); }
 
-std::optional<std::uint32_t> InterruptController::read_register(unsigned index, unsigned, bool) {
+std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool) {
     return index == INTPND ? pending_ : in_service_;  // I_ISPR
 }
 

@@ -17,7 +17,7 @@
 
 namespace emu {
 
-class InterruptController : public Device {
+class InterruptController final : public Device {
 public:
     static constexpr unsigned kSources = source::kCount;
 
@@ -40,7 +40,7 @@ public:
     Hook<void(bool)> irq_changed{"the interrupt controller's IRQ output"};
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:

@@ -156,7 +156,7 @@ bool IoPorts::level(Port port, unsigned pin) const {
     return (source >> pin) & 1u;
 }
 
-std::optional<std::uint32_t> IoPorts::read_register(unsigned index, unsigned, bool) {
+std::uint32_t IoPorts::read_register(unsigned index, unsigned, bool) {
     const unsigned p = data_port(index);
     std::uint32_t value = 0;
     for (unsigned pin = 0; pin < kPins[p]; ++pin)

@@ -16,7 +16,7 @@ namespace emu {
 
 enum class Port { A, B, C, D, E, F, G };
 
-class IoPorts : public Device {
+class IoPorts final : public Device {
 public:
     explicit IoPorts(Diagnostics& diagnostics);
 
@@ -37,7 +37,7 @@ public:
     Hook<void(unsigned line)> external_interrupt{"an external interrupt line (EINT0..EINT3, EINT4567)"};
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:

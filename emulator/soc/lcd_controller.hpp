@@ -34,7 +34,7 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-class LcdController : public Device {
+class LcdController final : public Device {
 public:
     static constexpr unsigned kClockBit = 6;  // CLKCON
 

@@ -9,7 +9,7 @@
 
 namespace emu {
 
-class PlainRegisters : public Device {
+class PlainRegisters final : public Device {
 public:
     enum class Block { SystemConfiguration, BusPriority, MemoryController, Sio, Adc, Iic, Zdma };
     PlainRegisters(Block block, Diagnostics& diagnostics);

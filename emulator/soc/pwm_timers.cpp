@@ -199,13 +199,13 @@ void PwmTimers::clock_changed() {
     }
 }
 
-Time PwmTimers::live_until(unsigned index, unsigned) const {
+std::uint32_t PwmTimers::read_live(unsigned index, unsigned element, Time& holds_until) {  // TCNTOn
     const Timer& t = timers_[timer_of(kTcnto, index)];
-    if (!t.running || t.period == 0) return kNever;
-    return t.origin + (clocks_since_origin(t) + 1) * t.period;
+    holds_until = !t.running || t.period == 0 ? kNever : t.origin + (clocks_since_origin(t) + 1) * t.period;
+    return read_register(index, element, true);
 }
 
-std::optional<std::uint32_t> PwmTimers::read_register(unsigned index, unsigned, bool) {
+std::uint32_t PwmTimers::read_register(unsigned index, unsigned, bool) {
     if (index == TCON) return tcon_;
     if (unsigned t = timer_of(kTcntb, index); t < kTimers) return timers_[t].count_buffer;
     if (unsigned t = timer_of(kTcmpb, index); t < kTimers) return timers_[t].compare_buffer;

@@ -24,7 +24,7 @@
 
 namespace emu {
 
-class PwmTimers : public Device {
+class PwmTimers final : public Device {
 public:
     static constexpr unsigned kTimers = 6;
     static constexpr unsigned kTimerBlockClock = 3;  // CLKCON bit
@@ -47,10 +47,10 @@ public:
     Hook<void(unsigned timer)> expired{"a PWM timer's interrupt request"};
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     // A running timer's count changes at its next timer clock; nothing else changes unwritten.
-    Time live_until(unsigned index, unsigned element) const override;
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     struct Timer {

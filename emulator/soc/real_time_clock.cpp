@@ -279,12 +279,13 @@ void RealTimeClock::write_counter(unsigned counter, std::uint32_t value) {
     written_ |= static_cast<std::uint8_t>(1u << counter);
 }
 
-Time RealTimeClock::live_until(unsigned, unsigned) const {
-    if (!access_enabled() || divider_held()) return kNever;
-    return next_carry_ > scheduler_.now() ? next_carry_ : 0;
+std::uint32_t RealTimeClock::read_live(unsigned index, unsigned element, Time& holds_until) {  // the counters
+    const std::uint32_t value = read_register(index, element, true);
+    holds_until = !access_enabled() || divider_held() ? kNever : next_carry_ > scheduler_.now() ? next_carry_ : 0;
+    return value;
 }
 
-std::optional<std::uint32_t> RealTimeClock::read_register(unsigned index, unsigned, bool effects) {
+std::uint32_t RealTimeClock::read_register(unsigned index, unsigned, bool effects) {
     if (index >= BCDSEC && index <= BCDYEAR) return read_counter(index - BCDSEC, effects);
     if (index == RTCCON) return rtccon_;
     if (index == RTCALM) return rtcalm_;

@@ -60,7 +60,7 @@ struct RtcKeptState {
     std::optional<Time> next_carry_in;
 };
 
-class RealTimeClock : public Device {
+class RealTimeClock final : public Device {
 public:
     static constexpr Time kTickEdge = kTicksPerSecond / 128;
 
@@ -92,10 +92,10 @@ public:
     void restore(const RtcKeptState& state, std::uint64_t seconds_away);
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     // The counters change at the next carry; every other register only when written.
-    Time live_until(unsigned index, unsigned element) const override;
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     bool access_enabled() const { return rtccon_ & 1u; }

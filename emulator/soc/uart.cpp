@@ -86,7 +86,7 @@ Time Uart::frame_time() const {
     return static_cast<Time>(bits) * 16 * (value(UBRDIV) + 1) * ticks_per_cycle(clock_.mclk());
 }
 
-std::optional<std::uint32_t> Uart::read_register(unsigned index, unsigned, bool effects) {
+std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
     if (index == UTRSTAT) {  // receive data ready, transmit buffer empty, transmitter empty
         std::uint32_t v = rx_fifo_.empty() ? 0 : 1;
         if (tx_fifo_.empty()) v |= 2;

@@ -19,7 +19,7 @@
 
 namespace emu {
 
-class Uart : public Device {
+class Uart final : public Device {
 public:
     static constexpr unsigned kFifoDepth = 16;
 
@@ -38,7 +38,7 @@ public:
     double baud() const;
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:

@@ -55,7 +55,7 @@ void Watchdog::restart() {
     });
 }
 
-std::optional<std::uint32_t> Watchdog::read_register(unsigned index, unsigned, bool) {
+std::uint32_t Watchdog::read_register(unsigned index, unsigned, bool) {
     if (index == WTCON) return wtcon_;
     if (index == WTDAT) return wtdat_;
     return current_count();

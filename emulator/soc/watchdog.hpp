@@ -10,7 +10,7 @@
 
 namespace emu {
 
-class Watchdog : public Device {
+class Watchdog final : public Device {
 public:
     Watchdog(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
@@ -19,7 +19,7 @@ public:
     Hook<void()> reset{"the watchdog's reset output"};
 
 protected:
-    std::optional<std::uint32_t> read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
