@@ -6,7 +6,8 @@ namespace emu {
 namespace {
 
 constexpr Field kRowFields[] = {{"KEYS", 0, 4, "0 for a closed contact; bit 3 is the row's first key"}};
-// Every byte of the window reads the rows its address lines A1..A4 select.
+// The model answers the first 4 KB of bank 3 (the firmware's offsets are all below 0x100): every
+// byte of it reads the rows its address lines A1..A4 select.
 constexpr Register kRegisters[] = {
     {.name = "KEYPAD", .offset = 0, .description = "Keypad rows", .reset = 0xFF, .read_only = 0xFF,
      .access = Access::ReadOnly, .widths = kByte, .storage = Storage::Model, .live = true, .fields = kRowFields,
