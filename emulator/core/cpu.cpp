@@ -97,8 +97,9 @@ void Cpu::update_memory_hook() {
                           this, memory_.sdram.base, memory_.sdram.end() - 1),
               "memory access hook");
         memory_hook_ = hook;
-        // Code translated before the hook existed would not call it.
-        uc_ctl_flush_tlb(uc_);
+        // Code translated before the hook existed would not call it. Before the first run there
+        // is none, and the flush would clear the engine's whole code buffer for nothing.
+        if (has_run_) uc_ctl_flush_tlb(uc_);
     } else if (!wanted && memory_hook_) {
         uc_hook_del(uc_, memory_hook_);
         memory_hook_ = 0;
@@ -210,6 +211,7 @@ void Cpu::enter(Exception e, std::uint32_t at) {
 }
 
 StopReason Cpu::run(Time until) {
+    has_run_ = true;
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
@@ -276,6 +278,7 @@ StopReason Cpu::run(Time until) {
 }
 
 StopReason Cpu::step() {
+    has_run_ = true;
     last_block_pc_ = 0xFFFFFFFF;
     stepping_ = true;
     stop_reason_ = StopReason::TimeReached;

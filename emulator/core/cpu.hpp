@@ -210,6 +210,7 @@ private:
     std::string bus_error_;
     bool alignment_check_ = false;
     std::size_t memory_hook_ = 0;
+    bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
     bool idle_skip_ = true;
