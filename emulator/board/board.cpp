@@ -33,7 +33,7 @@ std::vector<Device*> Board::devices() const {
 // The S3CEV40 as its schematic shows it: where each block sits in the memory map, and every
 // line between the processor, the on-chip blocks and the board's devices.
 void Board::wire() {
-    // The memory map: the on-chip blocks in the special-register space, the seven-segment latch
+    // The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
     // on bank 1 and the keypad on bank 3.
     for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
              {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},

@@ -1,4 +1,4 @@
-// The special-register space of the S3C44B0X and the board's memory-mapped devices outside it,
+// The S3C44B0X's special registers and the board's memory-mapped devices outside them,
 // dispatched to the models by address. An access where no model is mapped is reported.
 #pragma once
 

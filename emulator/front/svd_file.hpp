@@ -9,7 +9,7 @@
 
 namespace emu {
 
-// The on-chip blocks of `board` (those in the special-register space), in address order.
+// The on-chip blocks of `board` (those among the chip's special registers), in address order.
 std::string s3c44b0x_svd(const Board& board);
 
 }  // namespace emu

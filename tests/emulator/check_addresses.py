@@ -6,7 +6,7 @@ emulator through board/memory_map.hpp); a register's offset is its row in its mo
 
     check_addresses.py REPOSITORY
 
-Reports every number in code (comments aside) that falls in the special-register space, on the
+Reports every number in code (comments aside) that falls among the chip's special registers, on the
 board's devices or in SDRAM or the internal SRAM, and every switch on a register offset in a
 model, with its file and line.
 """
@@ -16,7 +16,7 @@ import sys
 
 # The regions of the memory map the firmware's headers state.
 REGIONS = [
-    (0x01C00000, 0x02000000, "the special-register space"),
+    (0x01C00000, 0x02000000, "the chip's special registers"),
     (0x02140000, 0x02141000, "the seven-segment latch"),
     (0x06000000, 0x06001000, "the keypad"),
     (0x0C000000, 0x0C800000, "SDRAM"),

@@ -15,7 +15,7 @@
 namespace boardtest {
 
 std::string image_dir();
-// The address of the special register the firmware's s3c44b0x.h names `name`; fails the test
+// The address the firmware's s3c44b0x.h gives the register named `name`; fails the test
 // (and gives 0) for a name it does not have.
 std::uint32_t register_address(std::string_view name);
 
