@@ -4,6 +4,9 @@
 // same on any host.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+#include "front/rtc_battery.hpp"
 #include "front/unit_recorder.hpp"
 
 #include <algorithm>
@@ -46,9 +49,9 @@ struct Kiosk {
         options.idle_skip = idle_skip;
         board = std::make_unique<Board>(options);
         board->diagnostics.sink = [](const std::string&) {};
-        image = std::make_unique<ElfImage>(ElfImage::read(image_dir + "/kiosk.elf"));
+        image = std::make_unique<ElfImage>(read_elf(image_dir + "/kiosk.elf"));
         board->load(*image);
-        for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) board->load(m);
+        for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) load_memory_image(*board, m);
         board->boot();
         board->rtc.set_counters(*parse_rtc_date_time(kClockStart));
     }
@@ -71,7 +74,7 @@ struct Kiosk {
         call("rtc_open", {sym("isr_tick"), 127});
     }
     std::uint32_t scratch_string(const std::string& s) {
-        std::uint32_t at = 0x0C1A0000;
+        std::uint32_t at = kFreeBetweenImages.base;
         std::memcpy(board->cpu.host_pointer(at, static_cast<std::uint32_t>(s.size() + 1)), s.c_str(), s.size() + 1);
         return at;
     }
@@ -102,7 +105,7 @@ void firmware_costs() {
     std::printf("Firmware costs at %u cycles per instruction, 64 MHz     instructions       cycles\n", cpi);
     std::uint64_t clear = k.call("lcd_clear");
     row("lcd_clear", clear, cpi, times_floor(clear, kClearFloor));
-    std::uint64_t wallpaper = k.call("lcd_putWallpaper", {0x0C170000});
+    std::uint64_t wallpaper = k.call("lcd_putWallpaper", {kPictureSlots.slot(2)});
     row("lcd_putWallpaper (a picture, offset 118)", wallpaper, cpi, times_floor(wallpaper, kWallpaperFloor));
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
     row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
@@ -114,7 +117,7 @@ void firmware_costs() {
     row("isr_tick, entry to return", tick.max_instructions, cpi, note);
 
     std::uint64_t chars = 0, front = 0;
-    std::uint32_t in = 0x0C1A0000, simplified = 0x0C1A1000, phonetic = 0x0C1A2000, id = 0x0C1A3000;
+    const std::uint32_t in = kFreeBetweenImages.base, simplified = in + 0x1000, phonetic = in + 0x2000, id = in + 0x3000;
     for (const char* name : kNarrations) {
         std::string t = k.text(name);
         std::memcpy(k.board->cpu.host_pointer(in, static_cast<std::uint32_t>(t.size() + 1)), t.c_str(), t.size() + 1);
@@ -191,7 +194,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
     ScenarioRun r;
     UnitRecorder recorder;
     if (record_units) recorder.attach(*k.board);
-    k.board->uart0.on_transmit = [&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); };
+    k.board->uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
         r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +

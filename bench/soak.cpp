@@ -1,7 +1,7 @@
 // kiosk_soak: hours of visitors and administrators on the real image, headless. Random keypad
 // presses (bounces and presses during a narration among them), administration sessions that
 // show and hide pictures and set the clock, idle spells and power cycles, each step checked:
-//   - the run never stops, touches no register the board lacks and makes no misaligned access;
+//   - the run never stops, makes no register access the chip would refuse and no misaligned access;
 //   - the screen, once still, is the one the kiosk must draw next (language menu, wrong-key
 //     screen, administration screen, the Spanish or English list for the flags as they are, one
 //     of the five pictures), compared byte for byte with the clock's cells left out;
@@ -18,6 +18,9 @@
 #include "lcd.h"
 #include "lcd_frame.h"
 #include "sintesisVoz.h"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,13 +43,11 @@ using namespace emu;
 // driver here.
 static std::vector<unsigned>* g_units = nullptr;
 extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back(static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(fileAddr) - 0x0C200000u) / 0x8000u));
+    if (g_units) g_units->push_back(kSyllableBank.index(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fileAddr))));
 }
 
 namespace {
 
-constexpr std::uint32_t kPictures = 0x0C150000, kPictureSlot = 0x10000;
-constexpr std::uint32_t kBank = 0x0C200000, kBankSlot = 0x8000;
 constexpr std::uint32_t kScreenBytes = LCD_BUFFER_SIZE;
 constexpr Time kMs = kTicksPerMs, kSecond = kTicksPerSecond;
 
@@ -249,7 +250,7 @@ class Soak {
 public:
     explicit Soak(const Options& options) : options_(options), random_(options.seed) {
         const std::string dir = KIOSK_IMAGE_DIR;
-        setup_.image = ElfImage::read(dir + "/kiosk.elf");
+        setup_.image = read_elf(dir + "/kiosk.elf");
         setup_.media = read_manifest(dir + "/manifest.txt");
         board_ = load_board(setup_);
         // A date of 2000..2098, so that a day of running never wraps the century.
@@ -264,8 +265,8 @@ public:
         attach();
         std::vector<std::vector<std::uint8_t>> slots;
         for (unsigned n = 0; n < 5; ++n) {
-            const std::uint8_t* p = board_->cpu.host_pointer(kPictures + n * kPictureSlot, kPictureSlot);
-            slots.emplace_back(p, p + kPictureSlot);
+            const std::uint8_t* p = board_->cpu.host_pointer(kPictureSlots.slot(n), kPictureSlots.slot_bytes);
+            slots.emplace_back(p, p + kPictureSlots.slot_bytes);
         }
         book_ = std::make_unique<ScreenBook>(slots);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
@@ -304,7 +305,7 @@ private:
 
     void attach() {
         board_->diagnostics.sink = [](const std::string&) {};
-        board_->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
+        board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
         board_->codec.add_output_listener(
             [this](Time, AudioFrame frame, std::uint64_t count) { heard_.insert(heard_.end(), count, frame); });
     }
@@ -322,14 +323,15 @@ private:
 
     void check_board() {
         Diagnostics& d = board_->diagnostics;
-        if (d.unimplemented_count() != unimplemented_ || d.misaligned_count() != misaligned_) {
-            unimplemented_ = d.unimplemented_count();
+        if (d.refused_count() != refused_ || d.misaligned_count() != misaligned_) {
+            refused_ = d.refused_count();
             misaligned_ = d.misaligned_count();
-            std::string what = "unimplemented accesses " + std::to_string(unimplemented_) + ", misaligned " +
+            std::string what = "refused register accesses " + std::to_string(refused_) + ", misaligned " +
                                std::to_string(misaligned_);
-            for (const UnimplementedAccess& a : d.unimplemented_accesses()) {
-                char text[80];
-                std::snprintf(text, sizeof text, "; %s 0x%08x (pc 0x%08x)", a.write ? "write" : "read", a.address, a.pc);
+            for (const RefusedAccess& a : d.refused_accesses()) {
+                char text[120];
+                std::snprintf(text, sizeof text, "; %s %s 0x%08x (pc 0x%08x)", a.register_name.c_str(),
+                              a.write ? "write" : "read", a.address, a.pc);
                 what += text;
             }
             problem(what);
@@ -413,12 +415,13 @@ private:
         g_units = nullptr;
         std::vector<AudioFrame> frames;
         for (unsigned u : units) {
-            const std::uint8_t* slot = board_->cpu.host_pointer(kBank + u * kBankSlot, kBankSlot);
-            for (std::uint32_t i = 0; i + 8 <= kBankSlot; ++i)
+            const std::uint32_t slot_bytes = kSyllableBank.slot_bytes;
+            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(u), slot_bytes);
+            for (std::uint32_t i = 0; i + 8 <= slot_bytes; ++i)
                 if (std::memcmp(slot + i, "data", 4) == 0) {
                     std::uint32_t n;
                     std::memcpy(&n, slot + i + 4, 4);
-                    n = std::min<std::uint32_t>(n, kBankSlot - i - 8) / 4;
+                    n = std::min<std::uint32_t>(n, slot_bytes - i - 8) / 4;
                     for (std::uint32_t f = 0; f < n; ++f) {
                         AudioFrame frame;
                         std::memcpy(&frame, slot + i + 8 + 4 * f, 4);
@@ -506,7 +509,7 @@ private:
         check_board();
         before_reset_ += board_->now();
         reset_board(board_, setup_);
-        unimplemented_ = misaligned_ = 0;
+        refused_ = misaligned_ = 0;
         warnings_ = 0;
         attach();
         flags_.fill(true);
@@ -761,7 +764,7 @@ private:
 
     std::uint64_t steps_ = 0, problems_ = 0, presses_ = 0, bounces_ = 0, presses_while_speaking_ = 0, idles_ = 0;
     std::uint64_t power_cycles_ = 0, admin_sessions_ = 0, clock_settings_ = 0, serial_bytes_ = 0, clock_checks_ = 0;
-    std::uint64_t frames_compared_ = 0, unimplemented_ = 0, misaligned_ = 0;
+    std::uint64_t frames_compared_ = 0, refused_ = 0, misaligned_ = 0;
     std::size_t warnings_ = 0;
     double max_clock_off_ = 0;
     std::map<std::string, std::uint64_t> screens_checked_, narrations_checked_;

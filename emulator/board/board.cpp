@@ -1,35 +1,19 @@
 #include "board/board.hpp"
 
-#include "board/image_checks.hpp"
-
-#include <unicorn/unicorn.h>
-
-#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace emu {
 namespace {
 
-constexpr const char* kSourceNames[InterruptController::kSources] = {
-    "ADC",    "RTC",    "UTXD1",  "UTXD0",  "SIO",    "IIC",   "URXD1", "URXD0", "TIMER5",
-    "TIMER4", "TIMER3", "TIMER2", "TIMER1", "TIMER0", "UERR01", "WDT",  "BDMA1", "BDMA0",
-    "ZDMA1",  "ZDMA0",  "TICK",   "EINT4567", "EINT3", "EINT2", "EINT1", "EINT0",
-};
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
+// The board's wiring of the devices on port pins.
+constexpr unsigned kL3ModePin = 4, kL3ClockPin = 5;  // PB4, PB5
+constexpr unsigned kL3DataPin = 9;                    // PA9
+constexpr unsigned kLeftLedPin = 9, kRightLedPin = 10;  // PB9, PB10
+constexpr unsigned kKeypadChipSelectPin = 8;            // PB8: nGCS3 in its function
+constexpr unsigned kKeyDownPin = 1;                     // PG1: EINT1
 
 }  // namespace
-
-const char* Board::source_name(unsigned source) {
-    return source < InterruptController::kSources ? kSourceNames[source] : "?";
-}
 
 Board::Board(const BoardOptions& options) {
     cpu.set_cpi(options.cpi);
@@ -37,60 +21,120 @@ Board::Board(const BoardOptions& options) {
     cpu.set_idle_skip(options.idle_skip);
     cpu.set_clock_hz(clock.mclk());
     cpu.set_halt_address(kHaltAddress);
-    clock.on_mclk_change([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
-    clock.on_idle = [this] { cpu.request_stop(); };
+    wire();
+}
 
-    bus.map(0x01C00000, 0x10, system_config);
-    bus.map(0x01C40000, 0x4, bus_priority);
-    bus.map(0x01C80000, 0x34, memory_controller);
-    bus.map(0x01D00000, 0x2C, uart0);
-    bus.map(0x01D04000, 0x2C, uart1);
-    bus.map(0x01D18000, 0x14, iis);
-    bus.map(0x01D20000, 0x58, ports);
-    bus.map(0x01D30000, 0xC, watchdog);
-    bus.map(0x01D50000, 0x50, timers);
-    bus.map(0x01D70000, 0x90, rtc);
-    bus.map(0x01D80000, 0x10, clock);
-    bus.map(0x01E00000, 0x40, intc);
-    bus.map(0x01F00000, 0x48, lcd);
-    bus.map(0x01F80000, 0x40, bdma);
-    bus.map(0x02140000, 0x1, segments);
-    bus.map(0x06000000, 0x1000, keypad);
+std::vector<Device*> Board::devices() const {
+    std::vector<Device*> all;
+    for (const Bus::Region& r : bus.regions()) all.push_back(r.device);
+    return all;
+}
 
-    intc.on_irq_change = [this](bool high) {
+// The S3CEV40 as its schematic shows it: where each block sits in the memory map, and every
+// line between the processor, the on-chip blocks and the board's devices.
+void Board::wire() {
+    // The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
+    // on bank 1 and the keypad on bank 3.
+    for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
+             {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},
+             {fw::ULCON0, &uart0},         {fw::ULCON1, &uart1},         {fw::SIOCON, &sio},
+             {fw::IISCON, &iis},           {fw::PCONA, &ports},          {fw::WTCON, &watchdog},
+             {fw::ADCCON, &adc},           {fw::TCFG0, &timers},         {fw::IICCON, &iic},
+             {fw::RTCCON, &rtc},           {fw::PLLCON, &clock},         {fw::INTCON, &intc},
+             {fw::ZDCON0, &zdma},          {fw::LCDCON1, &lcd},          {fw::BDCON0, &bdma},
+             {fw::SEGS, &segments},        {fw::KEYPAD_ADDR, &keypad}})
+        bus.map(base, *device);
+    cpu.map_devices(kSpecialRegisterSpace);
+    cpu.map_devices({fw::SEGS, segments.span()});
+    cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
+
+    // The clock tree: the processor, the timers and the IIS interface count in mclk.
+    clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
+    clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
+    clock.mclk_changed.connect([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
+    clock.idle_entered.connect([this] { cpu.request_stop(); });
+
+    // Interrupt requests into the interrupt controller, and its IRQ output to the processor
+    // (which also wakes it from idle).
+    timers.expired.connect([this](unsigned timer) { intc.raise(source::kTimer[timer]); });
+    watchdog.interrupt.connect([this] { intc.raise(source::kWdt); });
+    rtc.alarm.connect([this] { intc.raise(source::kRtc); });
+    rtc.tick.connect([this] { intc.raise(source::kTick); });
+    bdma.count_done.connect([this](unsigned channel) { intc.raise(channel == 0 ? source::kBdma0 : source::kBdma1); });
+    ports.external_interrupt.connect([this](unsigned line) {
+        static constexpr unsigned kLines[4] = {source::kEint0, source::kEint1, source::kEint2, source::kEint3};
+        intc.raise(line < 4 ? kLines[line] : source::kEint4567);
+    });
+    intc.irq_changed.connect([this](bool high) {
         cpu.set_irq_line(high);
         if (high) clock.wake();
+    });
+
+    // The IIS interface's DMA requests go to the bridge DMA; its clocks and frames to the codec.
+    iis.dma_request.connect([this] { bdma.service(); });
+    bdma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
+    bdma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
+    iis.line_changed.connect([this](const IisLine& line) { codec.iis_line(line); });
+    iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
+        codec.iis_frames(first, frame, count);
+    });
+    codec.iis_line(iis.line());
+
+    // Port pins to the board's devices: the LEDs on PB9 and PB10 (lit while driven low), the
+    // codec's L3 bus on PB4 (mode), PB5 (clock) and PA9 (data), the keypad's chip select on PB8
+    // and its key-down line into PG1 (EINT1).
+    auto lit = [this](unsigned pin) { return ports.is_output(Port::B, pin) && !ports.level(Port::B, pin); };
+    ports.data_written.connect([this, lit](Port port, std::uint32_t) {
+        if (port == Port::B) leds.drive(lit(kLeftLedPin), lit(kRightLedPin));
+    });
+    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) {
+        (codec.*lines)(ports.level(Port::B, kL3ModePin), ports.level(Port::B, kL3ClockPin),
+                       ports.level(Port::A, kL3DataPin));
     };
-    // The boot program's dispatch: an IRQ jumps through the slot of the source being served
-    // (or the IRQ exception slot in non-vectored mode), an exception through its own slot.
-    cpu.irq_dispatch = [this] {
+    l3(&Codec::power_on_l3);
+    ports.data_written.connect([l3](Port port, std::uint32_t) {
+        if (port == Port::A || port == Port::B) l3(&Codec::l3_lines);
+    });
+    keypad.chip_selected.connect([this] { return ((ports.configuration(Port::B) >> kKeypadChipSelectPin) & 1u) != 0; });
+    keypad.key_down_changed.connect([this](bool high) { ports.set_input(Port::G, kKeyDownPin, high); });
+
+    // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
+    // exception slot in non-vectored mode), an exception through its own slot.
+    cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
-        std::uint32_t slot = serving_ < 0 ? kVectorSlots + 0x18 : kVectorSlots + 0x20 + 4 * static_cast<std::uint32_t>(serving_);
+        std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
         return read_word(slot);
-    };
-    cpu.on_irq_return = [this](std::uint64_t instructions) {
+    });
+    cpu.irq_returned.connect([this](std::uint64_t instructions) {
         if (serving_ < 0) return;
         IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];
         ++r.count;
         r.total_instructions += instructions;
         if (instructions > r.max_instructions) r.max_instructions = instructions;
         serving_ = -1;
-    };
-    cpu.exception_vector = [this](Exception e) {
-        std::uint32_t offset = 0;
+    });
+    cpu.exception_vector.connect([this](Exception e) {
+        std::uint32_t slot = fw::pISR_UNDEF;
         switch (e) {
-            case Exception::Undefined: offset = 0x04; break;
-            case Exception::SoftwareInterrupt: offset = 0x08; break;
-            case Exception::PrefetchAbort: offset = 0x0C; break;
-            case Exception::DataAbort: offset = 0x10; break;
-            case Exception::Irq: offset = 0x18; break;
-            case Exception::Fiq: offset = 0x1C; break;
+            case Exception::Undefined: slot = fw::pISR_UNDEF; break;
+            case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
+            case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
+            case Exception::DataAbort: slot = fw::pISR_DABORT; break;
+            case Exception::Irq: slot = fw::pISR_IRQ; break;
+            case Exception::Fiq: slot = fw::pISR_FIQ; break;
         }
-        return read_word(kVectorSlots + offset);
-    };
-    watchdog.on_reset = [this] {
+        return read_word(slot);
+    });
+    // The watchdog's reset output stops the run: nothing models the board starting again.
+    watchdog.reset.connect([this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
         request_stop();
+    });
+    // Reports of refused accesses name the instruction and its function.
+    diagnostics.locate = [this](std::uint32_t address, unsigned size, bool write) {
+        AccessOrigin origin = cpu.locate_access(address, size, write);
+        if (image_) origin.function = image_->symbol_at(origin.pc).value_or("");
+        return origin;
     };
 }
 
@@ -111,27 +155,22 @@ void Board::load(const ElfImage& image) {
     for (const ElfSegment& seg : image.segments()) {
         std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
         if (!target)
-            throw std::runtime_error("the image has a section at " + hex(seg.address) +
-                                     " outside SDRAM (0x0C000000-0x0C7FFFFF): link it at 0x0C100000");
+            throw std::runtime_error("the image has a section at " + hex_address(seg.address) + " outside SDRAM (" +
+                                     hex_address(kSdram.base) + "-" + hex_address(kSdram.end() - 1) + "): link it with firmware/kiosk.ld");
         std::memcpy(target, seg.bytes.data(), seg.bytes.size());
         std::memset(target + seg.bytes.size(), 0, seg.memory_size - seg.bytes.size());  // .bss
     }
     image_ = image;
 }
 
-void Board::load(const MemoryImage& image) {
-    std::ifstream in(image.file, std::ios::binary);
-    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::uint8_t* target = cpu.host_pointer(image.address, static_cast<std::uint32_t>(bytes.size()));
-    if (!target || bytes.size() > kRamSize)
-        throw std::runtime_error(image.file.string() + ": " + std::to_string(bytes.size()) + " bytes at " +
-                                 hex(image.address) + " do not fit in SDRAM (0x0C000000-0x0C7FFFFF)");
-    if (image.address < kVectorSlots + 0x100 && image.address + bytes.size() > kVectorSlots)
-        throw std::runtime_error(image.file.string() + ": would overwrite the RAM vector slots at 0x0C7FFF00");
+void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what) {
+    std::uint8_t* target = cpu.host_pointer(address, static_cast<std::uint32_t>(bytes.size()));
+    if (!target || bytes.size() > kSdram.size)
+        throw std::runtime_error(what + ": " + std::to_string(bytes.size()) + " bytes at " + hex_address(address) +
+                                 " do not fit in SDRAM (" + hex_address(kSdram.base) + "-" + hex_address(kSdram.end() - 1) + ")");
+    if (address + bytes.size() > kVectorSlots.base)  // the slots and the halt address above them
+        throw std::runtime_error(what + ": would overwrite the RAM vector slots at " + hex_address(kVectorSlots.base));
     std::memcpy(target, bytes.data(), bytes.size());
-    for (const std::string& problem : check_memory_image(image.address, bytes))
-        diagnostics.warn(image.file.filename().string() + " at " + hex(image.address) + ": " + problem);
 }
 
 void Board::boot() {
@@ -143,7 +182,7 @@ void Board::boot() {
     cpu.set_banked_sp(kUnd, BootStacks::kUnd);
     cpu.set_banked_sp(kSvc, BootStacks::kSvc);
     cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-    cpu.set_reg(UC_ARM_REG_LR, kHaltAddress);
+    cpu.set_reg(Reg::Lr, kHaltAddress);
     cpu.set_pc(image_->entry());
 }
 
@@ -170,50 +209,6 @@ Board::Outcome Board::run_until(Time until) {
                 return Outcome::BusError;
         }
     }
-}
-
-nlohmann::json Board::stats() const {
-    nlohmann::json s;
-    s["virtual_seconds"] = to_seconds(scheduler.now());
-    s["instructions"] = cpu.instructions();
-    s["cycles"] = cpu.cycles();
-    s["cycles_per_instruction"] = cpu.cpi();
-    s["idle_skipped_instructions"] = cpu.skipped_instructions();
-    s["unimplemented_accesses"] = diagnostics.unimplemented_count();
-    nlohmann::json list = nlohmann::json::array();
-    for (const UnimplementedAccess& a : diagnostics.unimplemented_accesses())
-        list.push_back({{"address", hex(a.address)}, {"size", a.size}, {"write", a.write}, {"pc", hex(a.pc)}});
-    s["unimplemented"] = list;
-    s["misaligned_accesses"] = diagnostics.misaligned_count();
-    s["warnings"] = diagnostics.warnings();
-    s["led_toggles"] = leds.toggles();
-    s["leds"] = {{"left", leds.left()}, {"right", leds.right()}};
-    s["segment_writes"] = segments.writes();
-    s["segments"] = segments.latch();
-    s["serial_tx_bytes"] = uart0.tx_bytes();
-    s["serial_rx_bytes"] = uart0.rx_bytes();
-    s["serial_rx_overruns"] = uart0.overruns();
-    s["mclk_hz"] = clock.mclk();
-    s["rtc"] = rtc.date_time();
-    s["lcd"] = {{"display_on", lcd.display_on()}, {"frame_address", hex(lcd.frame_address())}};
-    nlohmann::json irq = nlohmann::json::object();
-    for (unsigned n = 0; n < InterruptController::kSources; ++n)
-        if (irq_records_[n].count)
-            irq[kSourceNames[n]] = {{"count", irq_records_[n].count},
-                                    {"max_instructions", irq_records_[n].max_instructions},
-                                    {"total_instructions", irq_records_[n].total_instructions}};
-    s["irq"] = irq;
-    s["iis"] = {{"frames", iis.frames()}, {"gaps", iis.gaps()}, {"underrun_frames", iis.underrun_frames()},
-                {"sampling_rate_hz", iis.sampling_rate()}};
-    const Codec::Settings& cs = codec.settings();
-    const double attenuation = codec.attenuation_db();
-    s["codec"] = {{"reset", cs.reset}, {"system_clock_fs", codec.system_clock_fs()}, {"format", codec.format_name()},
-                  {"volume_code", cs.volume},
-                  {"attenuation_db", std::isinf(attenuation) ? nlohmann::json("silent") : nlohmann::json(attenuation)},
-                  {"mute", cs.mute}, {"dac_powered", cs.dac_power}, {"adc_powered", cs.adc_power},
-                  {"setting_mismatches", codec.setting_mismatches()}, {"l3_bytes", codec.l3_byte_count()}};
-    s["l3_timing_violations"] = codec.l3_timing_violations();
-    return s;
 }
 
 }  // namespace emu

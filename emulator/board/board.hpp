@@ -1,12 +1,13 @@
-// The emulated S3CEV40: the processor and every on-chip block the firmware touches, the board's
-// own devices, and the resident boot program's duties (loading, stacks, dispatch through the
-// RAM vector slots). Headless runs never read the host clock: the same inputs, the same run.
+// The emulated S3CEV40: the processor and every on-chip block, the board's own devices, the
+// wiring between them (Board::wire, the board's schematic), and the resident boot program's
+// duties (loading, stacks, dispatch through the RAM vector slots). Headless runs never read the
+// host clock: the same inputs, the same run.
 #pragma once
 
 #include "board/codec.hpp"
 #include "board/keypad.hpp"
 #include "board/leds.hpp"
-#include "board/memory_images.hpp"
+#include "board/memory_map.hpp"
 #include "board/seven_segment.hpp"
 #include "core/bus.hpp"
 #include "core/cpu.hpp"
@@ -25,28 +26,13 @@
 #include "soc/uart.hpp"
 #include "soc/watchdog.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace emu {
-
-// Stacks the boot program sets before it enters main, below the RAM vector slots.
-struct BootStacks {
-    static constexpr std::uint32_t kSvc = 0x0C7FE000;  // the main flow: speech needs about 4 KB
-    static constexpr std::uint32_t kSys = 0x0C7FF000;
-    static constexpr std::uint32_t kIrq = 0x0C7FFC00;
-    static constexpr std::uint32_t kAbt = 0x0C7FFD00;
-    static constexpr std::uint32_t kUnd = 0x0C7FFE00;
-    static constexpr std::uint32_t kFiq = 0x0C7FFF00;
-};
-
-inline constexpr std::uint32_t kVectorSlots = 0x0C7FFF00;
-// Never a firmware address: a host call returns here, and main returning lands here too.
-inline constexpr std::uint32_t kHaltAddress = 0x0C7FFFF0;
 
 struct BoardOptions {
     unsigned cpi = 4;
@@ -60,10 +46,10 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // The loader: the image's sections at their addresses (.bss cleared), then the memory images.
-    // Throws std::runtime_error with a message that says what to fix.
+    // The loader: the image's sections at their addresses (.bss cleared), then the memory images
+    // (`what` names one in messages). Throws std::runtime_error with a message that says what to fix.
     void load(const ElfImage& image);
-    void load(const MemoryImage& image);
+    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what);
     // The boot program's last step: stacks of every mode, supervisor mode, IRQ and FIQ disabled,
     // jump to the image's entry.
     void boot();
@@ -78,7 +64,6 @@ public:
     void request_stop() { stop_requested_ = true; cpu.request_stop(); }
 
     Time now() const { return scheduler.now(); }
-    nlohmann::json stats() const;
 
     // Instructions spent in each source's handlers, from IRQ entry to return.
     struct IrqRecord {
@@ -87,34 +72,43 @@ public:
         std::uint64_t total_instructions = 0;
     };
     const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
-    static const char* source_name(unsigned source);
 
     Diagnostics diagnostics;
     Scheduler scheduler;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
 
+    // The S3C44B0X's blocks, each at its first register's address in the firmware's map.
     InterruptController intc{diagnostics};
-    ClockPower clock;
-    IoPorts ports{intc};
-    Uart uart0{"UART0", scheduler, clock, diagnostics};
-    Uart uart1{"UART1", scheduler, clock, diagnostics};
-    Watchdog watchdog{scheduler, clock, intc};
-    PwmTimers timers{scheduler, clock, intc, diagnostics};
-    RealTimeClock rtc{scheduler, intc, diagnostics};
+    ClockPower clock{diagnostics};
+    IoPorts ports{diagnostics};
+    Uart uart0{0, scheduler, clock, diagnostics};
+    Uart uart1{1, scheduler, clock, diagnostics};
+    Watchdog watchdog{scheduler, clock, diagnostics};
+    PwmTimers timers{scheduler, clock, diagnostics};
+    RealTimeClock rtc{scheduler, diagnostics};
     LcdController lcd{cpu, clock, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    BridgeDma bdma{cpu, bus, intc, iis, diagnostics};
-    PlainRegisters system_config{"system configuration", {{0x0, 0x1}, {0x4, 0}, {0x8, 0}}};
-    PlainRegisters bus_priority{"bus priority", {{0x0, 0x80001B1B}}};
-    PlainRegisters memory_controller{"memory controller", {{0x00, 0}, {0x04, 0}, {0x08, 0}, {0x0C, 0}, {0x10, 0}, {0x14, 0}, {0x18, 0}, {0x1C, 0}, {0x20, 0}, {0x24, 0}, {0x28, 0}, {0x2C, 0}, {0x30, 0}}};
+    BridgeDma bdma{cpu, bus, diagnostics};
+    PlainRegisters system_config{PlainRegisters::Block::SystemConfiguration, diagnostics};
+    PlainRegisters bus_priority{PlainRegisters::Block::BusPriority, diagnostics};
+    PlainRegisters memory_controller{PlainRegisters::Block::MemoryController, diagnostics};
+    PlainRegisters sio{PlainRegisters::Block::Sio, diagnostics};
+    PlainRegisters adc{PlainRegisters::Block::Adc, diagnostics};
+    PlainRegisters iic{PlainRegisters::Block::Iic, diagnostics};
+    PlainRegisters zdma{PlainRegisters::Block::Zdma, diagnostics};
 
-    SevenSegment segments;
-    Leds leds{ports};
-    Keypad keypad{scheduler, ports, diagnostics};
-    Codec codec{scheduler, ports, iis, diagnostics};
+    // The board's own devices.
+    SevenSegment segments{diagnostics};
+    Leds leds;
+    Keypad keypad{scheduler, diagnostics};
+    Codec codec{scheduler, diagnostics};
+
+    // Every block on the bus, in address order, the on-chip ones first.
+    std::vector<Device*> devices() const;
 
 private:
+    void wire();
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
     bool stop_requested_ = false;

@@ -8,8 +8,6 @@
 namespace emu {
 namespace {
 
-constexpr unsigned kModePin = 4, kClockPin = 5, kDataPin = 9;  // PB4, PB5, PA9
-
 double nanoseconds(Time t) { return static_cast<double>(t) * 1e9 / static_cast<double>(kTicksPerSecond); }
 
 std::int16_t saturate(double value) {
@@ -18,16 +16,18 @@ std::int16_t saturate(double value) {
 
 }  // namespace
 
-Codec::Codec(Scheduler& scheduler, IoPorts& ports, IisInterface& iis, Diagnostics& diagnostics)
-    : scheduler_(scheduler), ports_(ports), iis_(iis), diagnostics_(diagnostics) {
-    mode_ = ports_.level(Port::B, kModePin);
-    clock_ = ports_.level(Port::B, kClockPin);
-    data_ = ports_.level(Port::A, kDataPin);
-    ports_.on_data_write([this](Port port, std::uint32_t) {
-        if (port == Port::A || port == Port::B) pins_changed();
-    });
-    iis_.on_frame = [this](Time first, AudioFrame frame, std::uint64_t count) { iis_frames(first, frame, count); };
-    iis_.on_line_change = [this](const IisLine&) { check_line(); };
+Codec::Codec(Scheduler& scheduler, Diagnostics& diagnostics) : scheduler_(scheduler), diagnostics_(diagnostics) {}
+
+void Codec::power_on_l3(bool mode, bool clock, bool data) {
+    mode_ = mode;
+    clock_ = clock;
+    data_ = data;
+}
+
+void Codec::iis_line(const IisLine& line) {
+    line_ = line;
+    if (line.running) sampling_rate_ = line.sampling_rate;
+    check_line();
 }
 
 void Codec::warn_once(const std::string& message) {
@@ -45,11 +45,8 @@ void Codec::violation(const char* what, Time measured, Time minimum) {
     if (warned_.insert(what).second) diagnostics_.warn(std::string("codec: ") + text);
 }
 
-void Codec::pins_changed() {
+void Codec::l3_lines(bool mode, bool clock, bool data) {
     const Time now = scheduler_.now();
-    const bool mode = ports_.level(Port::B, kModePin);
-    const bool clock = ports_.level(Port::B, kClockPin);
-    const bool data = ports_.level(Port::A, kDataPin);
 
     if (data != data_) {
         if (seen_rise_ && now - rise_time_ < kMinimum.data_hold)
@@ -201,7 +198,7 @@ double Codec::attenuation_db() const {
 }
 
 void Codec::check_line() {
-    const IisLine& line = iis_.line();
+    const IisLine& line = line_;
     const Settings& s = settings_;
     if (!line.running || s.reset || !s.dac_power) return;  // nothing is being played
     auto mismatch = [this](const std::string& text) {
@@ -247,21 +244,11 @@ AudioFrame Codec::process(AudioFrame in) const {
 
 void Codec::iis_frames(Time first, AudioFrame frame, std::uint64_t count) {
     const AudioFrame out = process(frame);
-    frames_output_ += count;
     if (!(out == AudioFrame{})) {
         sounded_ = true;
-        last_sound_ = first + (count - 1) * iis_.frame_period();
+        last_sound_ = first + (count - 1) * line_.frame_period;
     }
-    for (auto& [id, listener] : listeners_) listener(first, out, count);
-}
-
-std::size_t Codec::add_output_listener(OutputListener listener) {
-    listeners_.emplace_back(next_listener_, std::move(listener));
-    return next_listener_++;
-}
-
-void Codec::remove_output_listener(std::size_t id) {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+    output_(first, out, count);
 }
 
 }  // namespace emu

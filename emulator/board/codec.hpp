@@ -1,6 +1,6 @@
 // The UDA1341TS codec: its L3 bus decoded from the pins, its registers, and its audio output.
 //
-// L3: L3MODE on PB4, L3CLOCK on PB5, L3DATA on PA9, all driven by the processor. An address
+// L3: three lines the processor drives (the board wires them to PB4, PB5 and PA9). An address
 // byte (L3MODE low) is 000101 and a type, 00 DATA0, 01 DATA1, 10 STATUS; a foreign address
 // deselects the codec until the next address byte; the type holds for every data byte
 // (L3MODE high) that follows. Bits go least significant first and are taken on the rising
@@ -26,9 +26,9 @@
 #pragma once
 
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/iis.hpp"
-#include "soc/io_ports.hpp"
 
 #include <array>
 #include <cstdint>
@@ -76,7 +76,15 @@ public:
     };
     static constexpr std::size_t kKeptBytes = 4096;
 
-    Codec(Scheduler& scheduler, IoPorts& ports, IisInterface& iis, Diagnostics& diagnostics);
+    Codec(Scheduler& scheduler, Diagnostics& diagnostics);
+
+    // The L3 lines (L3MODE, L3CLOCK, L3DATA) as they stand at power-on, and whenever a port
+    // write may have moved one of them.
+    void power_on_l3(bool mode, bool clock, bool data);
+    void l3_lines(bool mode, bool clock, bool data);
+    // The digital audio interface: its clocks and format, and the frames it clocks in.
+    void iis_line(const IisLine& line);
+    void iis_frames(Time first, AudioFrame frame, std::uint64_t count);
 
     const Settings& settings() const { return settings_; }
     unsigned system_clock_fs() const;  // 512, 384, 256, or 0 for the unused code
@@ -92,31 +100,28 @@ public:
     // The audio as the codec outputs it: `count` equal frames from `first`, one frame period of
     // the interface apart. Returns an id for remove_output_listener.
     using OutputListener = std::function<void(Time first, AudioFrame frame, std::uint64_t count)>;
-    std::size_t add_output_listener(OutputListener listener);
-    void remove_output_listener(std::size_t id);
-    double sampling_rate() const { return iis_.sampling_rate(); }
-    Time frame_period() const { return iis_.frame_period(); }
+    std::size_t add_output_listener(OutputListener listener) { return output_.connect(std::move(listener)); }
+    void remove_output_listener(std::size_t id) { output_.disconnect(id); }
+    // The interface's frame rate when it last ran (0 before it ever ran).
+    double sampling_rate() const { return sampling_rate_; }
     // Time of the last frame with a non-zero sample, and whether there was one.
     bool has_sounded() const { return sounded_; }
     Time last_sound() const { return last_sound_; }
-    std::uint64_t frames_output() const { return frames_output_; }
 
 private:
-    void pins_changed();
     void violation(const char* what, Time measured, Time minimum);
     void byte_received(bool address, std::uint8_t value);
     void status_byte(std::uint8_t value);
     void data0_byte(std::uint8_t value);
     void settings_changed();
     void check_line();
-    void iis_frames(Time first, AudioFrame frame, std::uint64_t count);
     AudioFrame process(AudioFrame in) const;
     void warn_once(const std::string& message);
 
     Scheduler& scheduler_;
-    IoPorts& ports_;
-    IisInterface& iis_;
     Diagnostics& diagnostics_;
+    IisLine line_;
+    double sampling_rate_ = 0;
 
     // The L3 lines as last seen, and when each edge of interest happened.
     bool mode_ = true, clock_ = true, data_ = true;
@@ -133,11 +138,9 @@ private:
     std::uint64_t l3_byte_count_ = 0, timing_violations_ = 0, mismatches_ = 0;
     std::set<std::string> warned_;
 
-    std::vector<std::pair<std::size_t, OutputListener>> listeners_;
-    std::size_t next_listener_ = 1;
+    Signal<Time, AudioFrame, std::uint64_t> output_;
     bool sounded_ = false;
     Time last_sound_ = 0;
-    std::uint64_t frames_output_ = 0;
 };
 
 }  // namespace emu

@@ -5,7 +5,16 @@
 namespace emu {
 namespace {
 
-constexpr unsigned kChipSelectPin = 8;  // PB8: nGCS3 in its function
+constexpr Field kRowFields[] = {{"KEYS", 0, 4, "0 for a closed contact; bit 3 is the row's first key"}};
+// The model answers the first 4 KB of bank 3 (the firmware's offsets are all below 0x100): every
+// byte of it reads the rows its address lines A1..A4 select.
+constexpr Register kRegisters[] = {
+    {.name = "KEYPAD", .offset = 0, .description = "Keypad rows", .reset = 0xFF, .read_only = 0xFF,
+     .access = Access::ReadOnly, .widths = kByte, .storage = Storage::Model, .live = true, .fields = kRowFields,
+     .count = 0x1000,
+     .stride = 1},
+};
+
 // A chattering contact: closed, then open, for these spans in turn.
 constexpr Time kChatterClosed = 600 * kTicksPerUs, kChatterOpen = 400 * kTicksPerUs;
 
@@ -20,16 +29,26 @@ std::optional<unsigned> Keypad::parse_key(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> Keypad::read(std::uint32_t offset, unsigned size) {
-    if (!((ports_.configuration(Port::B) >> kChipSelectPin) & 1u)) {
+Keypad::Keypad(Scheduler& scheduler, Diagnostics& diagnostics)
+    : Device("keypad", "KEYPAD", kRegisters, diagnostics), scheduler_(scheduler), chatter_(scheduler) {}
+
+std::uint32_t Keypad::read_live(unsigned index, unsigned offset, Time& holds_until) {
+    if (!chip_selected()) {
         if (!warned_bank_) {
             warned_bank_ = true;
-            diagnostics_.warn("the keypad (bank 3) was accessed while PB8 was not its chip select nGCS3 (PCONB bit 8 "
-                              "clear): nothing answers; keypad_init sets the pin");
+            diagnostics().warn("the keypad (bank 3) was accessed while PB8 was not its chip select nGCS3 (PCONB bit 8 "
+                               "clear): nothing answers; keypad_init sets the pin");
         }
-        return std::nullopt;
+        nothing_answers(index, offset, 1);
+        holds_until = 0;
+        return 0;
     }
-    if (size != 1) return std::nullopt;  // an 8-bit bank
+    holds_until = kNever;  // the rows change only when a key does, in an event or between runs
+    return read_register(index, offset, true);
+}
+
+std::uint32_t Keypad::read_register(unsigned, unsigned offset, bool) {
+    if (!chip_selected()) return 0;  // a look at a bank that does not answer
     std::uint32_t keys = 0xF;
     for (unsigned row = 0; row < 4; ++row)
         if (!((offset >> (row + 1)) & 1u)) keys &= ~(closed() >> (4 * row)) & 0xFu;
@@ -40,7 +59,7 @@ std::optional<std::uint32_t> Keypad::read(std::uint32_t offset, unsigned size) {
     return value;
 }
 
-void Keypad::update_line() { ports_.set_input(Port::G, 1, closed() == 0); }
+void Keypad::update_line() { key_down_changed(closed() == 0); }
 
 void Keypad::press(unsigned key) {
     if (key >= kKeys || held(key)) return;

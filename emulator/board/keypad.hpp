@@ -2,9 +2,9 @@
 //
 // A byte read at KEYPAD_ADDR + offset drives low the rows whose address line (A1..A4 for rows
 // 0..3) is low in the offset; bits 3..0 read the four keys of those rows, 0 for a closed
-// contact, and bits 7..4 read 1. Scancode 4 x row + (3 - bit). Bank 3 answers only while PB8
-// is its chip select nGCS3 (PCONB bit 8); any other access to it, and any access but a byte
-// read, is left to the bus to report. The key-down line is low while any contact is closed.
+// contact, and bits 7..4 read 1. Scancode 4 x row + (3 - bit). Bank 3 is an 8-bit bus: a wider
+// access, or a write, is refused. It answers only while its chip select is driven (PB8 in its
+// nGCS3 function). The key-down line is low while any contact is closed.
 //
 // A bounce is a contact chattering: closed and open in turn, a fraction of a millisecond each,
 // for a few milliseconds, ending open; a press shorter than the firmware's debounce delay.
@@ -12,8 +12,8 @@
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
-#include "soc/io_ports.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,18 +21,11 @@
 
 namespace emu {
 
-class Keypad : public Device {
+class Keypad final : public Device {
 public:
     static constexpr unsigned kKeys = 16;
 
-    Keypad(Scheduler& scheduler, IoPorts& ports, Diagnostics& diagnostics)
-        : scheduler_(scheduler), ports_(ports), diagnostics_(diagnostics), chatter_(scheduler) {}
-
-    std::string_view name() const override { return "keypad"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t, std::uint32_t, unsigned) override { return false; }  // rows are read only
-    // The rows change only when a key does, between runs of the processor or in an event.
-    Time stable_until(std::uint32_t) const override { return kNever; }
+    Keypad(Scheduler& scheduler, Diagnostics& diagnostics);
 
     // Keys by scancode 0x0..0xF.
     void press(unsigned key);
@@ -41,11 +34,20 @@ public:
     // The contact of `key` chatters for `duration` from now and ends open. One key bounces at a
     // time: a new bounce replaces one still running.
     void bounce(unsigned key, Time duration);
-    bool key_down_line() const { return closed() == 0; }
     std::uint64_t presses() const { return presses_; }
 
     // "0".."9", "A".."F" (either case) -> scancode.
     static std::optional<unsigned> parse_key(std::string_view text);
+
+    // Whether bank 3's chip select reaches the keypad.
+    Hook<bool()> chip_selected{"the keypad's chip select"};
+    // The key-down line (high while no contact is closed).
+    Hook<void(bool high)> key_down_changed{"the keypad's key-down line"};
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    // A read reaches the rows only through the chip select.
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     std::uint16_t closed() const { return held_ | chattering_; }
@@ -53,8 +55,6 @@ private:
     void chatter_step(unsigned key, Time end, bool close);
 
     Scheduler& scheduler_;
-    IoPorts& ports_;
-    Diagnostics& diagnostics_;
     Event chatter_;
     std::uint16_t held_ = 0;
     std::uint16_t chattering_ = 0;  // contacts closed by a bounce

@@ -1,7 +1,6 @@
-// The two user LEDs on PB9 (left) and PB10 (right): lit while the pin is an output driven low.
+// The two user LEDs, each lit while the pin driving it is an output held low (the board's
+// wiring says which pins: PB9 left, PB10 right).
 #pragma once
-
-#include "soc/io_ports.hpp"
 
 #include <cstdint>
 
@@ -9,22 +8,17 @@ namespace emu {
 
 class Leds {
 public:
-    explicit Leds(IoPorts& ports) : ports_(ports) {
-        ports_.on_data_write([this](Port port, std::uint32_t) { if (port == Port::B) update(); });
+    // The pins as they now stand.
+    void drive(bool left_lit, bool right_lit) {
+        toggles_ += (left_lit != left_) + (right_lit != right_);
+        left_ = left_lit;
+        right_ = right_lit;
     }
     bool left() const { return left_; }
     bool right() const { return right_; }
     std::uint64_t toggles() const { return toggles_; }
 
 private:
-    bool lit(unsigned pin) const { return ports_.is_output(Port::B, pin) && !ports_.level(Port::B, pin); }
-    void update() {
-        bool l = lit(9), r = lit(10);
-        toggles_ += (l != left_) + (r != right_);
-        left_ = l;
-        right_ = r;
-    }
-    IoPorts& ports_;
     bool left_ = false, right_ = false;
     std::uint64_t toggles_ = 0;
 };

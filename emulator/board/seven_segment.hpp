@@ -1,5 +1,5 @@
-// The seven-segment display behind its 8-bit latch SEGS (0x02140000, bank 1): a segment is lit
-// where its latch bit is 0.
+// The seven-segment display behind its 8-bit latch SEGS on bank 1 (an 8-bit bus: the latch
+// takes byte accesses only): a segment is lit where its latch bit is 0.
 #pragma once
 
 #include "core/device.hpp"
@@ -8,25 +8,22 @@
 
 namespace emu {
 
-class SevenSegment : public Device {
+class SevenSegment final : public Device {
 public:
-    std::string_view name() const override { return "seven-segment latch"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned) override {
-        if (offset != 0) return std::nullopt;
-        return latch_;
-    }
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned) override {
-        if (offset != 0) return false;
-        latch_ = static_cast<std::uint8_t>(value);
-        ++writes_;
-        return true;
-    }
-    std::uint8_t latch() const { return latch_; }
-    Time stable_until(std::uint32_t) const override { return kNever; }
+    explicit SevenSegment(Diagnostics& diagnostics) : Device("seven-segment latch", "SEGS", kRegisters, diagnostics) {}
+
+    std::uint8_t latch() const { return static_cast<std::uint8_t>(value(0)); }
     std::uint64_t writes() const { return writes_; }
 
+protected:
+    void write_register(unsigned, unsigned, std::uint32_t) override { ++writes_; }
+
 private:
-    std::uint8_t latch_ = 0xFF;
+    static constexpr Field kSegments[] = {{"SEGMENTS", 0, 8, "one bit per segment, 0 lit"}};
+    static constexpr Register kRegisters[] = {
+        {.name = "SEGS", .offset = 0, .description = "Segment latch: 0 lights a segment", .reset = 0xFF,
+         .writable = 0xFF, .widths = kByte, .fields = kSegments},
+    };
     std::uint64_t writes_ = 0;
 };
 

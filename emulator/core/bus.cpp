@@ -5,10 +5,12 @@
 
 namespace emu {
 
-void Bus::map(std::uint32_t base, std::uint32_t size, Device& device) {
+void Bus::map(std::uint32_t base, Device& device) {
+    const std::uint32_t size = device.span();
     for (const Region& r : regions_)
         if (base < r.base + r.size && r.base < base + size)
-            throw std::logic_error("bus regions overlap");
+            throw std::logic_error(std::string(device.name()) + " overlaps " + std::string(r.device->name()) + " on the bus");
+    device.place(base);
     regions_.push_back({base, size, &device});
     std::sort(regions_.begin(), regions_.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
     last_ = nullptr;
@@ -22,25 +24,23 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
 }
 
 std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
-    std::uint32_t pc = current_pc ? current_pc() : 0;
-    if (address % size) diagnostics_.misaligned(address, size, false, pc);
-    if (const Region* r = find(address))
-        if (auto value = r->device->read(address - r->base, size)) {
-            reads_stable_until_ = std::min(reads_stable_until_, r->device->stable_until(address - r->base));
-            return *value;
-        }
+    if (address % size) diagnostics_.misaligned(address, size, false);
+    if (const Region* r = find(address)) return r->device->read(address - r->base, size, reads_stable_until_);
     reads_stable_until_ = 0;
-    diagnostics_.unimplemented({address, size, false, 0, pc});
+    diagnostics_.refused(Refusal::Unimplemented, address, size, false, 0);
     return 0;
 }
 
 void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
-    std::uint32_t pc = current_pc ? current_pc() : 0;
-    if (address % size) diagnostics_.misaligned(address, size, true, pc);
+    if (address % size) diagnostics_.misaligned(address, size, true);
     reads_stable_until_ = 0;  // a loop that writes a register is never idle
-    if (const Region* r = find(address))
-        if (r->device->write(address - r->base, value, size)) return;
-    diagnostics_.unimplemented({address, size, true, value, pc});
+    if (const Region* r = find(address)) return r->device->write(address - r->base, value, size);
+    diagnostics_.refused(Refusal::Unimplemented, address, size, true, value);
+}
+
+std::optional<std::uint8_t> Bus::peek_byte(std::uint32_t address) {
+    if (const Region* r = find(address)) return r->device->peek_byte(address - r->base);
+    return std::nullopt;
 }
 
 }  // namespace emu

@@ -1,13 +1,12 @@
-// The special-register space of the S3C44B0X (0x01C00000-0x01FFFFFF) and the board's
-// memory-mapped devices outside it, dispatched to the models by address.
+// The S3C44B0X's special registers and the board's memory-mapped devices outside them,
+// dispatched to the models by address. An access where no model is mapped is reported.
 #pragma once
 
 #include "device.hpp"
 #include "diagnostics.hpp"
 
-#include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <vector>
 
 namespace emu {
@@ -16,11 +15,16 @@ class Bus {
 public:
     explicit Bus(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
-    // Maps `device` at [base, base + size). Regions never overlap.
-    void map(std::uint32_t base, std::uint32_t size, Device& device);
+    // Maps `device` at `base`, over the span of its registers. Regions never overlap.
+    void map(std::uint32_t base, Device& device);
 
     std::uint32_t read(std::uint32_t address, unsigned size);
     void write(std::uint32_t address, std::uint32_t value, unsigned size);
+    // The debugger's look: the byte at `address` as a read of its register would give it now,
+    // without the read's effects; nullopt where no register is.
+    std::optional<std::uint8_t> peek_byte(std::uint32_t address);
+    // Whether a device is mapped at `address`.
+    bool decodes(std::uint32_t address) const { return find(address) != nullptr; }
 
     struct Region {
         std::uint32_t base;
@@ -30,12 +34,9 @@ public:
     const std::vector<Region>& regions() const { return regions_; }
 
     // Reads since the last begin_block(), and the earliest time until which all of their values
-    // are known to stay as they were (see Device::stable_until).
+    // are known to stay as they were (see Device::read).
     void begin_block() { reads_stable_until_ = kNever; }
     Time reads_stable_until() const { return reads_stable_until_; }
-
-    // The PC the bus reports for an access: the CPU keeps it current per translated block.
-    std::function<std::uint32_t()> current_pc;
 
 private:
     const Region* find(std::uint32_t address) const;

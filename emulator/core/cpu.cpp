@@ -1,5 +1,7 @@
 #include "cpu.hpp"
 
+#include "arm_access.hpp"
+
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -18,34 +20,33 @@ void check(uc_err err, const char* what) {
 // ROM content where the resident boot program is not modelled: a permanently undefined
 // instruction, so a jump into it ends in the firmware's undefined-instruction handler.
 constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
+// The processor's IRQ vector, where it goes without a boot program to dispatch.
+constexpr std::uint32_t kIrqVector = 0x18;
 
 }  // namespace
 
 struct MmioWindow {
-    Bus* bus;
+    Cpu* cpu;
     std::uint32_t base;
 };
 
-Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics)
-    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics),
-      ram_(new std::uint8_t[kRamSize]()), sram_(new std::uint8_t[kSramSize]()), rom_(new std::uint8_t[kRomSize]) {
-    for (std::uint32_t i = 0; i < kRomSize; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
+Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
+    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
+      ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
+      rom_(new std::uint8_t[memory.rom.size]) {
+    for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
-    check(uc_mem_map_ptr(uc_, kRomBase, kRomSize, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
-    check(uc_mem_map_ptr(uc_, kRamBase, kRamSize, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
-    check(uc_mem_map_ptr(uc_, kSramBase, kSramSize, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
-    map_mmio(kSfrBase, kSfrSize);
-    map_mmio(0x02140000, 0x1000);  // seven-segment latch (bank 1)
-    map_mmio(0x06000000, 0x1000);  // keypad rows (bank 3)
+    check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
+    check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
+    check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
 
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
-    bus_.current_pc = [this] { return block_pc_; };
     set_clock_hz(clock_hz_);
     set_alignment_check(true);
 }
@@ -54,8 +55,11 @@ Cpu::~Cpu() {
     if (uc_) uc_close(uc_);
 }
 
-void Cpu::map_mmio(std::uint32_t base, std::uint32_t size) {
-    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{&bus_, base}));
+void Cpu::map_devices(const AddressRange& window) {
+    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
+    std::uint32_t base = window.base & ~(kPage - 1);
+    std::uint32_t size = (window.end() - base + kPage - 1) & ~(kPage - 1);
+    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base}));
     MmioWindow* w = windows_.back().get();
     check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
                       reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_mmio_write), w),
@@ -63,9 +67,8 @@ void Cpu::map_mmio(std::uint32_t base, std::uint32_t size) {
 }
 
 std::uint8_t* Cpu::host_pointer(std::uint32_t address, std::uint32_t size) {
-    if (address >= kRamBase && size <= kRamSize && address - kRamBase <= kRamSize - size) return &ram_[address - kRamBase];
-    if (address >= kSramBase && size <= kSramSize && address - kSramBase <= kSramSize - size)
-        return &sram_[address - kSramBase];
+    if (memory_.sdram.holds(address, size)) return &ram_[address - memory_.sdram.base];
+    if (memory_.sram.holds(address, size)) return &sram_[address - memory_.sram.base];
     return nullptr;
 }
 
@@ -91,11 +94,12 @@ void Cpu::update_memory_hook() {
     if (wanted && !memory_hook_) {
         uc_hook hook;
         check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
-                          this, kRamBase, kRamBase + kRamSize - 1),
+                          this, memory_.sdram.base, memory_.sdram.end() - 1),
               "memory access hook");
         memory_hook_ = hook;
-        // Code translated before the hook existed would not call it.
-        uc_ctl_flush_tlb(uc_);
+        // Code translated before the hook existed would not call it. Before the first run there
+        // is none, and the flush would clear the engine's whole code buffer for nothing.
+        if (has_run_) uc_ctl_flush_tlb(uc_);
     } else if (!wanted && memory_hook_) {
         uc_hook_del(uc_, memory_hook_);
         memory_hook_ = 0;
@@ -113,6 +117,7 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
 }
 
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
+    if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
     if (read_observer_hook_) {
         uc_hook_del(uc_, read_observer_hook_);
         read_observer_hook_ = 0;
@@ -123,7 +128,8 @@ void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<v
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
           "read observer hook");
     read_observer_hook_ = hook;
-    uc_ctl_flush_tlb(uc_);  // code translated before the hook existed would not call it
+    // Code translated before the hook existed would not call it; before the first run there is none.
+    if (has_run_) uc_ctl_flush_tlb(uc_);
 }
 
 void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -151,21 +157,49 @@ StopReason Cpu::step_to_breakpoint() {
     return StopReason::TimeReached;
 }
 
-std::uint32_t Cpu::reg(int uc_reg) const {
+namespace {
+
+int unicorn_id(Reg r) {
+    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
+    return kIds[static_cast<unsigned>(r)];
+}
+
+std::uint32_t read_unicorn(uc_struct* uc, int id) {
     std::uint32_t value = 0;
-    uc_reg_read(uc_, uc_reg, &value);
+    uc_reg_read(uc, id, &value);
     return value;
 }
 
-void Cpu::set_reg(int uc_reg, std::uint32_t value) { uc_reg_write(uc_, uc_reg, &value); }
+void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
 
-std::uint32_t Cpu::cpsr() const { return reg(UC_ARM_REG_CPSR); }
-void Cpu::set_cpsr(std::uint32_t cpsr) { set_reg(UC_ARM_REG_CPSR, cpsr); }
+// r0..r14 of the current mode, then the CPSR, in one call.
+std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
+    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                 UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> values{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
+    return values;
+}
+
+}  // namespace
+
+std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
+void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r), value); }
+
+std::uint32_t Cpu::cpsr() const { return read_unicorn(uc_, UC_ARM_REG_CPSR); }
+void Cpu::set_cpsr(std::uint32_t cpsr) { write_unicorn(uc_, UC_ARM_REG_CPSR, cpsr); }
 
 void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
     std::uint32_t saved = cpsr();
     set_cpsr((saved & ~0x1Fu) | mode);
-    set_reg(UC_ARM_REG_SP, sp);
+    set_reg(Reg::Sp, sp);
     set_cpsr(saved);
 }
 
@@ -184,19 +218,20 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         case Exception::Fiq: mode = kFiq; mask |= kCpsrF; break;
     }
     set_cpsr((old & ~(0x1Fu | kCpsrT)) | mode | mask);
-    set_reg(UC_ARM_REG_SPSR, old);
-    set_reg(UC_ARM_REG_LR, lr);
+    set_reg(Reg::Spsr, old);
+    set_reg(Reg::Lr, lr);
     if (e == Exception::Irq) {
         in_irq_ = true;
         irq_return_ = at;
         irq_entry_instructions_ = instructions_;
-        pc_ = irq_dispatch ? irq_dispatch() : 0x18;
+        pc_ = irq_dispatch.connected() ? irq_dispatch() : kIrqVector;
     } else {
-        pc_ = exception_vector ? exception_vector(e) : 0;
+        pc_ = exception_vector(e);
     }
 }
 
 StopReason Cpu::run(Time until) {
+    has_run_ = true;
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
@@ -206,7 +241,7 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
-        if (debugger) debugger(DebugStop::Poll);
+        if (debugger.connected()) debugger(DebugStop::Poll);
         if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
@@ -219,7 +254,7 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (watch_hit_ && debugger) {
+            if (watch_hit_ && debugger.connected()) {
                 debugger(DebugStop::Watchpoint);
                 continue;
             }
@@ -227,14 +262,14 @@ StopReason Cpu::run(Time until) {
                 StopReason r = step_to_breakpoint();
                 if (r == StopReason::BusError) {
                     if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
-                    if (debugger) debugger(DebugStop::BusError);
+                    if (debugger.connected()) debugger(DebugStop::BusError);
                     return r;
                 }
                 if (r == StopReason::Halted) return r;
                 if (r != StopReason::Breakpoint) continue;
                 stop_reason_ = StopReason::Breakpoint;
             }
-            if (stop_reason_ == StopReason::Breakpoint && debugger) {
+            if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
                 skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
                 continue;
@@ -248,21 +283,22 @@ StopReason Cpu::run(Time until) {
             return stop_reason_;
         }
         if (err == UC_ERR_INSN_INVALID) {
-            enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+            enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
             continue;
         }
         if (bus_error_.empty()) {
             char text[160];
-            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), reg(UC_ARM_REG_PC));
+            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), read_unicorn(uc_, UC_ARM_REG_PC));
             bus_error_ = text;
         }
-        pc_ = reg(UC_ARM_REG_PC);
-        if (debugger) debugger(DebugStop::BusError);
+        pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
+        if (debugger.connected()) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
 }
 
 StopReason Cpu::step() {
+    has_run_ = true;
     last_block_pc_ = 0xFFFFFFFF;
     stepping_ = true;
     stop_reason_ = StopReason::TimeReached;
@@ -278,30 +314,31 @@ StopReason Cpu::step() {
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (err == UC_ERR_INSN_INVALID) {
-        enter(Exception::Undefined, reg(UC_ARM_REG_PC));
+        enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
         return StopReason::Requested;
     }
     if (err != UC_ERR_OK) {
-        pc_ = reg(UC_ARM_REG_PC);
+        pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
         return StopReason::BusError;
     }
     if (swi_taken_) {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
     }
-    if (stop_reason_ == StopReason::TimeReached) pc_ = reg(UC_ARM_REG_PC);
+    if (stop_reason_ == StopReason::TimeReached) pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
 // ARM instructions that write memory: STR/STRB, STM, STRH, SWP, STC. A block with none of them
 // changes nothing but registers and flags.
 static bool writes_memory(std::uint32_t insn) {
-    if ((insn & 0x0C000000) == 0x04000000) return !(insn & (1u << 20));                 // STR, STRB
-    if ((insn & 0x0E000000) == 0x08000000) return !(insn & (1u << 20));                 // STM
-    if ((insn & 0x0E000090) == 0x00000090 && (insn & 0x60)) return !(insn & (1u << 20));  // STRH
-    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                                 // SWP, SWPB
-    if ((insn & 0x0E000000) == 0x0C000000) return !(insn & (1u << 20));                 // STC
-    if ((insn & 0x0F000000) == 0x0F000000) return true;                                 // SWI: not idle
+    const bool load = insn >> 20 & 1;
+    if ((insn >> 26 & 3) == 1) return !load;                                      // STR, STRB
+    if ((insn >> 25 & 7) == 4) return !load;                                      // STM
+    if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) return !load;  // STRH
+    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                           // SWP, SWPB
+    if ((insn >> 25 & 7) == 6) return !load;                                      // STC
+    if ((insn >> 24 & 0xF) == 0xF) return true;                                   // SWI: not idle
     return false;
 }
 
@@ -333,14 +370,7 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     }
     if (idle_backoff_) { --idle_backoff_; return; }
     if (!store_free(pc, size)) { idle_backoff_ = 1u << 30; return; }
-    static const int kRegs[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                  UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                  UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
-    std::array<std::uint32_t, 16> now_regs{};
-    void* values[16];
-    for (int i = 0; i < 16; ++i) values[i] = &now_regs[i];
-    uc_reg_read_batch(uc_, const_cast<int*>(kRegs), values, 16);
+    const std::array<std::uint32_t, 16> now_regs = registers_and_cpsr(uc_);
     bool same = have_snapshot_ && now_regs == snapshot_ && !(now_regs[15] & kCpsrT);
     snapshot_ = now_regs;
     have_snapshot_ = true;
@@ -368,7 +398,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     auto pc = static_cast<std::uint32_t>(address);
     if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
         c.in_irq_ = false;
-        if (c.on_irq_return) c.on_irq_return(c.instructions_ - c.irq_entry_instructions_);
+        c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
     if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
         (c.breakpoints_.empty() || !c.breakpoints_.count(pc)))
@@ -402,6 +432,8 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.cycles_ += n * c.cpi_;
     c.scheduler_.advance(n * c.ticks_per_instruction_);
     c.block_pc_ = pc;
+    c.block_size_ = size;
+    c.device_accesses_in_block_ = 0;
     c.bus_.begin_block();
 }
 
@@ -409,7 +441,7 @@ void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     if (intno == 2) {  // SWI: the PC already points past the instruction
         c.swi_taken_ = true;
-        c.swi_return_ = c.reg(UC_ARM_REG_PC);
+        c.swi_return_ = read_unicorn(uc, UC_ARM_REG_PC);
         c.pc_ = c.swi_return_;
         uc_emu_stop(uc);
     }
@@ -439,7 +471,7 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     auto a = static_cast<std::uint32_t>(address);
     bool write = type == UC_MEM_WRITE;
     if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
-        c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write, c.block_pc_);
+        c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write);
     if (c.watchpoints_.empty() || c.watch_hit_) return;
     for (const Watchpoint& w : c.watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
@@ -451,12 +483,35 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
 
 std::uint64_t Cpu::on_mmio_read(uc_struct*, std::uint64_t offset, unsigned size, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    return w->bus->read(w->base + static_cast<std::uint32_t>(offset), size);
+    std::uint32_t value = w->cpu->bus_.read(w->base + static_cast<std::uint32_t>(offset), size);
+    ++w->cpu->device_accesses_in_block_;
+    return value;
 }
 
 void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
     auto* w = static_cast<MmioWindow*>(window);
-    w->bus->write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+    w->cpu->bus_.write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+    ++w->cpu->device_accesses_in_block_;
+}
+
+AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write) const {
+    AccessOrigin origin{block_pc_, false, {}, {}};
+    const std::uint8_t* code = host_pointer(block_pc_, block_size_);
+    if (!code) return origin;
+    const std::array<std::uint32_t, 16> values = registers_and_cpsr(uc_);
+    BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
+    std::copy(values.begin(), values.begin() + 15, block.registers.begin());
+    // Device accesses reach the bus; memory accesses do not, so only the former are counted.
+    const auto is_device = [this](std::uint32_t a) { return !host_pointer(a, 1) && !memory_.rom.contains(a); };
+    // A report about a device's address comes from inside its access, which the count has not
+    // reached yet; one about memory comes from the memory hook, which keeps no count.
+    const std::optional<unsigned> ordinal =
+        is_device(address) ? std::optional<unsigned>(device_accesses_in_block_) : std::nullopt;
+    if (auto pc = instruction_of(block, {address, size, write}, ordinal, is_device)) {
+        origin.pc = *pc;
+        origin.exact = true;
+    }
+    return origin;
 }
 
 }  // namespace emu

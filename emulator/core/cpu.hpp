@@ -3,8 +3,10 @@
 // counted from executed instructions with a cycles-per-instruction model.
 #pragma once
 
+#include "address_range.hpp"
 #include "bus.hpp"
 #include "diagnostics.hpp"
+#include "hook.hpp"
 #include "scheduler.hpp"
 
 #include <array>
@@ -22,14 +24,18 @@ struct uc_struct;
 
 namespace emu {
 
-inline constexpr std::uint32_t kRomBase = 0x00000000, kRomSize = 0x00200000;
-inline constexpr std::uint32_t kSfrBase = 0x01C00000, kSfrSize = 0x00400000;
-inline constexpr std::uint32_t kRamBase = 0x0C000000, kRamSize = 0x00800000;
-inline constexpr std::uint32_t kSramBase = 0x10000000, kSramSize = 0x00005000;
+// The memories the processor is wired to; the board hands them over, with its device windows.
+struct MemoryLayout {
+    AddressRange rom;    // read and execute only
+    AddressRange sdram;  // the main memory: alignment check and watchpoints look at it
+    AddressRange sram;   // the processor's internal memory
+};
 
 // Processor modes (CPSR bits 4..0) and flags.
 enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, kAbt = 0x17, kUnd = 0x1B, kSys = 0x1F };
 inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
+// The registers the current mode sees, numbered as the architecture numbers r0..r14.
+enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Spsr = 16 };
 
 struct MmioWindow;
 
@@ -45,15 +51,18 @@ enum class StopReason {
 
 class Cpu {
 public:
-    Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics);
+    Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    std::uint8_t* ram() { return ram_.get(); }
-    std::uint8_t* sram() { return sram_.get(); }
-    // Host view of guest memory: nullptr unless [address, address + size) is RAM or SRAM.
+    // Host view of guest memory: nullptr unless [address, address + size) is SDRAM or SRAM.
     std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size);
+    const std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size) const {
+        return const_cast<Cpu*>(this)->host_pointer(address, size);
+    }
+    // Accesses in `window` (whole 4 KiB pages) go to the bus.
+    void map_devices(const AddressRange& window);
 
     // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
     void set_cpi(unsigned cpi);
@@ -62,8 +71,8 @@ public:
     std::uint64_t clock_hz() const { return clock_hz_; }
     void set_alignment_check(bool on);
 
-    std::uint32_t reg(int uc_reg) const;
-    void set_reg(int uc_reg, std::uint32_t value);
+    std::uint32_t reg(Reg r) const;
+    void set_reg(Reg r, std::uint32_t value);
     std::uint32_t pc() const { return pc_; }
     void set_pc(std::uint32_t pc) { pc_ = pc; }
     std::uint32_t cpsr() const;
@@ -78,26 +87,23 @@ public:
     // The interrupt controller's IRQ output. The IRQ is taken at an instruction boundary while
     // the line is high and the CPSR I bit clear.
     void set_irq_line(bool high) { irq_line_ = high; }
-    bool irq_line() const { return irq_line_; }
     // Where the boot program jumps after IRQ entry: the handler of the source being served.
-    std::function<std::uint32_t()> irq_dispatch;
+    Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
-    std::function<void(std::uint64_t)> on_irq_return;
+    Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
     // Slot of each exception, read through at entry as the boot program does.
-    std::function<std::uint32_t(Exception)> exception_vector;
+    Hook<std::uint32_t(Exception)> exception_vector{"the boot program's exception slots"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
     void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
-    std::uint32_t halt_address() const { return halt_address_; }
     // A breakpoint anywhere in a block stops the processor exactly at its address: the block
     // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
     // keep no per-instruction hook.
     void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
     void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
-    bool has_breakpoint(std::uint32_t address) const { return breakpoints_.count(address) != 0; }
     // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
     StopReason step();
 
@@ -123,6 +129,7 @@ public:
     // Every load the processor makes from [first, last] is reported with its address, without
     // stopping it (what a tool needs to tell where data came from). The hook costs while it is
     // installed, so it is there only while an observer is set; an empty observer removes it.
+    // There is one observer at a time: setting another while one is set throws.
     void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
@@ -131,7 +138,7 @@ public:
     // reached or a bus error ends the run. The run goes on when it returns. Without a
     // debugger a breakpoint ends the run instead.
     enum class DebugStop { Poll, Breakpoint, Watchpoint, BusError };
-    std::function<void(DebugStop)> debugger;
+    Hook<void(DebugStop)> debugger{"the debugger's hold on the processor"};
 
     // Host writes into code that has already run (a debugger loading or patching it) take
     // effect only once its translation is dropped.
@@ -142,9 +149,12 @@ public:
     void set_idle_skip(bool on) { idle_skip_ = on; }
     std::uint64_t skipped_instructions() const { return skipped_instructions_; }
 
+    // Where a data access reported during the block running now came from: the instruction
+    // that made it, found on this rare path (see core/arm_access), or the block's start.
+    AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
+
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
-    bool in_irq() const { return in_irq_; }
     const std::string& bus_error() const { return bus_error_; }
 
 private:
@@ -159,7 +169,6 @@ private:
     void enter(Exception e, std::uint32_t return_address);
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
     bool store_free(std::uint32_t pc, std::uint32_t size);
-    void map_mmio(std::uint32_t base, std::uint32_t size);
     bool irq_wanted() const;
     void update_memory_hook();
     // First breakpoint in [address, address + size), not counting the one being stepped off.
@@ -170,6 +179,7 @@ private:
     Bus& bus_;
     Diagnostics& diagnostics_;
     uc_struct* uc_ = nullptr;
+    MemoryLayout memory_;
     std::unique_ptr<std::uint8_t[]> ram_;
     std::unique_ptr<std::uint8_t[]> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;
@@ -182,6 +192,8 @@ private:
 
     std::uint32_t pc_ = 0;           // where the processor resumes
     std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
+    std::uint32_t block_size_ = 0;
+    unsigned device_accesses_in_block_ = 0;
     Time until_ = 0;
     bool ran_in_slice_ = false;
     bool stop_requested_ = false;
@@ -207,6 +219,7 @@ private:
     std::size_t memory_hook_ = 0;
     std::size_t read_observer_hook_ = 0;
     std::function<void(std::uint32_t)> read_observer_;
+    bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
     bool idle_skip_ = true;

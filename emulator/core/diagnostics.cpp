@@ -1,38 +1,77 @@
 #include "diagnostics.hpp"
 
+#include "address_range.hpp"
+
 #include <cstdio>
 
 namespace emu {
+namespace {
+
+// "8- and 32-bit": the sizes a register takes.
+std::string widths_text(unsigned widths) {
+    std::string text;
+    for (unsigned size : {1u, 2u, 4u}) {
+        if (!(widths & size)) continue;
+        if (!text.empty()) text += (widths & ~(2 * size - 1)) ? "-, " : "- and ";
+        text += std::to_string(size * 8);
+    }
+    return text + "-bit";
+}
+
+}  // namespace
+
+std::string describe(const AccessOrigin& o) {
+    if (!o.initiator.empty()) return "by " + o.initiator;
+    if (!o.exact) return "pc in the block at " + hex_address(o.pc) + (o.function.empty() ? "" : ", " + o.function);
+    return "pc " + hex_address(o.pc) + (o.function.empty() ? "" : " in " + o.function);
+}
 
 void Diagnostics::emit(const std::string& line) {
     if (sink) sink(line);
     else std::fprintf(stderr, "s3cev40-emu: %s\n", line.c_str());
 }
 
-void Diagnostics::unimplemented(const UnimplementedAccess& a) {
-    ++unimplemented_count_;
-    if (unimplemented_.size() < kKeptAccesses) {
-        unimplemented_.push_back(a);
-        char line[160];
-        if (a.write)
-            std::snprintf(line, sizeof line, "unimplemented register: %u-bit write of 0x%08x at 0x%08x (pc 0x%08x)",
-                          a.size * 8, a.value, a.address, a.pc);
-        else
-            std::snprintf(line, sizeof line, "unimplemented register: %u-bit read at 0x%08x (pc 0x%08x)",
-                          a.size * 8, a.address, a.pc);
-        emit(line);
+AccessOrigin Diagnostics::origin(std::uint32_t address, unsigned size, bool write) const {
+    if (!initiator_.empty()) return AccessOrigin{0, false, {}, initiator_};
+    return locate ? locate(address, size, write) : AccessOrigin{};
+}
+
+void Diagnostics::refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
+                          std::string_view register_name, unsigned widths) {
+    ++refused_count_;
+    ++counts_[static_cast<unsigned>(kind)];
+    if (refused_.size() >= kKeptAccesses) return;
+    const AccessOrigin from = origin(address, size, write);
+    refused_.push_back({kind, address, size, write, value, from.pc, std::string(register_name)});
+    const std::string bits = std::to_string(size * 8) + "-bit ";
+    const std::string access = write ? bits + "write of " + hex_address(value) + (register_name.empty() ? " at " : " to ")
+                                     : bits + "read " + (register_name.empty() ? "at " : "of ");
+    const std::string where = (register_name.empty() ? "" : std::string(register_name) + " at ") + hex_address(address);
+    const std::string by = " (" + describe(from) + ")";
+    switch (kind) {
+        case Refusal::Unimplemented:
+            emit("unimplemented register: " + access + where + by +
+                 (register_name.empty() ? "" : ": the model leaves this register out"));
+            break;
+        case Refusal::WrongWidth:
+            emit("wrong access width: " + access + where + by + ", which takes " + widths_text(widths) +
+                 " accesses: refused" + (write ? "" : ", it reads 0"));
+            break;
+        case Refusal::ReadOnly:
+            emit("write to a read-only register: " + access + where + by + ": it has no effect");
+            break;
+        case Refusal::WriteOnly:
+            emit("read of a write-only register: " + access + where + by + ": it reads 0");
+            break;
     }
 }
 
-void Diagnostics::misaligned(std::uint32_t address, unsigned size, bool write, std::uint32_t pc) {
+void Diagnostics::misaligned(std::uint32_t address, unsigned size, bool write) {
     ++misaligned_count_;
-    if (misaligned_count_ <= kKeptAccesses) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "misaligned %u-bit %s at 0x%08x (pc 0x%08x): an ARM7TDMI rotates or drops the low address bits",
-                      size * 8, write ? "write" : "read", address, pc);
-        emit(line);
-    }
+    if (misaligned_count_ <= kKeptAccesses)
+        emit("misaligned " + std::to_string(size * 8) + "-bit " + (write ? "write" : "read") + " at " + hex_address(address) +
+             " (" + describe(origin(address, size, write)) +
+             "): an ARM7TDMI rotates or drops the low address bits");
 }
 
 void Diagnostics::warn(const std::string& message) {

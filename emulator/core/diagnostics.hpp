@@ -1,45 +1,95 @@
-// What the emulated board reports about the firmware: accesses no model implements,
-// misaligned accesses, protocol violations seen by the board's devices, fatal bus errors.
+// What the emulated board reports about the firmware: register accesses the chip would refuse
+// or that no model implements, misaligned accesses, protocol violations seen by the board's
+// devices, fatal bus errors. Each refused access names the register, where it came from (the
+// instruction, with its function where the image has symbols) and what happened instead.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace emu {
 
-struct UnimplementedAccess {
+enum class Refusal : std::uint8_t {
+    Unimplemented,  // no model answers there (or the model leaves that register out)
+    WrongWidth,     // a width the register does not take: refused, a read gives 0
+    ReadOnly,       // a write to a read-only register: it has no effect
+    WriteOnly,      // a read of a write-only register: it reads 0
+};
+
+// Where an access came from.
+struct AccessOrigin {
+    std::uint32_t pc = 0;
+    bool exact = false;     // the instruction itself; otherwise the start of its translated block
+    std::string function;   // "isr_tick+0x1c", where the image has symbols
+    std::string initiator;  // another bus master ("BDMA0", "the debugger"): no pc
+};
+
+struct RefusedAccess {
+    Refusal kind;
     std::uint32_t address;
     unsigned size;
     bool write;
     std::uint32_t value;
-    std::uint32_t pc;  // start of the translated block that made the access
+    std::uint32_t pc;
+    std::string register_name;  // empty where no register is
 };
 
 class Diagnostics {
 public:
     static constexpr std::size_t kKeptAccesses = 16;
 
-    void unimplemented(const UnimplementedAccess& access);
-    void misaligned(std::uint32_t address, unsigned size, bool write, std::uint32_t pc);
+    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report.
+    void refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
+                 std::string_view register_name = {}, unsigned widths = 0);
+    void misaligned(std::uint32_t address, unsigned size, bool write);
     // A device-level problem worth a line on stderr (codec timing, a DMA misprogramming...).
     void warn(const std::string& message);
 
-    std::uint64_t unimplemented_count() const { return unimplemented_count_; }
-    const std::vector<UnimplementedAccess>& unimplemented_accesses() const { return unimplemented_; }
+    std::uint64_t refused_count() const { return refused_count_; }
+    std::uint64_t refused_count(Refusal kind) const { return counts_[static_cast<unsigned>(kind)]; }
+    std::uint64_t unimplemented_count() const { return refused_count(Refusal::Unimplemented); }
+    // The first kKeptAccesses refusals.
+    const std::vector<RefusedAccess>& refused_accesses() const { return refused_; }
     std::uint64_t misaligned_count() const { return misaligned_count_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
 
     // Where the lines go; stderr by default, silenced in tests that expect them.
     std::function<void(const std::string&)> sink;
+    // Finds where a reported access came from; the processor's, set by the board.
+    std::function<AccessOrigin(std::uint32_t address, unsigned size, bool write)> locate;
+
+    // While one lives, the accesses reported come from `name` (a DMA channel, the debugger),
+    // not the processor.
+    class Initiator {
+    public:
+        Initiator(Diagnostics& diagnostics, std::string name)
+            : diagnostics_(diagnostics), previous_(std::move(diagnostics.initiator_)) {
+            diagnostics_.initiator_ = std::move(name);
+        }
+        ~Initiator() { diagnostics_.initiator_ = std::move(previous_); }
+        Initiator(const Initiator&) = delete;
+        Initiator& operator=(const Initiator&) = delete;
+
+    private:
+        Diagnostics& diagnostics_;
+        std::string previous_;
+    };
 
 private:
     void emit(const std::string& line);
-    std::uint64_t unimplemented_count_ = 0;
+    AccessOrigin origin(std::uint32_t address, unsigned size, bool write) const;
+    std::uint64_t refused_count_ = 0;
+    std::uint64_t counts_[4] = {};
     std::uint64_t misaligned_count_ = 0;
-    std::vector<UnimplementedAccess> unimplemented_;
+    std::vector<RefusedAccess> refused_;
     std::vector<std::string> warnings_;
+    std::string initiator_;
 };
+
+// "pc 0x0C100234 in isr_tick+0x1c", "pc in the block at 0x0C100200", "by BDMA0".
+std::string describe(const AccessOrigin& origin);
 
 }  // namespace emu

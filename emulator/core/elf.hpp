@@ -1,4 +1,5 @@
-// Reads the board image: a 32-bit little-endian ARM ELF file, its loadable contents and symbols.
+// The board image as an ELF file describes it: its loadable contents, sections and symbols
+// (front/elf_file reads one from its file).
 #pragma once
 
 #include <cstdint>
@@ -24,16 +25,26 @@ struct ElfSegment {
     std::uint32_t memory_size;        // the rest up to this size is zero-initialised
 };
 
+struct ElfSymbol {
+    std::string name;
+    std::uint32_t address;
+    std::uint32_t size;
+    bool code_or_data;  // a function or an object, which traces name addresses by
+};
+
 class ElfImage {
 public:
-    // Throws std::runtime_error with a message naming the file and the problem.
-    static ElfImage read(const std::string& path);
+    ElfImage() = default;
+    ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::vector<ElfSection> sections,
+             const std::vector<ElfSymbol>& symbols);
 
     std::uint32_t entry() const { return entry_; }
     const std::vector<ElfSegment>& segments() const { return segments_; }
     const std::vector<ElfSection>& sections() const { return sections_; }
     std::optional<std::uint32_t> symbol(const std::string& name) const;
-    // The function or object whose range holds `address`, for traces ("isr_tick+0x1c").
+    // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
+    // nullopt; describe() falls back to the address itself.
+    std::optional<std::string> symbol_at(std::uint32_t address) const;
     std::string describe(std::uint32_t address) const;
     const std::map<std::string, std::uint32_t>& symbols() const { return symbols_; }
 

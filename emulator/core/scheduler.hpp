@@ -18,7 +18,9 @@ public:
     using EventId = std::uint64_t;
 
     Time now() const { return now_; }
-    // Only the CPU moves time forward, as it executes instructions, and the run loop when idle.
+    // Time moves forward as the CPU executes instructions (advance), and where no processor
+    // runs: the board's run loop while the processor sleeps (advance_to), and the device-model
+    // tests (run_until).
     void advance_to(Time t) { if (t > now_) now_ = t; }
     void advance(Time dt) { now_ += dt; }
 

@@ -5,7 +5,7 @@ namespace emu {
 std::unique_ptr<Board> load_board(const BoardSetup& setup) {
     auto board = std::make_unique<Board>(setup.options);
     board->load(setup.image);
-    for (const MemoryImage& m : setup.media) board->load(m);
+    for (const MemoryImage& m : setup.media) load_memory_image(*board, m);
     return board;
 }
 

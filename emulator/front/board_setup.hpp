@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/memory_images.hpp"
 
 #include <memory>
 #include <vector>

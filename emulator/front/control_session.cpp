@@ -1,6 +1,6 @@
 #include "front/control_session.hpp"
 
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/screen_text.hpp"
 #include "front/serial_charset.hpp"
 
@@ -78,11 +78,11 @@ const CommandForm* form_of(const std::string& name) {
 }
 
 // A request refused: the error class and the description of the reply.
-struct Refusal {
+struct RefusedRequest {
     std::string error_class;
     std::string desc;
 };
-Refusal bad_arguments(std::string desc) { return {"GenericError", std::move(desc)}; }
+RefusedRequest bad_arguments(std::string desc) { return {"GenericError", std::move(desc)}; }
 
 std::string list_of(const CommandForm& form) {
     if (form.parameters.empty()) return "it takes none";
@@ -231,7 +231,7 @@ ControlSession::Reply ControlSession::handle(const std::string& line) {
         const nlohmann::json arguments = request.value("arguments", nlohmann::json::object());
         try {
             reply.message = {{"return", execute(request["execute"].get<std::string>(), arguments, reply)}};
-        } catch (const Refusal& refusal) {
+        } catch (const RefusedRequest& refusal) {
             reply.message = error(refusal.error_class, refusal.desc);
         } catch (const std::exception& e) {
             reply.message = error("GenericError", e.what());
@@ -243,7 +243,7 @@ ControlSession::Reply ControlSession::handle(const std::string& line) {
 
 nlohmann::json ControlSession::execute(const std::string& command, const nlohmann::json& arguments, Reply& reply) {
     const CommandForm* form = form_of(command);
-    if (!form) throw Refusal{"CommandNotFound", "no command '" + command + "': query-commands lists them"};
+    if (!form) throw RefusedRequest{"CommandNotFound", "no command '" + command + "': query-commands lists them"};
     const auto is_script_command = [&] {
         return std::any_of(script_commands().begin(), script_commands().end(),
                            [&](const CommandForm& f) { return &f == form; });
@@ -301,13 +301,13 @@ nlohmann::json ControlSession::run_script_command(const std::string& command, co
             return reading.empty() ? nlohmann::json::object() : nlohmann::json{{"text", reading}};
         case ScriptRunner::Result::Quit: reply.quit = true; return nlohmann::json::object();
         case ScriptRunner::Result::BadUsage: throw bad_arguments(runner_.failure());
-        case ScriptRunner::Result::Failed: throw Refusal{"CommandFailed", runner_.failure()};
+        case ScriptRunner::Result::Failed: throw RefusedRequest{"CommandFailed", runner_.failure()};
         case ScriptRunner::Result::Interrupted:
             reply.interrupted = true;
-            throw Refusal{"Interrupted", "the emulator is ending the run (it was sent a signal)"};
+            throw RefusedRequest{"Interrupted", "the emulator is ending the run (it was sent a signal)"};
         case ScriptRunner::Result::BoardStopped: {
             const auto& warnings = runner_.board().diagnostics.warnings();
-            throw Refusal{"BoardStopped", "the firmware stopped the board" +
+            throw RefusedRequest{"BoardStopped", "the firmware stopped the board" +
                                               (warnings.empty() ? std::string() : " (" + warnings.back() + ")") +
                                               ": reset it to go on"};
         }

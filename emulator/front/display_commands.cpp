@@ -1,6 +1,6 @@
 #include "front/display_commands.hpp"
 
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/screen_text.hpp"
 #include "front/serial_charset.hpp"
 

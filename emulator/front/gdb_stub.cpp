@@ -1,6 +1,5 @@
 #include "front/gdb_stub.hpp"
 
-#include <unicorn/unicorn.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,10 +18,8 @@
 namespace emu {
 namespace {
 
-// r0-r12, sp, lr, pc, cpsr as the core feature names them, then the current mode's SPSR.
-constexpr int kCoreRegisters[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
-                                    UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
-                                    UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+// r0-r12, sp, lr (Reg numbers them the same), pc, cpsr as the core feature names them, then
+// the current mode's SPSR.
 constexpr unsigned kPc = 15, kCpsr = 16, kSpsr = 17, kRegisterCount = 18;
 constexpr std::size_t kPacketSize = 0x4000;
 
@@ -241,20 +238,21 @@ GdbStub::GdbStub(Board& board, std::uint16_t port)
 }
 
 void GdbStub::detach() {
-    if (board_) board_->cpu.debugger = nullptr;
+    if (board_) board_->cpu.debugger.disconnect();
     board_ = nullptr;
     breakpoints_.clear();  // they belong to the old board's processor
     watchpoints_.clear();
 }
 
 void GdbStub::attach(Board& board) {
-    if (board_ != &board) detach();
+    if (board_ == &board) board_->cpu.debugger.disconnect();
+    else detach();
     board_ = &board;
-    board_->cpu.debugger = [this](Cpu::DebugStop why) { on_stop(why); };
+    board_->cpu.debugger.connect([this](Cpu::DebugStop why) { on_stop(why); });
 }
 
 GdbStub::~GdbStub() {
-    if (board_) board_->cpu.debugger = nullptr;
+    if (board_) board_->cpu.debugger.disconnect();
     client_.reset();
 }
 
@@ -444,26 +442,26 @@ std::string GdbStub::features(const std::string& args) const {
 
 std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const {
     const Cpu& cpu = board_->cpu;
-    if (n < kPc) return cpu.reg(kCoreRegisters[n]);
+    if (n < kPc) return cpu.reg(static_cast<Reg>(n));
     if (n == kPc) return cpu.pc();
     if (n == kCpsr) return cpu.cpsr();
     if (n == kSpsr) {
         std::uint32_t mode = cpu.cpsr() & 0x1F;
         if (mode == kUsr || mode == kSys) return std::nullopt;  // these modes have no SPSR
-        return cpu.reg(UC_ARM_REG_SPSR);
+        return cpu.reg(Reg::Spsr);
     }
     return std::nullopt;
 }
 
 bool GdbStub::write_register(unsigned n, std::uint32_t value) {
     Cpu& cpu = board_->cpu;
-    if (n < kPc) cpu.set_reg(kCoreRegisters[n], value);
+    if (n < kPc) cpu.set_reg(static_cast<Reg>(n), value);
     else if (n == kPc) cpu.set_pc(value);
     else if (n == kCpsr) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
     else if (n == kSpsr) {
         std::uint32_t mode = cpu.cpsr() & 0x1F;
         if (mode == kUsr || mode == kSys) return false;
-        cpu.set_reg(UC_ARM_REG_SPSR, value);
+        cpu.set_reg(Reg::Spsr, value);
     } else {
         return false;
     }
@@ -479,16 +477,25 @@ std::string GdbStub::read_registers() const {
     return s;
 }
 
-// Memory is SDRAM and the internal SRAM. Device registers are not offered: reading one can
-// change the device (a FIFO pops), which a debugger's look must never do.
+// Memory is SDRAM and the internal SRAM, read as it is; a device register is read as the
+// firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
+// that a debugger's look never changes the board. A read that reaches where no register is ends
+// there: the debugger gets the bytes before it, or an error for the first.
 std::string GdbStub::read_memory(const std::string& args) const {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
-    const std::uint8_t* bytes = board_->cpu.host_pointer(address, length);
-    if (!bytes) return "E14";
+    if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
+        std::string s;
+        for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
+        return s;
+    }
     std::string s;
-    for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
-    return s;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        std::optional<std::uint8_t> byte = board_->bus.peek_byte(address + i);
+        if (!byte) break;
+        s += hex_byte(*byte);
+    }
+    return s.empty() ? "E14" : s;
 }
 
 std::string GdbStub::write_memory(const std::string& args, bool binary) {
@@ -508,10 +515,18 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     }
     if (bytes.size() != length) return "E01";
     if (length == 0) return "OK";
-    std::uint8_t* target = board_->cpu.host_pointer(address, length);
-    if (!target) return "E14";
-    std::memcpy(target, bytes.data(), length);
-    board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
+    if (std::uint8_t* target = board_->cpu.host_pointer(address, length)) {
+        std::memcpy(target, bytes.data(), length);
+        board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
+        return "OK";
+    }
+    // A device register: one access of the written width, through the model as the processor's
+    // store would go (a write the chip refuses is reported as the debugger's).
+    if ((length != 1 && length != 2 && length != 4) || address % length || !board_->bus.decodes(address)) return "E14";
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
+    board_->bus.write(address, value, length);
     return "OK";
 }
 

@@ -1,6 +1,7 @@
 // A GDB remote stub on loopback for the emulated board: registers as the current mode sees
-// them (with the ARM core target description), memory, breakpoints, watchpoints on SDRAM,
-// single step, continue and Ctrl-C. Virtual time stands still while the debugger holds the
+// them (with the ARM core target description), memory and the device registers (read without
+// their side effects, written through the models), breakpoints, watchpoints on SDRAM, single
+// step, continue and Ctrl-C. Virtual time stands still while the debugger holds the
 // processor, so a debugging session never makes the firmware miss a deadline it would meet
 // on the board.
 //

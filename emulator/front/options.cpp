@@ -1,5 +1,7 @@
 #include "front/options.hpp"
 
+#include "front/rtc_battery.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>

@@ -1,15 +1,18 @@
 #include "front/run.hpp"
 
 #include "board/board.hpp"
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/audio_commands.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
 #include "front/control_session.hpp"
 #include "front/display_commands.hpp"
+#include "front/elf_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
+#include "front/rtc_battery.hpp"
+#include "front/run_stats.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/speech_commands.hpp"
@@ -88,7 +91,7 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, ElfImage::read(o.image), {}};
+    BoardSetup setup{{}, read_elf(o.image), {}};
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
@@ -211,6 +214,7 @@ private:
         if (audio_out_) audio_out_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
+        runner_->detach();
         reset_board(board_, setup_);
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
@@ -386,7 +390,7 @@ private:
 
     // The board's statistics and the units played since the run started.
     nlohmann::json stats() const {
-        nlohmann::json s = board_->stats();
+        nlohmann::json s = board_stats(*board_);
         if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
         return s;
     }

@@ -77,13 +77,21 @@ ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<Scri
 }
 
 void ScriptRunner::attach(Board& board) {
+    detach();
     board_ = &board;
     board_stopped_ = false;
-    board_->uart0.on_transmit = [this](std::uint8_t byte) {
+    serial_tap_ = board_->uart0.transmitted.connect([this](std::uint8_t byte) {
         output_.push_back(static_cast<char>(byte));
         if (serial_sink) serial_sink(byte);
-    };
+    });
 }
+
+void ScriptRunner::detach() {
+    if (board_) board_->uart0.transmitted.disconnect(serial_tap_);
+    board_ = nullptr;
+}
+
+ScriptRunner::~ScriptRunner() { detach(); }
 
 void ScriptRunner::add_command(const std::string& name, Handler handler) {
     commands_.emplace_back(name, std::move(handler));

@@ -42,6 +42,9 @@ public:
     enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted };
 
     ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Runs the script until it ends, quits, fails, or virtual time reaches `deadline`.
     Result run(Time deadline);
@@ -69,6 +72,8 @@ public:
     // next expect looks from carry over, so an expect after a reset sees the new start-up; a
     // board that had stopped is forgotten.
     void attach(Board& board);
+    // Lets the board go (its UART0 untapped) before a reset destroys it.
+    void detach();
     Time deadline() const { return deadline_; }
     // Runs the board until `until` (bounded by the run's deadline) or until `done` holds;
     // `done` is checked whenever a device event has run.
@@ -81,6 +86,7 @@ public:
 private:
     ScriptStatus execute(const ScriptLine& line);
     Board* board_ = nullptr;
+    std::size_t serial_tap_ = 0;
     std::string file_name_;
     std::vector<ScriptLine> lines_;
     std::string output_;

@@ -5,27 +5,29 @@
 
 namespace emu {
 
+static_assert(kSyllableBank.count == syllables::unit_count, "the bank's slots are the speech engine's units");
+
 void UnitRecorder::attach(Board& board) {
     detach();
     board_ = &board;
     last_load_.reset();
     last_source_.reset();
-    board.cpu.observe_reads(syllables::bank_address, syllables::bank_address + syllables::bank_size - 1,
+    board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1,
                             [this](std::uint32_t address) { last_load_ = address; });
-    board.iis.on_transmit_sample = [this] { sample_taken(); };
+    sample_listener_ = board.iis.transmit_sample_taken.connect([this] { sample_taken(); });
 }
 
 void UnitRecorder::detach() {
     if (!board_) return;
     board_->cpu.observe_reads(0, 0, {});
-    board_->iis.on_transmit_sample = nullptr;
+    board_->iis.transmit_sample_taken.disconnect(sample_listener_);
     board_ = nullptr;
 }
 
 void UnitRecorder::sample_taken() {
     if (!last_load_) return;  // not from the bank
     const std::uint32_t source = *last_load_;
-    const std::size_t unit = (source - syllables::bank_address) / syllables::slot_size;
+    const std::size_t unit = kSyllableBank.index(source);
     const bool same_recording = !units_.empty() && units_.back() == unit && source >= *last_source_;
     if (!same_recording) units_.push_back(unit);
     last_source_ = source;

@@ -12,62 +12,89 @@ constexpr std::uint32_t kEnable = 1u << 20, kReload = 1u << 21;
 constexpr unsigned kRequestIis = 1;
 constexpr unsigned kToPeripheral = 1, kToMemory = 2;
 constexpr unsigned kStepUp = 1, kStepDown = 2;  // 11: fixed
-// Completion interrupt sources: BDMA0 is 17, BDMA1 16.
-constexpr unsigned kInterruptSource[BridgeDma::kChannels] = {17, 16};
+
+constexpr Field kBdconFields[] = {{"CMD", 0, 2, "channel command: 00 none"}};
+constexpr Field kAddressFields[] = {
+    {"ADDRESS", 0, 28}, {"STEP", 28, 2, "01 up, 10 down, 11 fixed"},
+    {"SIZE_OR_DIRECTION", 30, 2, "source: item size 00 byte, 01 half-word, 10 word; destination: 01 to the "
+                                  "peripheral, 10 from it"},
+};
+constexpr Field kBdicntFields[] = {
+    {"COUNT", 0, 20, "bytes"}, {"ENABLE", 20, 1}, {"RELOAD", 21, 1}, {"INT_MODE", 22, 2, "00 none, 11 when done"},
+    {"REQUEST", 30, 2, "request source: 01 IIS"},
+};
+constexpr Field kCurrentFields[] = {{"VALUE", 0, 28}};
+
+// The current-value registers follow the transfers, which the IIS interface's requests pace.
+constexpr Register control(std::string_view name, std::uint32_t offset, std::string_view description,
+                           std::span<const Field> fields) {
+    return {.name = name, .offset = offset, .description = description, .writable = 0xFFFFFFFF,
+            .storage = Storage::Model, .fields = fields};
+}
+constexpr Register current(std::string_view name, std::uint32_t offset, std::string_view description) {
+    return {.name = name, .offset = offset, .description = description, .read_only = 0xFFFFFFFF,
+            .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCurrentFields};
+}
+constexpr Register kRegisters[] = {
+    control("BDCON0", 0x00, "Channel 0 control", kBdconFields),
+    control("BDISRC0", 0x04, "Channel 0 initial source", kAddressFields),
+    control("BDIDES0", 0x08, "Channel 0 initial destination", kAddressFields),
+    control("BDICNT0", 0x0C, "Channel 0 initial count and mode", kBdicntFields),
+    current("BDCSRC0", 0x10, "Channel 0 current source"),
+    current("BDCDES0", 0x14, "Channel 0 current destination"),
+    current("BDCCNT0", 0x18, "Channel 0 bytes left"),
+    control("BDCON1", 0x20, "Channel 1 control", kBdconFields),
+    control("BDISRC1", 0x24, "Channel 1 initial source", kAddressFields),
+    control("BDIDES1", 0x28, "Channel 1 initial destination", kAddressFields),
+    control("BDICNT1", 0x2C, "Channel 1 initial count and mode", kBdicntFields),
+    current("BDCSRC1", 0x30, "Channel 1 current source"),
+    current("BDCDES1", 0x34, "Channel 1 current destination"),
+    current("BDCCNT1", 0x38, "Channel 1 bytes left"),
+};
+constexpr unsigned kPerChannel = 7;  // the registers of a channel, in the order of the table
+static_assert(std::size(kRegisters) == BridgeDma::kChannels * kPerChannel &&
+              register_index(kRegisters, "BDCON1") == kPerChannel);
 
 unsigned field(std::uint32_t value, unsigned shift) { return (value >> shift) & 3u; }
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 }  // namespace
 
-BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, InterruptController& intc, IisInterface& iis, Diagnostics& diagnostics)
-    : cpu_(cpu), bus_(bus), intc_(intc), iis_(iis), diagnostics_(diagnostics) {
-    iis_.on_dma_request = [this] { service(); };
-}
+BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, Diagnostics& diagnostics)
+    : Device("bridge DMA", "BDMA", kRegisters, diagnostics), cpu_(cpu), bus_(bus) {}
 
 void BridgeDma::warn_once(const std::string& message) {
-    if (warned_.insert(message).second) diagnostics_.warn(message);
+    if (warned_.insert(message).second) diagnostics().warn(message);
 }
 
-std::optional<std::uint32_t> BridgeDma::read(std::uint32_t offset, unsigned) {
-    unsigned n = offset / kChannelStride;
-    if (n >= kChannels) return std::nullopt;
-    const Channel& c = channels_[n];
-    switch (offset % kChannelStride) {
-        case 0x00: return c.bdcon;
-        case 0x04: return c.bdisrc;
-        case 0x08: return c.bdides;
-        case 0x0C: return c.bdicnt;
-        case 0x10: return c.source;
-        case 0x14: return c.destination;
-        case 0x18: return c.count;
-        default: return std::nullopt;
+std::uint32_t BridgeDma::read_register(unsigned index, unsigned, bool) {
+    const Channel& c = channels_[index / kPerChannel];
+    switch (index % kPerChannel) {
+        case 0: return c.bdcon;
+        case 1: return c.bdisrc;
+        case 2: return c.bdides;
+        case 3: return c.bdicnt;
+        case 4: return c.source;
+        case 5: return c.destination;
+        default: return c.count;
     }
 }
 
-bool BridgeDma::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    unsigned n = offset / kChannelStride;
-    if (n >= kChannels) return false;
+void BridgeDma::write_register(unsigned index, unsigned, std::uint32_t value) {
+    const unsigned n = index / kPerChannel;
     Channel& c = channels_[n];
-    switch (offset % kChannelStride) {
-        case 0x00:
+    switch (index % kPerChannel) {
+        case 0:
             c.bdcon = value;
             if (value & 3) warn_once("BDMA" + std::to_string(n) + ": BDCON command " + std::to_string(value & 3) +
                                      " is not modelled (the channel runs from BDICNT's enable bit)");
-            return true;
-        case 0x04: c.bdisrc = value; return true;
-        case 0x08: c.bdides = value; return true;
-        case 0x0C:
+            break;
+        case 1: c.bdisrc = value; break;
+        case 2: c.bdides = value; break;
+        default:  // BDICNT
             c.bdicnt = value;
             if (value & kEnable) start(n);
             else c.active = false;
-            return true;
-        default: return false;  // the current-value registers are read-only
+            break;
     }
 }
 
@@ -115,7 +142,7 @@ void BridgeDma::start(unsigned n) {
 
 bool BridgeDma::requesting(const Channel& c) const {
     if (!c.active) return false;
-    return field(c.bdides, 30) == kToPeripheral ? iis_.tx_dma_request() : iis_.rx_dma_request();
+    return field(c.bdides, 30) == kToPeripheral ? iis_transmit_request() : iis_receive_request();
 }
 
 void BridgeDma::service() {
@@ -126,18 +153,20 @@ void BridgeDma::service() {
     servicing_ = false;
 }
 
-std::uint32_t BridgeDma::load(std::uint32_t address, unsigned size) {
+std::uint32_t BridgeDma::load(unsigned n, std::uint32_t address, unsigned size) {
     if (std::uint8_t* p = cpu_.host_pointer(address, size)) {
         std::uint32_t value = 0;
         std::memcpy(&value, p, size);
         return value;
     }
+    Diagnostics::Initiator by(diagnostics(), "BDMA" + std::to_string(n));
     return bus_.read(address, size);
 }
 
-void BridgeDma::store(std::uint32_t address, std::uint32_t value, unsigned size) {
-    if (std::uint8_t* p = cpu_.host_pointer(address, size)) std::memcpy(p, &value, size);
-    else bus_.write(address, value, size);
+void BridgeDma::store(unsigned n, std::uint32_t address, std::uint32_t value, unsigned size) {
+    if (std::uint8_t* p = cpu_.host_pointer(address, size)) return static_cast<void>(std::memcpy(p, &value, size));
+    Diagnostics::Initiator by(diagnostics(), "BDMA" + std::to_string(n));
+    bus_.write(address, value, size);
 }
 
 void BridgeDma::transfer(unsigned n) {
@@ -145,8 +174,8 @@ void BridgeDma::transfer(unsigned n) {
     const unsigned item = 1u << field(c.bdisrc, 30);
     if (c.source % item || c.destination % item)
         warn_once("BDMA" + std::to_string(n) + ": " + std::to_string(item) + "-byte items at the unaligned address " +
-                  hex(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
-    store(c.destination, load(c.source, item), item);
+                  hex_address(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
+    store(n, c.destination, load(n, c.source, item), item);
     ++c.items;
     auto step = [item](std::uint32_t& address, unsigned mode) {
         if (mode == kStepUp) address = (address + item) & kAddressMask;
@@ -158,7 +187,7 @@ void BridgeDma::transfer(unsigned n) {
     if (c.count >= item) return;
 
     ++c.completions;
-    if (field(c.bdicnt, 22) == 3) intc_.raise(kInterruptSource[n]);
+    if (field(c.bdicnt, 22) == 3) count_done(n);
     if (c.bdicnt & kReload) {
         c.source = c.bdisrc & kAddressMask;
         c.destination = c.bdides & kAddressMask;

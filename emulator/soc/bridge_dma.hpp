@@ -16,8 +16,7 @@
 #include "core/cpu.hpp"
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
-#include "soc/iis.hpp"
-#include "soc/interrupt_controller.hpp"
+#include "core/hook.hpp"
 
 #include <array>
 #include <cstdint>
@@ -26,10 +25,9 @@
 
 namespace emu {
 
-class BridgeDma : public Device {
+class BridgeDma final : public Device {
 public:
     static constexpr unsigned kChannels = 2;
-    static constexpr std::uint32_t kChannelStride = 0x20;
 
     struct Channel {
         std::uint32_t bdcon = 0, bdisrc = 0, bdides = 0, bdicnt = 0;
@@ -38,28 +36,34 @@ public:
         std::uint64_t items = 0, completions = 0;
     };
 
-    BridgeDma(Cpu& cpu, Bus& bus, InterruptController& intc, IisInterface& iis, Diagnostics& diagnostics);
-
-    std::string_view name() const override { return "bridge DMA"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // The channels move data between memory (`cpu`'s, or the bus beyond it) and the IIS FIFOs.
+    BridgeDma(Cpu& cpu, Bus& bus, Diagnostics& diagnostics);
 
     const Channel& channel(unsigned n) const { return channels_[n]; }
+    // The IIS interface asks for service: every channel it paces moves items until it stops asking.
+    void service();
+
+    // The IIS interface's request lines, high while a FIFO with DMA access wants service.
+    Hook<bool()> iis_transmit_request{"the IIS transmit FIFO's DMA request line"};
+    Hook<bool()> iis_receive_request{"the IIS receive FIFO's DMA request line"};
+    // Channel n's count is done, with its interrupt mode set to ask.
+    Hook<void(unsigned channel)> count_done{"a bridge DMA channel's interrupt request"};
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
     void start(unsigned n);
-    void service();
     bool requesting(const Channel& c) const;
     void transfer(unsigned n);
-    std::uint32_t load(std::uint32_t address, unsigned size);
-    void store(std::uint32_t address, std::uint32_t value, unsigned size);
+    // Channel n's accesses: memory directly, a peripheral through the bus.
+    std::uint32_t load(unsigned n, std::uint32_t address, unsigned size);
+    void store(unsigned n, std::uint32_t address, std::uint32_t value, unsigned size);
     void warn_once(const std::string& message);
 
     Cpu& cpu_;
     Bus& bus_;
-    InterruptController& intc_;
-    IisInterface& iis_;
-    Diagnostics& diagnostics_;
     std::array<Channel, kChannels> channels_{};
     bool servicing_ = false;
     std::set<std::string> warned_;

@@ -1,46 +1,69 @@
 #include "clock_power.hpp"
 
 namespace emu {
+namespace {
 
-std::optional<std::uint32_t> ClockPower::read(std::uint32_t offset, unsigned) {
-    switch (offset) {
-        case 0x0: return pllcon_;
-        case 0x4: return clkcon_;
-        case 0x8: return clkslow_;
-        case 0xC: return locktime_;
-        default: return std::nullopt;
-    }
-}
+constexpr Field kPllconFields[] = {
+    {"SDIV", 0, 2, "s: the output divided by 2^s"},
+    {"PDIV", 4, 6, "p = PDIV + 2: the input divider"},
+    {"MDIV", 12, 8, "m = MDIV + 8: the feedback divider"},
+};
+// Bits 3..14 gate the blocks' clocks, numbered as the firmware's power_on device numbers.
+constexpr Field kClkconFields[] = {
+    {"STOP", 0, 1},  {"SL_IDLE", 1, 1}, {"IDLE", 2, 1, "the processor sleeps until an interrupt"},
+    {"TIMER", 3, 1}, {"ZDMA", 4, 1},    {"SIO", 5, 1},   {"LCD", 6, 1},  {"BDMA", 7, 1}, {"UART0", 8, 1},
+    {"UART1", 9, 1}, {"GPIO", 10, 1},   {"RTC", 11, 1},  {"ADC", 12, 1}, {"IIC", 13, 1}, {"IIS", 14, 1},
+};
+constexpr Field kClkslowFields[] = {
+    {"SLOW_VAL", 0, 4, "slow clock = Fin / (2 x SLOW_VAL), Fin for 0"},
+    {"SLOW_BIT", 4, 1, "slow mode"},
+    {"PLL_OFF", 5, 1},
+};
+constexpr Field kLocktimeFields[] = {{"LTIME", 0, 12, "PLL lock time in input-clock cycles"}};
 
-bool ClockPower::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    switch (offset) {
-        case 0x0: pllcon_ = value & 0xFF3F3; pll_selected_ = true; break;
-        case 0x4:
-            clkcon_ = value & 0x7FFF;
-            if ((clkcon_ & 4) && on_idle) on_idle();
-            break;
-        case 0x8: clkslow_ = value & 0x3F; break;
-        case 0xC: locktime_ = value & 0xFFF; break;
-        default: return false;
-    }
+constexpr Register kRegisters[] = {
+    {.name = "PLLCON", .offset = 0x0, .description = "PLL configuration", .reset = 0x38080, .writable = 0xFF3F3,
+     .fields = kPllconFields},
+    {.name = "CLKCON", .offset = 0x4, .description = "Clock generator control", .reset = 0x7FF8, .writable = 0x7FFF,
+     .fields = kClkconFields},
+    {.name = "CLKSLOW", .offset = 0x8, .description = "Slow clock control", .reset = 0x9, .writable = 0x3F,
+     .fields = kClkslowFields},
+    {.name = "LOCKTIME", .offset = 0xC, .description = "PLL lock time count", .reset = 0xFFF, .writable = 0xFFF,
+     .fields = kLocktimeFields},
+};
+constexpr unsigned PLLCON = register_index(kRegisters, "PLLCON"), CLKCON = register_index(kRegisters, "CLKCON"),
+                   CLKSLOW = register_index(kRegisters, "CLKSLOW");
+constexpr std::uint32_t kIdle = 1u << 2, kSlowMode = 1u << 4, kPllOff = 1u << 5;
+
+}  // namespace
+
+ClockPower::ClockPower(Diagnostics& diagnostics) : Device("clock and power", "CLKPWR", kRegisters, diagnostics) {}
+
+std::uint32_t ClockPower::clkcon() const { return value(CLKCON); }
+bool ClockPower::idle() const { return clkcon() & kIdle; }
+void ClockPower::wake() { set_value(CLKCON, clkcon() & ~kIdle); }
+
+void ClockPower::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index == PLLCON) pll_selected_ = true;
+    if (index == CLKCON && (value & kIdle)) idle_entered();
     recompute();
-    return true;
 }
 
 void ClockPower::recompute() {
     std::uint64_t hz = kCrystalHz;
-    if (pll_selected_ && !(clkslow_ & 0x20)) {
+    const std::uint32_t pllcon = value(PLLCON), clkslow = value(CLKSLOW);
+    if (pll_selected_ && !(clkslow & kPllOff)) {
         // Fpllo = (m x Fin) / (p x 2^s), m = MDIV + 8, p = PDIV + 2, s = SDIV
-        std::uint64_t m = ((pllcon_ >> 12) & 0xFF) + 8, p = ((pllcon_ >> 4) & 0x3F) + 2, s = pllcon_ & 3;
+        std::uint64_t m = ((pllcon >> 12) & 0xFF) + 8, p = ((pllcon >> 4) & 0x3F) + 2, s = pllcon & 3;
         hz = m * kCrystalHz / (p << s);
     }
-    if (clkslow_ & 0x10) {  // slow mode: Fin / (2 x SLOW_VAL), or Fin for SLOW_VAL 0
-        std::uint64_t slow = clkslow_ & 0xF;
+    if (clkslow & kSlowMode) {  // slow mode: Fin / (2 x SLOW_VAL), or Fin for SLOW_VAL 0
+        std::uint64_t slow = clkslow & 0xF;
         hz = slow ? kCrystalHz / (2 * slow) : kCrystalHz;
     }
     if (hz != mclk_) {
         mclk_ = hz;
-        for (auto& listener : listeners_) listener(hz);
+        mclk_changed(hz);
     }
 }
 

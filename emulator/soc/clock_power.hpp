@@ -3,43 +3,39 @@
 #pragma once
 
 #include "core/device.hpp"
+#include "core/hook.hpp"
+#include "firmware_map.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace emu {
 
-class ClockPower : public Device {
+class ClockPower final : public Device {
 public:
-    static constexpr std::uint64_t kCrystalHz = 8'000'000;
+    static constexpr std::uint64_t kCrystalHz = fw::CLKIN;
 
-    std::string_view name() const override { return "clock and power"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    Time stable_until(std::uint32_t) const override { return kNever; }
+    explicit ClockPower(Diagnostics& diagnostics);
 
     // Until the first PLLCON write the crystal drives the processor directly.
     std::uint64_t mclk() const { return mclk_; }
-    bool clock_on(unsigned bit) const { return (clkcon_ >> bit) & 1u; }
-    std::uint32_t clkcon() const { return clkcon_; }
-    bool idle() const { return clkcon_ & 4u; }
+    bool clock_on(unsigned bit) const { return (clkcon() >> bit) & 1u; }
+    bool idle() const;
     // An interrupt request wakes the processor from idle.
-    void wake() { clkcon_ &= ~4u; }
+    void wake();
 
-    void on_mclk_change(std::function<void(std::uint64_t)> listener) { listeners_.push_back(std::move(listener)); }
+    // The processor clock changed: every block that counts in its cycles.
+    Signal<std::uint64_t> mclk_changed;
     // The idle bit was set: the processor stops at the next instruction boundary.
-    std::function<void()> on_idle;
+    Hook<void()> idle_entered{"the clock's idle request"};
+
+protected:
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
+    std::uint32_t clkcon() const;
     void recompute();
-    std::uint32_t pllcon_ = 0x38080;
-    std::uint32_t clkcon_ = 0x7FF8;
-    std::uint32_t clkslow_ = 0x9;
-    std::uint32_t locktime_ = 0xFFF;
     bool pll_selected_ = false;
     std::uint64_t mclk_ = kCrystalHz;
-    std::vector<std::function<void(std::uint64_t)>> listeners_;
 };
 
 }  // namespace emu

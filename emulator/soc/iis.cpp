@@ -14,14 +14,53 @@ constexpr std::uint32_t kModSerialClock = 3u, kModCodecClock384 = 1u << 2, kMod1
 constexpr std::uint32_t kFconRxFifo = 1u << 8, kFconTxFifo = 1u << 9, kFconRxDma = 1u << 10, kFconTxDma = 1u << 11;
 constexpr unsigned kSerialClockFs[4] = {16, 32, 48, 0};
 
+constexpr Field kIisconFields[] = {
+    {"ENABLE", 0, 1}, {"PRESCALER", 1, 1, "prescaler enable"}, {"RX_IDLE", 2, 1, "receive channel idle command"},
+    {"TX_IDLE", 3, 1, "transmit channel idle command"}, {"RX_DMA", 4, 1, "receive DMA request enable"},
+    {"TX_DMA", 5, 1, "transmit DMA request enable"}, {"RX_READY", 6, 1}, {"TX_READY", 7, 1},
+    {"LR_INDEX", 8, 1},
+};
+constexpr Field kIismodFields[] = {
+    {"SERIAL_CLOCK", 0, 2, "bit clock: 00 16 fs, 01 32 fs, 10 48 fs"}, {"CODEC_CLOCK", 2, 1, "0 256 fs, 1 384 fs"},
+    {"BITS", 3, 1, "1: 16 bits a channel"}, {"FORMAT", 4, 1, "0 IIS, 1 MSB-justified"},
+    {"POLARITY", 5, 1, "0: left channel while IISLRCK is low"},
+    {"TRANSFER", 6, 2, "00 none, 01 receive, 10 transmit, 11 both"}, {"SLAVE", 8, 1, "0 master"},
+};
+constexpr Field kIispsrFields[] = {{"PRESCALER_B", 0, 4, "CODECLK"}, {"PRESCALER_A", 4, 4, "the interface"}};
+constexpr Field kIisfconFields[] = {
+    {"RX_COUNT", 0, 4, "samples in the receive FIFO"}, {"TX_COUNT", 4, 4, "samples in the transmit FIFO"},
+    {"RX_FIFO", 8, 1, "enable"}, {"TX_FIFO", 9, 1, "enable"}, {"RX_DMA", 10, 1, "DMA access"},
+    {"TX_DMA", 11, 1, "DMA access"},
+};
+constexpr Field kIisfifFields[] = {{"SAMPLE", 0, 16}};
+
+constexpr Register kRegisters[] = {
+    {.name = "IISCON", .offset = 0x00, .description = "Control", .writable = 0x3F, .read_only = 0x1C0,
+     .storage = Storage::Model, .fields = kIisconFields},
+    {.name = "IISMOD", .offset = 0x04, .description = "Mode", .writable = 0x1FF, .storage = Storage::Model,
+     .fields = kIismodFields},
+    {.name = "IISPSR", .offset = 0x08, .description = "Prescalers", .writable = 0xFF, .storage = Storage::Model,
+     .fields = kIispsrFields},
+    {.name = "IISFCON", .offset = 0x0C, .description = "FIFO control and counts", .writable = 0xF00,
+     .read_only = 0xFF, .storage = Storage::Model, .live = true, .fields = kIisfconFields},
+    // The FIFO entry is a half-word register: the bridge DMA moves half-words, the firmware's
+    // polled play loop writes words (the sample in bits 15..0).
+    {.name = "IISFIF", .offset = 0x10, .description = "FIFO entry: a write queues a sample, a read takes one",
+     .writable = 0xFFFF, .widths = kHalfWord | kWord, .storage = Storage::Model, .read_effect = ReadEffect::Pops,
+     .fields = kIisfifFields},
+};
+constexpr unsigned IISCON = register_index(kRegisters, "IISCON"), IISMOD = register_index(kRegisters, "IISMOD"),
+                   IISPSR = register_index(kRegisters, "IISPSR"), IISFCON = register_index(kRegisters, "IISFCON");
+
 }  // namespace
 
 IisInterface::IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
-    : scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics), wake_(scheduler) {
-    clock_.on_mclk_change([this](std::uint64_t) {
-        sync();  // the frames so far left at the old rate
-        update_line();
-    });
+    : Device("IIS", "IIS", kRegisters, diagnostics), scheduler_(scheduler), clock_(clock), wake_(scheduler) {
+    update_line();
+}
+
+void IisInterface::clock_changed() {
+    sync();  // the frames so far left at the old rate
     update_line();
 }
 
@@ -42,7 +81,7 @@ bool IisInterface::rx_dma_request() const {
 }
 
 void IisInterface::warn_once(const std::string& message) {
-    if (warned_.insert(message).second) diagnostics_.warn("IIS: " + message);
+    if (warned_.insert(message).second) diagnostics().warn("IIS: " + message);
 }
 
 void IisInterface::update_line() {
@@ -59,6 +98,7 @@ void IisInterface::update_line() {
     l.msb_justified = iismod_ & kModMsbJustified;
     l.sampling_rate = mclk / div_a / ratio;
     l.codec_clock_hz = mclk / div_b;
+    l.frame_period = ticks_per_cycle(clock_.mclk()) * div_a * ratio;
     bool valid = true;
     if (enabled) {
         if (!(iiscon_ & kConPrescaler)) {
@@ -85,14 +125,14 @@ void IisInterface::update_line() {
     l.running = enabled && valid;
     if (l.running) sampling_rate_ = l.sampling_rate;
 
-    const Time period = ticks_per_cycle(clock_.mclk()) * div_a * ratio;
+    const Time period = l.frame_period;
     const bool was_running = line_.running;
     if (l.running && (!was_running || period != period_)) next_frame_ = scheduler_.now() + period;
     period_ = period;
     if (was_running && !l.running) end_dry_spell();
     if (!(l == line_)) {
         line_ = l;
-        if (on_line_change) on_line_change(line_);
+        line_changed(line_);
     }
     schedule();
 }
@@ -118,11 +158,11 @@ void IisInterface::sync() {
 }
 
 void IisInterface::send(Time first, AudioFrame frame, std::uint64_t count) {
-    if (on_frame) on_frame(first, frame, count);
+    frames_out(first, frame, count);
 }
 
 void IisInterface::request_dma() {
-    if (on_dma_request) on_dma_request();
+    dma_request();
 }
 
 void IisInterface::frame(Time when) {
@@ -182,54 +222,49 @@ void IisInterface::schedule() {
     wake_.at(want, [this] { sync(); });
 }
 
-std::optional<std::uint32_t> IisInterface::read(std::uint32_t offset, unsigned) {
-    switch (offset) {
-        case 0x00: return iiscon_;
-        case 0x04: return iismod_;
-        case 0x08: return iispsr_;
-        case 0x0C: {
+std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects) {
+    switch (index) {
+        case IISCON: return iiscon_;
+        case IISMOD: return iismod_;
+        case IISPSR: return iispsr_;
+        case IISFCON:
             sync();
             return (iisfcon_ & 0xF00) | (static_cast<std::uint32_t>(tx_.size()) << 4) | static_cast<std::uint32_t>(rx_.size());
-        }
-        case 0x10: {
+        default: {  // IISFIF
             sync();
             if (rx_.empty()) {
-                warn_once("IISFIF read with the receive FIFO empty: the value is 0 (wait until IISFCON's receive "
-                          "count shows data)");
+                if (effects)
+                    warn_once("IISFIF read with the receive FIFO empty: the value is 0 (wait until IISFCON's receive "
+                              "count shows data)");
                 return 0;
             }
             std::uint16_t sample = rx_.front();
+            if (!effects) return sample;
             rx_.pop_front();
             if (!syncing_) schedule();
             return sample;
         }
-        default: return std::nullopt;
     }
 }
 
-Time IisInterface::stable_until(std::uint32_t offset) const {
-    switch (offset) {
-        case 0x00: case 0x04: case 0x08: return kNever;
-        case 0x0C:
-            if ((transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth)) return next_frame_;
-            return kNever;
-        default: return 0;
-    }
+std::uint32_t IisInterface::read_live(unsigned index, unsigned element, Time& holds_until) {  // IISFCON
+    const std::uint32_t value = read_register(index, element, true);
+    holds_until = (transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth) ? next_frame_ : kNever;
+    return value;
 }
 
-bool IisInterface::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    switch (offset) {
-        case 0x00: sync(); iiscon_ = value & 0x3F; break;
-        case 0x04: sync(); iismod_ = value & 0x1FF; break;
-        case 0x08: sync(); iispsr_ = value & 0xFF; break;
-        case 0x0C:
-            sync();
-            iisfcon_ = value & 0xF00;
+void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value) {
+    sync();
+    switch (index) {
+        case IISCON: iiscon_ = value; break;
+        case IISMOD: iismod_ = value; break;
+        case IISPSR: iispsr_ = value; break;
+        case IISFCON:
+            iisfcon_ = value;
             if (!(iisfcon_ & kFconTxFifo)) tx_.clear();
             if (!(iisfcon_ & kFconRxFifo)) rx_.clear();
             break;
-        case 0x10:
-            sync();
+        default:  // IISFIF
             if (!(iisfcon_ & kFconTxFifo)) {
                 warn_once("IISFIF written with the transmit FIFO disabled (IISFCON bit 9): the sample is lost");
             } else if (tx_.size() >= kFifoDepth) {
@@ -238,15 +273,13 @@ bool IisInterface::write(std::uint32_t offset, std::uint32_t value, unsigned) {
                           "transmit count shows room)");
             } else {
                 tx_.push_back(static_cast<std::uint16_t>(value));
-                if (on_transmit_sample) on_transmit_sample();
+                transmit_sample_taken();
                 if (!syncing_) schedule();
             }
-            return true;
-        default: return false;
+            return;
     }
     update_line();
     if (tx_dma_request() || rx_dma_request()) request_dma();
-    return true;
 }
 
 }  // namespace emu

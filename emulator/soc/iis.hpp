@@ -17,11 +17,12 @@
 // - A frame leaves only with a whole left/right pair in the FIFO; a lone sample waits.
 // - Stopping the interface keeps what the FIFOs hold; disabling a FIFO in IISFCON empties it.
 // - The receive side takes silence: no input is connected to the codec's ADC here.
-// - IISCON reads back what was written; its read-only status flags are not modelled.
+// - IISCON reads back what was written; its read-only status flags (bits 8..6) read 0.
 #pragma once
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
 
@@ -45,13 +46,14 @@ struct IisLine {
     bool running = false;               // frames are clocked out (interface on, master, clocked)
     double sampling_rate = 0;           // fs: frames per second on IISLRCK
     double codec_clock_hz = 0;          // CODECLK on PE8
+    Time frame_period = 0;              // one frame on IISLRCK
     unsigned fs_ratio = 256;            // CODECLK as IISMOD declares it: 256 or 384 fs
     unsigned bits_per_channel = 16;
     bool msb_justified = false;         // IISMOD bit 4: 0 IIS format, 1 MSB-justified
     bool operator==(const IisLine&) const = default;
 };
 
-class IisInterface : public Device {
+class IisInterface final : public Device {
 public:
     static constexpr unsigned kFifoDepth = 8;
     // A dry spell of the transmit FIFO counts as a gap (a stutter) when sound resumes within this.
@@ -59,24 +61,20 @@ public:
 
     IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
-    std::string_view name() const override { return "IIS"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // IISFCON's counts hold until the next frame that moves a FIFO; IISFIF reads pop.
-    Time stable_until(std::uint32_t offset) const override;
-
     // Brings the FIFOs and the frames sent up to the present.
     void sync();
+    // The interface's clocks follow the processor clock: the frames so far left at the old rate.
+    void clock_changed();
 
-    // Frames clocked out: `count` equal frames from `first`, one frame period apart (a pair
-    // from the FIFO, or silence while it holds none).
-    std::function<void(Time first, AudioFrame frame, std::uint64_t count)> on_frame;
+    // Frames clocked out to the codec: `count` equal frames from `first`, one frame period
+    // apart (a pair from the FIFO, or silence while it holds none).
+    Hook<void(Time first, AudioFrame frame, std::uint64_t count)> frames_out{"the IIS interface's data line"};
     // The clocks or the format changed (the codec checks them against its own settings).
-    std::function<void(const IisLine&)> on_line_change;
+    Hook<void(const IisLine&)> line_changed{"the IIS interface's clock and format lines"};
     // A sample the transmit FIFO took from IISFIF (one lost to a full or disabled FIFO is not).
-    std::function<void()> on_transmit_sample;
-    // A FIFO with DMA access asks for service; the bridge DMA moves items until the request drops.
-    std::function<void()> on_dma_request;
+    Signal<> transmit_sample_taken;
+    // A FIFO with DMA access asks for service; the DMA channel moves items until the request drops.
+    Hook<void()> dma_request{"the IIS interface's DMA request"};
     bool tx_dma_request() const;  // the transmit FIFO has room and DMA feeds it
     bool rx_dma_request() const;  // the receive FIFO holds samples and DMA drains it
 
@@ -95,6 +93,12 @@ public:
     std::uint64_t underrun_frames() const { return underrun_frames_; }
     std::uint64_t tx_overflows() const { return tx_overflows_; }
 
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    // IISFCON's counts hold until the next frame that moves a FIFO.
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+
 private:
     static unsigned prescaler_divisor(unsigned value);
     void update_line();
@@ -110,7 +114,6 @@ private:
 
     Scheduler& scheduler_;
     ClockPower& clock_;
-    Diagnostics& diagnostics_;
     Event wake_;
 
     std::uint32_t iiscon_ = 0, iismod_ = 0, iispsr_ = 0, iisfcon_ = 0;

@@ -1,41 +1,98 @@
 #include "interrupt_controller.hpp"
 
-namespace emu {
+#include <algorithm>
+#include <array>
+#include <iterator>
 
-std::optional<std::uint32_t> InterruptController::read(std::uint32_t offset, unsigned) {
-    switch (offset) {
-        case 0x00: return intcon_;
-        case 0x04: return pending_;
-        case 0x08: return mode_;
-        case 0x0C: return mask_;
-        case 0x10: return pslv_;
-        case 0x14: return pmst_;
-        case 0x20: return in_service_;
-        default: return std::nullopt;
-    }
+namespace emu {
+namespace {
+
+// The sources in the order of their bits, as the pending, mode, mask and service registers name
+// them; the mask has the global bit above them.
+constexpr Field kSourceFields[] = {
+    {"ADC", 0, 1},     {"RTC", 1, 1},      {"UTXD1", 2, 1},     {"UTXD0", 3, 1},  {"SIO", 4, 1},
+    {"IIC", 5, 1},     {"URXD1", 6, 1},    {"URXD0", 7, 1},     {"TIMER5", 8, 1}, {"TIMER4", 9, 1},
+    {"TIMER3", 10, 1}, {"TIMER2", 11, 1},  {"TIMER1", 12, 1},   {"TIMER0", 13, 1}, {"UERR01", 14, 1},
+    {"WDT", 15, 1},    {"BDMA1", 16, 1},   {"BDMA0", 17, 1},    {"ZDMA1", 18, 1}, {"ZDMA0", 19, 1},
+    {"TICK", 20, 1},   {"EINT4567", 21, 1}, {"EINT3", 22, 1},   {"EINT2", 23, 1}, {"EINT1", 24, 1},
+    {"EINT0", 25, 1},
+};
+static_assert(std::size(kSourceFields) == InterruptController::kSources);
+constexpr auto kMaskFields = [] {
+    std::array<Field, InterruptController::kSources + 1> fields{};
+    std::copy(std::begin(kSourceFields), std::end(kSourceFields), fields.begin());
+    fields.back() = {"GLOBAL", InterruptController::kSources, 1, "masks every source"};
+    return fields;
+}();
+constexpr Field kIntconFields[] = {
+    {"F", 0, 1, "FIQ line disabled"},
+    {"I", 1, 1, "IRQ line disabled"},
+    {"V", 2, 1, "vectored mode off"},
+};
+constexpr std::uint32_t kSourceBits = (1u << InterruptController::kSources) - 1;
+
+constexpr Register kRegisters[] = {
+    {.name = "INTCON", .offset = 0x00, .description = "Interrupt control", .reset = 0x7, .writable = 0x7,
+     .fields = kIntconFields},
+    {.name = "INTPND", .offset = 0x04, .description = "Interrupt pending, one bit per source", .read_only = kSourceBits,
+     .access = Access::ReadOnly, .storage = Storage::Model, .fields = kSourceFields},
+    {.name = "INTMOD", .offset = 0x08, .description = "Interrupt mode: 1 FIQ, 0 IRQ", .writable = kSourceBits,
+     .fields = kSourceFields},
+    {.name = "INTMSK", .offset = 0x0C, .description = "Interrupt mask: 1 masked", .reset = 0x07FFFFFF,
+     .writable = 0x07FFFFFF, .fields = kMaskFields},
+    {.name = "I_PSLV", .offset = 0x10, .description = "IRQ priority of the slaves in each group", .reset = 0x1B1B1B1B,
+     .writable = 0xFFFFFFFF},
+    {.name = "I_PMST", .offset = 0x14, .description = "IRQ priority of the masters", .reset = 0x1F1B, .writable = 0x1FFF},
+    {.name = "I_CSLV", .offset = 0x18, .description = "Current IRQ priority of the slaves", .access = Access::ReadOnly,
+     .storage = Storage::Absent},
+    {.name = "I_CMST", .offset = 0x1C, .description = "Current IRQ priority of the masters", .access = Access::ReadOnly,
+     .storage = Storage::Absent},
+    {.name = "I_ISPR", .offset = 0x20, .description = "IRQ in service", .read_only = kSourceBits,
+     .access = Access::ReadOnly, .storage = Storage::Model, .fields = kSourceFields},
+    {.name = "I_ISPC", .offset = 0x24, .description = "IRQ pending clear: a written 1 ends the request and its service",
+     .writable = kSourceBits, .access = Access::WriteOnly, .storage = Storage::Model, .write_one_to_clear = true,
+     .fields = kSourceFields},
+    {.name = "F_ISPR", .offset = 0x38, .description = "FIQ in service", .access = Access::ReadOnly,
+     .storage = Storage::Absent},
+    {.name = "F_ISPC", .offset = 0x3C, .description = "FIQ pending clear: a written 1 ends the request",
+     .writable = kSourceBits, .access = Access::WriteOnly, .storage = Storage::Model, .write_one_to_clear = true,
+     .fields = kSourceFields},
+};
+constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = register_index(kRegisters, "INTPND"),
+                   INTMOD = register_index(kRegisters, "INTMOD"), INTMSK = register_index(kRegisters, "INTMSK"),
+                   I_PSLV = register_index(kRegisters, "I_PSLV"), I_PMST = register_index(kRegisters, "I_PMST"),
+                   I_ISPR = register_index(kRegisters, "I_ISPR"), I_ISPC = register_index(kRegisters, "I_ISPC"),
+                   F_ISPC = register_index(kRegisters, "F_ISPC");
+constexpr std::uint32_t kNonVectored = 1u << 2, kIrqDisabled = 1u << 1;
+
+}  // namespace
+
+InterruptController::InterruptController(Diagnostics& diagnostics)
+    : Device("interrupt controller", "INTC", kRegisters, diagnostics) {}
+
+std::string_view InterruptController::source_name(unsigned source) {
+    return source < kSources ? kSourceFields[source].name : "?";
 }
 
-bool InterruptController::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    switch (offset) {
-        case 0x00: intcon_ = value & 7; break;
-        case 0x08: mode_ = value & 0x03FFFFFF; break;
-        case 0x0C: mask_ = value & 0x07FFFFFF; break;
-        case 0x10: pslv_ = value; break;
-        case 0x14: pmst_ = value & 0x1FFF; break;
-        case 0x24:  // I_ISPC: clears the pending latch and the in-service mark of each bit written 1
-            pending_ &= ~value;
-            in_service_ &= ~value;
-            break;
-        case 0x3C: pending_ &= ~(value & mode_); break;  // F_ISPC
-        default: return false;
-    }
-    if ((offset == 0x10 || offset == 0x14) && !warned_priority_ &&
-        ((pslv_ != 0x1B1B1B1B) || ((pmst_ & 0xFFF) != 0xF1B))) {
+std::uint32_t InterruptController::mask() const { return value(INTMSK); }
+bool InterruptController::vectored() const { return !(value(INTCON) & kNonVectored); }
+
+std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool) {
+    return index == INTPND ? pending_ : in_service_;  // I_ISPR
+}
+
+void InterruptController::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index == I_ISPC) {  // ends the request and its service of each bit written 1
+        pending_ &= ~value;
+        in_service_ &= ~value;
+    } else if (index == F_ISPC) {
+        pending_ &= ~(value & this->value(INTMOD));
+    } else if ((index == I_PSLV || index == I_PMST) && !warned_priority_ &&
+               (this->value(I_PSLV) != 0x1B1B1B1B || (this->value(I_PMST) & 0xFFF) != 0xF1B)) {
         warned_priority_ = true;
-        diagnostics_.warn("interrupt priorities other than the default fixed order are not modelled");
+        diagnostics().warn("interrupt priorities other than the default fixed order are not modelled");
     }
     update();
-    return true;
 }
 
 void InterruptController::raise(unsigned source) {
@@ -46,7 +103,7 @@ void InterruptController::raise(unsigned source) {
 
 int InterruptController::serve() {
     if (!vectored()) return -1;
-    std::uint32_t candidates = pending_ & ~mask_ & ~mode_;
+    std::uint32_t candidates = pending_ & ~mask() & ~value(INTMOD);
     for (int n = kSources - 1; n >= 0; --n)
         if (candidates & (1u << n)) {
             in_service_ |= 1u << n;
@@ -57,10 +114,11 @@ int InterruptController::serve() {
 }
 
 void InterruptController::update() {
-    bool line = !(intcon_ & 2) && !(mask_ & kGlobal) && in_service_ == 0 && (pending_ & ~mask_ & ~mode_) != 0;
+    bool line = !(value(INTCON) & kIrqDisabled) && !(mask() & fw::BIT_GLOBAL) && in_service_ == 0 &&
+                (pending_ & ~mask() & ~value(INTMOD)) != 0;
     if (line != irq_) {
         irq_ = line;
-        if (on_irq_change) on_irq_change(line);
+        irq_changed(line);
     }
 }
 

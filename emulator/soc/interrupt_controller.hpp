@@ -3,28 +3,25 @@
 //
 // Priorities are modelled in their default fixed order (I_PMST 0x1F1B, I_PSLV 0x1B1B1B1B):
 // group A (EINT0..EINT3) first down to the timers and UARTs, which makes the higher source
-// number the higher priority. Other priority settings are reported, not modelled.
+// number the higher priority. Other priority settings are reported, not modelled; so are the
+// current-priority registers I_CSLV and I_CMST and FIQ's in-service register F_ISPR.
 #pragma once
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
+#include "soc/interrupt_sources.hpp"
 
 #include <cstdint>
-#include <functional>
+#include <string_view>
 
 namespace emu {
 
-class InterruptController : public Device {
+class InterruptController final : public Device {
 public:
-    static constexpr unsigned kSources = 26;
-    static constexpr std::uint32_t kGlobal = 1u << 26;
+    static constexpr unsigned kSources = source::kCount;
 
-    explicit InterruptController(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
-
-    std::string_view name() const override { return "interrupt controller"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    Time stable_until(std::uint32_t) const override { return kNever; }
+    explicit InterruptController(Diagnostics& diagnostics);
 
     // A source asks for service: its pending bit is latched until I_ISPC clears it.
     void raise(unsigned source);
@@ -33,24 +30,22 @@ public:
     // where the boot program goes through the IRQ exception slot.
     int serve();
 
-    bool irq_output() const { return irq_; }
     std::uint32_t pending() const { return pending_; }
-    std::uint32_t mask() const { return mask_; }
-    std::uint32_t in_service() const { return in_service_; }
-    bool vectored() const { return !(intcon_ & 4); }
+    std::uint32_t mask() const;
+    bool vectored() const;
+    // The manual's name of source n ("TIMER0"), from the pending register's fields.
+    static std::string_view source_name(unsigned source);
 
-    // Called whenever the IRQ output changes.
-    std::function<void(bool)> on_irq_change;
+    // The IRQ output, to the processor: called whenever it changes.
+    Hook<void(bool)> irq_changed{"the interrupt controller's IRQ output"};
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
     void update();
-    Diagnostics& diagnostics_;
-    std::uint32_t intcon_ = 0x7;
     std::uint32_t pending_ = 0;
-    std::uint32_t mode_ = 0;
-    std::uint32_t mask_ = 0x07FFFFFF;
-    std::uint32_t pslv_ = 0x1B1B1B1B;
-    std::uint32_t pmst_ = 0x1F1B;
     std::uint32_t in_service_ = 0;
     bool irq_ = false;
     bool warned_priority_ = false;

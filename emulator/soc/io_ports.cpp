@@ -1,21 +1,145 @@
 #include "io_ports.hpp"
 
+#include "firmware_map.hpp"
+
+#include <string_view>
+
 namespace emu {
 namespace {
 
-struct Layout {
-    std::uint32_t con, dat, pup;  // offsets; pup 0 for ports A and B, which have none
-};
-constexpr std::array<Layout, 7> kLayout{{
-    {0x00, 0x04, 0}, {0x08, 0x0C, 0}, {0x10, 0x14, 0x18}, {0x1C, 0x20, 0x24},
-    {0x28, 0x2C, 0x30}, {0x34, 0x38, 0x3C}, {0x40, 0x44, 0x48},
-}};
 constexpr std::array<unsigned, 7> kPins{10, 11, 16, 8, 9, 9, 8};
+
+// "PA0".."PA9": a port's pin names, kept in one static array per port.
+template <char Port, unsigned Pins>
+struct PinNames {
+    static constexpr std::array<char, Pins * 4> text = [] {
+        std::array<char, Pins * 4> t{};
+        for (unsigned i = 0; i < Pins; ++i) {
+            t[i * 4] = 'P';
+            t[i * 4 + 1] = Port;
+            t[i * 4 + 2] = static_cast<char>(i < 10 ? '0' + i : '1');
+            t[i * 4 + 3] = static_cast<char>(i < 10 ? 0 : '0' + i - 10);
+        }
+        return t;
+    }();
+    static constexpr std::string_view name(unsigned i) { return {&text[i * 4], i < 10 ? 3u : 4u}; }
+};
+
+// A field per pin, `bits` wide: data and pull-up registers one bit, configurations one or two.
+template <char Port, unsigned Pins, unsigned Bits>
+constexpr std::array<Field, Pins> pin_fields() {
+    std::array<Field, Pins> f{};
+    for (unsigned i = 0; i < Pins; ++i)
+        f[i] = {PinNames<Port, Pins>::name(i), static_cast<std::uint8_t>(i * Bits), static_cast<std::uint8_t>(Bits)};
+    return f;
+}
+
+// Port F configures pins 0..4 with two bits and pins 5..8 with three (000 input, 001 output).
+constexpr std::array<Field, 9> kPconfFields = [] {
+    std::array<Field, 9> f{};
+    for (unsigned i = 0; i < 9; ++i)
+        f[i] = {PinNames<'F', 9>::name(i), static_cast<std::uint8_t>(i < 5 ? 2 * i : 10 + 3 * (i - 5)),
+                static_cast<std::uint8_t>(i < 5 ? 2 : 3)};
+    return f;
+}();
+
+constexpr auto kPconaFields = pin_fields<'A', 10, 1>();
+constexpr auto kPdataFields = pin_fields<'A', 10, 1>();
+constexpr auto kPconbFields = pin_fields<'B', 11, 1>();
+constexpr auto kPdatbFields = kPconbFields;
+constexpr auto kPconcFields = pin_fields<'C', 16, 2>();
+constexpr auto kPdatcFields = pin_fields<'C', 16, 1>();
+constexpr auto kPcondFields = pin_fields<'D', 8, 2>();
+constexpr auto kPdatdFields = pin_fields<'D', 8, 1>();
+constexpr auto kPconeFields = pin_fields<'E', 9, 2>();
+constexpr auto kPdateFields = pin_fields<'E', 9, 1>();
+constexpr auto kPdatfFields = pin_fields<'F', 9, 1>();
+constexpr auto kPcongFields = pin_fields<'G', 8, 2>();
+constexpr auto kPdatgFields = pin_fields<'G', 8, 1>();
+constexpr Field kSpucrFields[] = {
+    {"SPUCR0", 0, 1, "data bus D15..D0 pull-ups off"},
+    {"SPUCR1", 1, 1, "data bus D31..D16 pull-ups off"},
+    {"HZ_STOP", 2, 1, "pins high-impedance in stop mode"},
+};
+constexpr Field kExtintFields[] = {
+    {"EINT0", 0, 3}, {"EINT1", 4, 3}, {"EINT2", 8, 3}, {"EINT3", 12, 3},
+    {"EINT4", 16, 3}, {"EINT5", 20, 3}, {"EINT6", 24, 3}, {"EINT7", 28, 3},
+};
+constexpr Field kExtintpndFields[] = {{"EINT4", 0, 1}, {"EINT5", 1, 1}, {"EINT6", 2, 1}, {"EINT7", 3, 1}};
+
+constexpr std::uint32_t pins(unsigned port) { return (1u << kPins[port]) - 1; }
+// What a data register reads at reset with nothing driving the pins: every pin high.
+constexpr const char* kDataRead = "Data: the latch of output pins, the level of the others";
+constexpr const char* kPullUps = "Pull-up disable, one bit per pin";
+
+constexpr Register kRegisters[] = {
+    {.name = "PCONA", .offset = 0x00, .description = "Port A configuration: 0 output, 1 function", .reset = 0x3FF,
+     .writable = pins(0), .fields = kPconaFields},
+    {.name = "PDATA", .offset = 0x04, .description = kDataRead, .reset = pins(0), .writable = pins(0),
+     .storage = Storage::Model, .fields = kPdataFields},
+    {.name = "PCONB", .offset = 0x08, .description = "Port B configuration: 0 output, 1 function", .reset = 0x7FF,
+     .writable = pins(1), .fields = kPconbFields},
+    {.name = "PDATB", .offset = 0x0C, .description = kDataRead, .reset = pins(1), .writable = pins(1),
+     .storage = Storage::Model, .fields = kPdatbFields},
+    {.name = "PCONC", .offset = 0x10, .description = "Port C configuration: 00 input, 01 output, 10/11 functions",
+     .reset = 0xAAAAAAAA, .writable = 0xFFFFFFFF, .fields = kPconcFields},
+    {.name = "PDATC", .offset = 0x14, .description = kDataRead, .reset = pins(2), .writable = pins(2),
+     .storage = Storage::Model, .fields = kPdatcFields},
+    {.name = "PUPC", .offset = 0x18, .description = kPullUps, .writable = pins(2), .fields = kPdatcFields},
+    {.name = "PCOND", .offset = 0x1C, .description = "Port D configuration: 00 input, 01 output, 10/11 functions",
+     .writable = 0xFFFF, .fields = kPcondFields},
+    {.name = "PDATD", .offset = 0x20, .description = kDataRead, .reset = pins(3), .writable = pins(3),
+     .storage = Storage::Model, .fields = kPdatdFields},
+    {.name = "PUPD", .offset = 0x24, .description = kPullUps, .writable = pins(3), .fields = kPdatdFields},
+    {.name = "PCONE", .offset = 0x28, .description = "Port E configuration: 00 input, 01 output, 10/11 functions",
+     .writable = 0x3FFFF, .fields = kPconeFields},
+    {.name = "PDATE", .offset = 0x2C, .description = kDataRead, .reset = pins(4), .writable = pins(4),
+     .storage = Storage::Model, .fields = kPdateFields},
+    {.name = "PUPE", .offset = 0x30, .description = kPullUps, .writable = pins(4), .fields = kPdateFields},
+    {.name = "PCONF", .offset = 0x34, .description = "Port F configuration: 000 input, 001 output, others functions",
+     .writable = 0x3FFFFF, .fields = kPconfFields},
+    {.name = "PDATF", .offset = 0x38, .description = kDataRead, .reset = pins(5), .writable = pins(5),
+     .storage = Storage::Model, .fields = kPdatfFields},
+    {.name = "PUPF", .offset = 0x3C, .description = kPullUps, .writable = pins(5), .fields = kPdatfFields},
+    {.name = "PCONG", .offset = 0x40, .description = "Port G configuration: 00 input, 01 output, 10/11 functions",
+     .writable = 0xFFFF, .fields = kPcongFields},
+    {.name = "PDATG", .offset = 0x44, .description = kDataRead, .reset = pins(6), .writable = pins(6),
+     .storage = Storage::Model, .fields = kPdatgFields},
+    {.name = "PUPG", .offset = 0x48, .description = kPullUps, .writable = pins(6), .fields = kPdatgFields},
+    {.name = "SPUCR", .offset = 0x4C, .description = "Special pull-up control", .reset = 0x4, .writable = 0x7,
+     .fields = kSpucrFields},
+    {.name = "EXTINT", .offset = 0x50,
+     .description = "External interrupt triggers: 000 low, 001 high, 01x falling, 10x rising, 11x both edges",
+     .writable = 0x77777777, .fields = kExtintFields},
+    {.name = "EXTINTPND", .offset = 0x54, .description = "Which of EINT4..EINT7 asked: a written 1 clears",
+     .writable = 0xF, .write_one_to_clear = true, .fields = kExtintpndFields},
+};
+constexpr unsigned kCon[7] = {register_index(kRegisters, "PCONA"), register_index(kRegisters, "PCONB"),
+                              register_index(kRegisters, "PCONC"), register_index(kRegisters, "PCOND"),
+                              register_index(kRegisters, "PCONE"), register_index(kRegisters, "PCONF"),
+                              register_index(kRegisters, "PCONG")};
+constexpr unsigned kDat[7] = {register_index(kRegisters, "PDATA"), register_index(kRegisters, "PDATB"),
+                              register_index(kRegisters, "PDATC"), register_index(kRegisters, "PDATD"),
+                              register_index(kRegisters, "PDATE"), register_index(kRegisters, "PDATF"),
+                              register_index(kRegisters, "PDATG")};
+constexpr unsigned EXTINT = register_index(kRegisters, "EXTINT"), EXTINTPND = register_index(kRegisters, "EXTINTPND");
+
+// Which port's data register `index` is, or 7.
+unsigned data_port(unsigned index) {
+    for (unsigned p = 0; p < 7; ++p)
+        if (kDat[p] == index) return p;
+    return 7;
+}
 
 }  // namespace
 
+IoPorts::IoPorts(Diagnostics& diagnostics) : Device("I/O ports", "IOPORT", kRegisters, diagnostics) {}
+
+std::uint32_t IoPorts::configuration(Port port) const { return value(kCon[index(port)]); }
+std::uint32_t IoPorts::extintpnd() const { return value(EXTINTPND); }
+
 unsigned IoPorts::function_of(Port port, unsigned pin) const {
-    std::uint32_t con = con_[index(port)];
+    std::uint32_t con = configuration(port);
     switch (port) {
         case Port::A: case Port::B: return (con >> pin) & 1u ? 2 : 1;  // 0 output, 1 function
         case Port::F:
@@ -32,39 +156,19 @@ bool IoPorts::level(Port port, unsigned pin) const {
     return (source >> pin) & 1u;
 }
 
-std::optional<std::uint32_t> IoPorts::read(std::uint32_t offset, unsigned) {
-    for (unsigned p = 0; p < 7; ++p) {
-        const Layout& l = kLayout[p];
-        if (offset == l.con) return con_[p];
-        if (offset == l.pup && l.pup) return pup_[p];
-        if (offset == l.dat) {
-            std::uint32_t value = 0;
-            for (unsigned pin = 0; pin < kPins[p]; ++pin)
-                if (level(static_cast<Port>(p), pin)) value |= 1u << pin;
-            return value;
-        }
-    }
-    if (offset == 0x4C) return spucr_;
-    if (offset == 0x50) return extint_;
-    if (offset == 0x54) return extintpnd_;
-    return std::nullopt;
+std::uint32_t IoPorts::read_register(unsigned index, unsigned, bool) {
+    const unsigned p = data_port(index);
+    std::uint32_t value = 0;
+    for (unsigned pin = 0; pin < kPins[p]; ++pin)
+        if (level(static_cast<Port>(p), pin)) value |= 1u << pin;
+    return value;
 }
 
-bool IoPorts::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    for (unsigned p = 0; p < 7; ++p) {
-        const Layout& l = kLayout[p];
-        if (offset == l.con) { con_[p] = value; return true; }
-        if (offset == l.pup && l.pup) { pup_[p] = value; return true; }
-        if (offset == l.dat) {
-            dat_[p] = value & ((1u << kPins[p]) - 1);
-            for (auto& listener : listeners_) listener(static_cast<Port>(p), dat_[p]);
-            return true;
-        }
+void IoPorts::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (const unsigned p = data_port(index); p < 7) {
+        dat_[p] = value;
+        data_written(static_cast<Port>(p), dat_[p]);
     }
-    if (offset == 0x4C) { spucr_ = value & 7; return true; }
-    if (offset == 0x50) { extint_ = value; return true; }
-    if (offset == 0x54) { extintpnd_ &= ~value; return true; }
-    return false;
 }
 
 void IoPorts::set_input(Port port, unsigned pin, bool high) {
@@ -74,13 +178,13 @@ void IoPorts::set_input(Port port, unsigned pin, bool high) {
     else ext &= ~(1u << pin);
     // Port G pins 0..7 serve as EINT0..EINT7 in their second function (11).
     if (port == Port::G && pin < 8 && function_of(Port::G, pin) == 3 && old_level != high)
-        external_interrupt(pin, old_level, high);
+        trigger(pin, old_level, high);
 }
 
-void IoPorts::external_interrupt(unsigned line, bool old_level, bool new_level) {
-    unsigned trigger = (extint_ >> (4 * line)) & 7u;
+void IoPorts::trigger(unsigned line, bool old_level, bool new_level) {
+    unsigned code = (value(EXTINT) >> (4 * line)) & 7u;
     bool fire = false;
-    switch (trigger) {
+    switch (code) {
         case 0: fire = !new_level; break;              // low level
         case 1: fire = new_level; break;               // high level
         case 2: case 3: fire = old_level && !new_level; break;  // falling edge
@@ -88,11 +192,8 @@ void IoPorts::external_interrupt(unsigned line, bool old_level, bool new_level) 
         default: fire = true; break;                   // both edges
     }
     if (!fire) return;
-    if (line < 4) intc_.raise(25 - line);  // EINT0 is source 25 ... EINT3 is 22
-    else {
-        extintpnd_ |= 1u << (line - 4);
-        intc_.raise(21);
-    }
+    if (line >= 4) set_value(EXTINTPND, value(EXTINTPND) | 1u << (line - 4));
+    external_interrupt(line);
 }
 
 }  // namespace emu

@@ -7,57 +7,46 @@
 #pragma once
 
 #include "core/device.hpp"
-#include "soc/interrupt_controller.hpp"
+#include "core/hook.hpp"
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace emu {
 
 enum class Port { A, B, C, D, E, F, G };
 
-class IoPorts : public Device {
+class IoPorts final : public Device {
 public:
-    explicit IoPorts(InterruptController& intc) : intc_(intc) {}
+    explicit IoPorts(Diagnostics& diagnostics);
 
-    std::string_view name() const override { return "I/O ports"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // Pins change only when a board device drives them, between slices or in events.
-    Time stable_until(std::uint32_t) const override { return kNever; }
-
-    std::uint32_t configuration(Port port) const { return con_[index(port)]; }
+    std::uint32_t configuration(Port port) const;
     std::uint32_t latch(Port port) const { return dat_[index(port)]; }
-    std::uint32_t pull_ups(Port port) const { return pup_[index(port)]; }
-    std::uint32_t extint() const { return extint_; }
-    std::uint32_t extintpnd() const { return extintpnd_; }
-    std::uint32_t spucr() const { return spucr_; }
     bool is_output(Port port, unsigned pin) const;
     // What the pin carries: the latch for an output, the external level otherwise.
     bool level(Port port, unsigned pin) const;
+    std::uint32_t extintpnd() const;
 
     // A board device drives an input pin; an EINT pin on port G may raise its interrupt.
     void set_input(Port port, unsigned pin, bool high);
 
-    // Called after every write of a data register, with the port and the new latch value.
-    void on_data_write(std::function<void(Port, std::uint32_t)> listener) { listeners_.push_back(std::move(listener)); }
+    // After every write of a data register: the port and its new latch. The board's devices on
+    // port pins listen.
+    Signal<Port, std::uint32_t> data_written;
+    // EINT0..EINT3 have a source each; EINT4..EINT7 share one, with EXTINTPND telling them apart.
+    Hook<void(unsigned line)> external_interrupt{"an external interrupt line (EINT0..EINT3, EINT4567)"};
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
     static unsigned index(Port p) { return static_cast<unsigned>(p); }
     unsigned function_of(Port port, unsigned pin) const;
-    void external_interrupt(unsigned line, bool old_level, bool new_level);
+    void trigger(unsigned line, bool old_level, bool new_level);
 
-    InterruptController& intc_;
-    std::array<std::uint32_t, 7> con_{0x3FF, 0x7FF, 0xAAAAAAAA, 0, 0, 0, 0};
     std::array<std::uint32_t, 7> dat_{};
-    std::array<std::uint32_t, 7> pup_{};
     std::array<std::uint32_t, 7> external_{~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
-    std::uint32_t spucr_ = 4;
-    std::uint32_t extint_ = 0;
-    std::uint32_t extintpnd_ = 0;
-    std::vector<std::function<void(Port, std::uint32_t)>> listeners_;
 };
 
 }  // namespace emu

@@ -6,27 +6,61 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t LCDCON1 = 0x00, LCDCON2 = 0x04, LCDSADDR1 = 0x08, LCDSADDR2 = 0x0C, LCDSADDR3 = 0x10;
 constexpr std::uint32_t kBankBytes = 1u << 22;  // LCDBANK fixes address bits 27..22 for the whole frame
 
-// Bits that software can change; LINECNT (LCDCON1 31..22) belongs to the controller.
-std::uint32_t writable_bits(std::uint32_t offset) {
-    switch (offset) {
-        case LCDCON1: return 0x003FFFFF;
-        case LCDSADDR1: return 0x1FFFFFFF;
-        case LCDSADDR2: return 0x3FFFFFFF;
-        case LCDSADDR3: return 0x001FFFFF;
-        default: return 0xFFFFFFFF;
-    }
+constexpr Field kLcdcon1Fields[] = {
+    {"ENVID", 0, 1, "display enable"}, {"INVVD", 1, 1, "inverted video data"}, {"INVFRAME", 2, 1},
+    {"INVLINE", 3, 1}, {"INVCLK", 4, 1}, {"DISMODE", 5, 2, "01 4-bit single scan"}, {"MMODE", 7, 1},
+    {"WDLY", 8, 2}, {"WLH", 10, 2}, {"CLKVAL", 12, 10, "pixel-clock divider"},
+    {"LINECNT", 22, 10, "the line being scanned (reads 0: the scan's timing is not modelled)"},
+};
+constexpr Field kLcdcon2Fields[] = {
+    {"LINEVAL", 0, 10, "lines - 1"}, {"HOZVAL", 10, 11, "data transfers a line - 1"}, {"LINEBLANK", 21, 11},
+};
+constexpr Field kLcdsaddr1Fields[] = {
+    {"LCDBASEU", 0, 21, "address bits 21..1 of the frame start"}, {"LCDBANK", 21, 6, "address bits 27..22"},
+    {"MODESEL", 27, 2, "10 16 greys"},
+};
+constexpr Field kLcdsaddr2Fields[] = {
+    {"LCDBASEL", 0, 21, "address bits 21..1 of the frame end"}, {"MVAL", 21, 8}, {"BSWP", 29, 1, "byte swap"},
+};
+constexpr Field kLcdsaddr3Fields[] = {{"PAGEWIDTH", 0, 11, "half-words a line"}, {"OFFSIZE", 11, 10}};
+
+// What the panel shows comes from the scan the registers program; the timing fields, the
+// look-up tables and the dither patterns are kept as written.
+constexpr Register plain(std::string_view name, std::uint32_t offset, std::string_view description) {
+    return {.name = name, .offset = offset, .description = description, .writable = 0xFFFFFFFF};
 }
+constexpr Register kRegisters[] = {
+    {.name = "LCDCON1", .offset = 0x00, .description = "Control 1", .writable = 0x003FFFFF, .read_only = 0xFFC00000,
+     .fields = kLcdcon1Fields},
+    {.name = "LCDCON2", .offset = 0x04, .description = "Control 2", .writable = 0xFFFFFFFF, .fields = kLcdcon2Fields},
+    {.name = "LCDSADDR1", .offset = 0x08, .description = "Frame start, bank and colour mode", .writable = 0x1FFFFFFF,
+     .fields = kLcdsaddr1Fields},
+    {.name = "LCDSADDR2", .offset = 0x0C, .description = "Frame end and byte swap", .writable = 0x3FFFFFFF,
+     .fields = kLcdsaddr2Fields},
+    {.name = "LCDSADDR3", .offset = 0x10, .description = "Virtual screen width", .writable = 0x001FFFFF,
+     .fields = kLcdsaddr3Fields},
+    plain("REDLUT", 0x14, "Red look-up table"),
+    plain("GREENLUT", 0x18, "Green look-up table"),
+    plain("BLUELUT", 0x1C, "Blue look-up table, the grey levels of 4-grey mode"),
+    plain("DP1_2", 0x20, "Dither pattern of duty 1/2"),
+    plain("DP4_7", 0x24, "Dither pattern of duty 4/7"),
+    plain("DP3_5", 0x28, "Dither pattern of duty 3/5"),
+    plain("DP2_3", 0x2C, "Dither pattern of duty 2/3"),
+    plain("DP5_7", 0x30, "Dither pattern of duty 5/7"),
+    plain("DP3_4", 0x34, "Dither pattern of duty 3/4"),
+    plain("DP4_5", 0x38, "Dither pattern of duty 4/5"),
+    plain("DP6_7", 0x3C, "Dither pattern of duty 6/7"),
+    plain("LCDCON3", 0x40, "Control 3: self refresh"),
+    plain("DITHMODE", 0x44, "Dithering mode"),
+};
+constexpr unsigned LCDCON1 = register_index(kRegisters, "LCDCON1"), LCDCON2 = register_index(kRegisters, "LCDCON2"),
+                   LCDSADDR1 = register_index(kRegisters, "LCDSADDR1"),
+                   LCDSADDR2 = register_index(kRegisters, "LCDSADDR2"),
+                   LCDSADDR3 = register_index(kRegisters, "LCDSADDR3");
 
 std::uint32_t field(std::uint32_t value, unsigned low, unsigned bits) { return (value >> low) & ((1u << bits) - 1); }
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 // The scan as programmed, in bytes of memory and pixels of the panel.
 struct Scan {
@@ -57,31 +91,24 @@ Scan scan_of(std::uint32_t con1, std::uint32_t con2, std::uint32_t saddr1, std::
 
 }  // namespace
 
-std::optional<std::uint32_t> LcdController::read(std::uint32_t offset, unsigned size) {
-    if (size != 4 || offset % 4 || offset / 4 >= kRegisters) return std::nullopt;
-    return reg(offset);  // LINECNT reads 0: the scan's timing is not modelled
-}
+LcdController::LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics)
+    : Device("LCD controller", "LCD", kRegisters, diagnostics), cpu_(cpu), clock_(clock) {}
 
-bool LcdController::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
-    if (size != 4 || offset % 4 || offset / 4 >= kRegisters) return false;
-    registers_[offset / 4] = value & writable_bits(offset);
-    check_configuration();
-    return true;
-}
+void LcdController::write_register(unsigned, unsigned, std::uint32_t) { check_configuration(); }
 
 bool LcdController::display_on() const {
-    return (reg(LCDCON1) & 1u) && clock_.clock_on(kClockBit);
+    return (value(LCDCON1) & 1u) && clock_.clock_on(kClockBit);
 }
 
 std::uint32_t LcdController::frame_address() const {
-    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    Scan s = scan_of(value(LCDCON1), value(LCDCON2), value(LCDSADDR1), value(LCDSADDR2), value(LCDSADDR3));
     return s.bank | s.start;
 }
 
 std::string LcdController::unsupported() const {
     static const char* const kModes[4] = {"monochrome", "4 greys", "16 greys", "256 colours"};
     static const char* const kScans[4] = {"4-bit dual scan", "4-bit single scan", "8-bit single scan", "reserved"};
-    std::uint32_t modesel = field(reg(LCDSADDR1), 27, 2), dismode = field(reg(LCDCON1), 5, 2);
+    std::uint32_t modesel = field(value(LCDSADDR1), 27, 2), dismode = field(value(LCDCON1), 5, 2);
     if (modesel != 2)
         return std::string("MODESEL ") + std::to_string(modesel) + " (" + kModes[modesel] +
                ") is not modelled, only 16 greys (MODESEL 2): the panel shows white";
@@ -97,7 +124,7 @@ void LcdController::check_configuration() {
     if (!display_on()) return;
     std::vector<std::string> problems;
     if (std::string why = unsupported(); !why.empty()) problems.push_back(why);
-    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    Scan s = scan_of(value(LCDCON1), value(LCDCON2), value(LCDSADDR1), value(LCDSADDR2), value(LCDSADDR3));
     if (s.width != Picture::kWidth || s.lines != Picture::kHeight)
         problems.push_back("LCDCON2 sends " + std::to_string(s.width) + " x " + std::to_string(s.lines) +
                            " pixels but the panel is 320 x 240: what the scan does not cover shows white");
@@ -110,15 +137,15 @@ void LcdController::check_configuration() {
                            std::to_string(s.lines) + " lines " + std::to_string(s.stride) + " bytes apart take " +
                            std::to_string(frame_bytes) + ": lines past LCDBASEL show white");
     if (!cpu_.host_pointer(s.bank | s.start, std::max(1u, std::min(s.length, frame_bytes))))
-        problems.push_back("the frame at " + hex(s.bank | s.start) + " is not in SDRAM: the panel shows white");
+        problems.push_back("the frame at " + hex_address(s.bank | s.start) + " is not in SDRAM: the panel shows white");
     for (const std::string& problem : problems)
-        if (warned_.insert(problem).second) diagnostics_.warn("LCD controller: " + problem);
+        if (warned_.insert(problem).second) diagnostics().warn("LCD controller: " + problem);
 }
 
 Picture LcdController::picture() const {
     Picture picture;
     if (!display_on() || !unsupported().empty()) return picture;
-    Scan s = scan_of(reg(LCDCON1), reg(LCDCON2), reg(LCDSADDR1), reg(LCDSADDR2), reg(LCDSADDR3));
+    Scan s = scan_of(value(LCDCON1), value(LCDCON2), value(LCDSADDR1), value(LCDSADDR2), value(LCDSADDR3));
     unsigned lines = std::min<unsigned>(s.lines, Picture::kHeight);
     unsigned width = std::min<unsigned>({s.width, Picture::kWidth, s.line_bytes * 2});
     for (unsigned y = 0; y < lines; ++y)

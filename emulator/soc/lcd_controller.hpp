@@ -34,18 +34,11 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-class LcdController : public Device {
+class LcdController final : public Device {
 public:
     static constexpr unsigned kClockBit = 6;  // CLKCON
 
-    LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics)
-        : cpu_(cpu), clock_(clock), diagnostics_(diagnostics) {}
-
-    std::string_view name() const override { return "LCD controller"; }
-    // The registers are word-wide; narrower accesses are reported by the bus.
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    Time stable_until(std::uint32_t) const override { return kNever; }
+    LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics);
 
     Picture picture() const;
     // The controller drives the panel: ENVID set and the block's clock running.
@@ -53,17 +46,16 @@ public:
     // The address of the frame's first byte (LCDBANK and LCDBASEU).
     std::uint32_t frame_address() const;
 
+protected:
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+
 private:
-    static constexpr std::uint32_t kRegisters = 0x48 / 4;
-    std::uint32_t reg(std::uint32_t offset) const { return registers_[offset / 4]; }
     // Why the panel cannot show the programmed scan, or empty if it can.
     std::string unsupported() const;
     void check_configuration();
 
     Cpu& cpu_;
     ClockPower& clock_;
-    Diagnostics& diagnostics_;
-    std::array<std::uint32_t, kRegisters> registers_{};
     std::set<std::string> warned_;
 };
 

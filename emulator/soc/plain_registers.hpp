@@ -1,40 +1,18 @@
-// Registers the firmware writes once and nothing else reads: system configuration (cache and
-// write buffer, non-cacheable areas), bus priorities, and the memory controller that the boot
-// program has set up. They hold what is written; the cache is not modelled, only noted.
+// Blocks with registers and no behaviour the board needs. System configuration (cache and
+// write buffer, non-cacheable areas), bus priorities and the memory controller are written once
+// (the memory controller by the boot program) and hold what is written; the cache is not
+// modelled, only noted. The synchronous serial interface, the A/D converter, the IIC interface
+// and the general DMA are not modelled at all: every access to them is reported by name.
 #pragma once
 
 #include "core/device.hpp"
-#include "core/diagnostics.hpp"
-
-#include <map>
-#include <string>
 
 namespace emu {
 
-class PlainRegisters : public Device {
+class PlainRegisters final : public Device {
 public:
-    // `registers`: offset and reset value of every register the block has.
-    PlainRegisters(std::string name, std::map<std::uint32_t, std::uint32_t> registers)
-        : name_(std::move(name)), registers_(std::move(registers)) {}
-
-    std::string_view name() const override { return name_; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned) override {
-        auto it = registers_.find(offset);
-        if (it == registers_.end()) return std::nullopt;
-        return it->second;
-    }
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned) override {
-        auto it = registers_.find(offset);
-        if (it == registers_.end()) return false;
-        it->second = value;
-        return true;
-    }
-    std::uint32_t value(std::uint32_t offset) const { return registers_.at(offset); }
-    Time stable_until(std::uint32_t) const override { return kNever; }
-
-private:
-    std::string name_;
-    std::map<std::uint32_t, std::uint32_t> registers_;
+    enum class Block { SystemConfiguration, BusPriority, MemoryController, Sio, Adc, Iic, Zdma };
+    PlainRegisters(Block block, Diagnostics& diagnostics);
 };
 
 }  // namespace emu

@@ -5,26 +5,90 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kTcfg0 = 0x00, kTcfg1 = 0x04, kTcon = 0x08;
-constexpr std::uint32_t kFirstTimer = 0x0C, kTimerStride = 0x0C;
-constexpr std::uint32_t kTcntb5 = 0x48, kTcnto5 = 0x4C;
 // Start, manual update, inverter, auto-reload (and dead zone) of timers 0..4; start, manual
 // update and auto-reload of timer 5.
 constexpr std::uint32_t kTconBits = 0x1F | 0xF00 | 0xF000 | 0xF0000 | 0xF00000 | 0x7000000;
 constexpr unsigned kStart = 0, kUpdate = 1, kInverter = 2;
 
-}  // namespace
+constexpr Field kTcfg0Fields[] = {
+    {"PRESCALER0", 0, 8, "timers 0 and 1"}, {"PRESCALER1", 8, 8, "timers 2 and 3"},
+    {"PRESCALER2", 16, 8, "timers 4 and 5"}, {"DEAD_ZONE", 24, 8},
+};
+constexpr Field kTcfg1Fields[] = {
+    {"MUX0", 0, 4, "divider of timer 0: 1/2^(code + 1), codes above 4 TCLK"}, {"MUX1", 4, 4}, {"MUX2", 8, 4},
+    {"MUX3", 12, 4}, {"MUX4", 16, 4}, {"MUX5", 20, 4}, {"DMA", 24, 4, "which timer requests DMA"},
+};
+constexpr Field kTconFields[] = {
+    {"T0_START", 0, 1},  {"T0_UPDATE", 1, 1, "manual update: load the count buffer"}, {"T0_INVERTER", 2, 1},
+    {"T0_RELOAD", 3, 1}, {"DEAD_ZONE", 4, 1},
+    {"T1_START", 8, 1},  {"T1_UPDATE", 9, 1},  {"T1_INVERTER", 10, 1}, {"T1_RELOAD", 11, 1},
+    {"T2_START", 12, 1}, {"T2_UPDATE", 13, 1}, {"T2_INVERTER", 14, 1}, {"T2_RELOAD", 15, 1},
+    {"T3_START", 16, 1}, {"T3_UPDATE", 17, 1}, {"T3_INVERTER", 18, 1}, {"T3_RELOAD", 19, 1},
+    {"T4_START", 20, 1}, {"T4_UPDATE", 21, 1}, {"T4_INVERTER", 22, 1}, {"T4_RELOAD", 23, 1},
+    {"T5_START", 24, 1}, {"T5_UPDATE", 25, 1}, {"T5_RELOAD", 26, 1},
+};
+constexpr Field kCountFields[] = {{"COUNT", 0, 16}};
 
-PwmTimers::PwmTimers(Scheduler& scheduler, ClockPower& clock, InterruptController& intc, Diagnostics& diagnostics)
-    : scheduler_(scheduler), clock_(clock), intc_(intc), diagnostics_(diagnostics),
-      expiry_{{Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler)}} {
-    clock_.on_mclk_change([this](std::uint64_t) { clock_changed(); });
+constexpr Register count_buffer(std::string_view name, std::uint32_t offset) {
+    return {.name = name, .offset = offset, .description = "Count buffer: loaded at the next update or reload",
+            .writable = 0xFFFF, .storage = Storage::Model, .fields = kCountFields};
+}
+constexpr Register compare_buffer(std::string_view name, std::uint32_t offset) {
+    return {.name = name, .offset = offset, .description = "Compare buffer", .writable = 0xFFFF,
+            .storage = Storage::Model, .fields = kCountFields};
+}
+constexpr Register count_observation(std::string_view name, std::uint32_t offset) {
+    return {.name = name, .offset = offset, .description = "The count now", .read_only = 0xFFFF,
+            .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCountFields};
 }
 
+constexpr Register kRegisters[] = {
+    {.name = "TCFG0", .offset = 0x00, .description = "Prescalers and dead zone", .writable = 0xFFFFFFFF,
+     .fields = kTcfg0Fields},
+    {.name = "TCFG1", .offset = 0x04, .description = "Dividers and DMA", .writable = 0x0FFFFFFF, .fields = kTcfg1Fields},
+    {.name = "TCON", .offset = 0x08, .description = "Timer control", .writable = kTconBits, .storage = Storage::Model,
+     .fields = kTconFields},
+    count_buffer("TCNTB0", 0x0C), compare_buffer("TCMPB0", 0x10), count_observation("TCNTO0", 0x14),
+    count_buffer("TCNTB1", 0x18), compare_buffer("TCMPB1", 0x1C), count_observation("TCNTO1", 0x20),
+    count_buffer("TCNTB2", 0x24), compare_buffer("TCMPB2", 0x28), count_observation("TCNTO2", 0x2C),
+    count_buffer("TCNTB3", 0x30), compare_buffer("TCMPB3", 0x34), count_observation("TCNTO3", 0x38),
+    count_buffer("TCNTB4", 0x3C), compare_buffer("TCMPB4", 0x40), count_observation("TCNTO4", 0x44),
+    count_buffer("TCNTB5", 0x48), count_observation("TCNTO5", 0x4C),  // timer 5 has no output to compare
+};
+constexpr unsigned TCFG0 = register_index(kRegisters, "TCFG0"), TCFG1 = register_index(kRegisters, "TCFG1"),
+                   TCON = register_index(kRegisters, "TCON");
+constexpr unsigned kTcntb[PwmTimers::kTimers] = {
+    register_index(kRegisters, "TCNTB0"), register_index(kRegisters, "TCNTB1"), register_index(kRegisters, "TCNTB2"),
+    register_index(kRegisters, "TCNTB3"), register_index(kRegisters, "TCNTB4"), register_index(kRegisters, "TCNTB5")};
+constexpr unsigned kTcmpb[PwmTimers::kTimers - 1] = {
+    register_index(kRegisters, "TCMPB0"), register_index(kRegisters, "TCMPB1"), register_index(kRegisters, "TCMPB2"),
+    register_index(kRegisters, "TCMPB3"), register_index(kRegisters, "TCMPB4")};
+constexpr unsigned kTcnto[PwmTimers::kTimers] = {
+    register_index(kRegisters, "TCNTO0"), register_index(kRegisters, "TCNTO1"), register_index(kRegisters, "TCNTO2"),
+    register_index(kRegisters, "TCNTO3"), register_index(kRegisters, "TCNTO4"), register_index(kRegisters, "TCNTO5")};
+
+// The timer whose register `index` is in `list`, or kTimers.
+template <std::size_t N>
+unsigned timer_of(const unsigned (&list)[N], unsigned index) {
+    for (unsigned t = 0; t < N; ++t)
+        if (list[t] == index) return t;
+    return PwmTimers::kTimers;
+}
+
+}  // namespace
+
+PwmTimers::PwmTimers(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
+    : Device("PWM timers", "PWM", kRegisters, diagnostics), scheduler_(scheduler), clock_(clock),
+      diagnostics_(diagnostics),
+      expiry_{{Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler)}} {}
+
+std::uint32_t PwmTimers::tcfg0() const { return value(TCFG0); }
+std::uint32_t PwmTimers::tcfg1() const { return value(TCFG1); }
+
 Time PwmTimers::clock_period(unsigned timer) const {
-    unsigned code = (tcfg1_ >> (4 * timer)) & 0xF;
+    unsigned code = (tcfg1() >> (4 * timer)) & 0xF;
     if (code > 4 || clock_.mclk() == 0) return 0;
-    std::uint64_t prescaler = ((tcfg0_ >> (8 * (timer / 2))) & 0xFF) + 1;
+    std::uint64_t prescaler = ((tcfg0() >> (8 * (timer / 2))) & 0xFF) + 1;
     return kTicksPerSecond * prescaler * (2u << code) / clock_.mclk();
 }
 
@@ -80,7 +144,7 @@ void PwmTimers::schedule(unsigned timer) {
 void PwmTimers::expire(unsigned timer, Time at) {
     Timer& t = timers_[timer];
     ++t.expiries;
-    intc_.raise(source(timer));
+    expired(timer);
     t.origin = at;
     if (auto_reload(timer)) {
         t.loaded = t.count_buffer;
@@ -95,7 +159,7 @@ void PwmTimers::expire(unsigned timer, Time at) {
 void PwmTimers::write_tcon(std::uint32_t value) {
     std::uint32_t old = tcon_;
     for (unsigned i = 0; i < kTimers; ++i) settle(i);
-    tcon_ = value & kTconBits;
+    tcon_ = value;
     for (unsigned i = 0; i < kTimers; ++i) {
         Timer& t = timers_[i];
         unsigned shift = tcon_shift(i);
@@ -135,63 +199,30 @@ void PwmTimers::clock_changed() {
     }
 }
 
-Time PwmTimers::stable_until(std::uint32_t offset) const {
-    unsigned timer = kTimers;
-    if (offset == kTcnto5) timer = 5;
-    else if (offset >= kFirstTimer && offset < kTcntb5 && (offset - kFirstTimer) % kTimerStride == 0x8)
-        timer = (offset - kFirstTimer) / kTimerStride;
-    if (timer == kTimers) return kNever;
-    const Timer& t = timers_[timer];
-    if (!t.running || t.period == 0) return kNever;
-    return t.origin + (clocks_since_origin(t) + 1) * t.period;
+std::uint32_t PwmTimers::read_live(unsigned index, unsigned element, Time& holds_until) {  // TCNTOn
+    const Timer& t = timers_[timer_of(kTcnto, index)];
+    holds_until = !t.running || t.period == 0 ? kNever : t.origin + (clocks_since_origin(t) + 1) * t.period;
+    return read_register(index, element, true);
 }
 
-std::optional<std::uint32_t> PwmTimers::read(std::uint32_t offset, unsigned) {
-    if (offset == kTcfg0) return tcfg0_;
-    if (offset == kTcfg1) return tcfg1_;
-    if (offset == kTcon) return tcon_;
-    if (offset == kTcntb5) return timers_[5].count_buffer;
-    if (offset == kTcnto5) return count(5);
-    if (offset < kFirstTimer || offset >= kTcntb5) return std::nullopt;
-    unsigned timer = (offset - kFirstTimer) / kTimerStride;
-    switch ((offset - kFirstTimer) % kTimerStride) {
-        case 0x0: return timers_[timer].count_buffer;
-        case 0x4: return timers_[timer].compare_buffer;
-        case 0x8: return count(timer);
-        default: return std::nullopt;
-    }
+std::uint32_t PwmTimers::read_register(unsigned index, unsigned, bool) {
+    if (index == TCON) return tcon_;
+    if (unsigned t = timer_of(kTcntb, index); t < kTimers) return timers_[t].count_buffer;
+    if (unsigned t = timer_of(kTcmpb, index); t < kTimers) return timers_[t].compare_buffer;
+    return count(timer_of(kTcnto, index));
 }
 
-bool PwmTimers::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    if (offset == kTcfg0 || offset == kTcfg1) {
-        if (offset == kTcfg0) tcfg0_ = value;
-        else {
-            tcfg1_ = value & 0x0FFFFFFF;
-            if ((tcfg1_ >> 24) && !warned_dma_) {
-                warned_dma_ = true;
-                diagnostics_.warn("PWM timer DMA requests (TCFG1 bits 27..24) are not modelled: the timer still "
-                                  "raises its interrupt");
-            }
-        }
-        clock_changed();
-        return true;
+void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index == TCFG1 && (value >> 24) && !warned_dma_) {
+        warned_dma_ = true;
+        diagnostics_.warn("PWM timer DMA requests (TCFG1 bits 27..24) are not modelled: the timer still "
+                          "raises its interrupt");
     }
-    if (offset == kTcon) {
-        write_tcon(value);
-        return true;
-    }
+    if (index == TCFG0 || index == TCFG1) return clock_changed();
+    if (index == TCON) return write_tcon(value);
     // Count and compare buffers take effect at the next manual update or reload.
-    if (offset == kTcntb5) {
-        timers_[5].count_buffer = value & 0xFFFF;
-        return true;
-    }
-    if (offset < kFirstTimer || offset >= kTcntb5) return false;
-    unsigned timer = (offset - kFirstTimer) / kTimerStride;
-    switch ((offset - kFirstTimer) % kTimerStride) {
-        case 0x0: timers_[timer].count_buffer = value & 0xFFFF; return true;
-        case 0x4: timers_[timer].compare_buffer = value & 0xFFFF; return true;
-        default: return false;  // TCNTOn is read-only
-    }
+    if (unsigned t = timer_of(kTcntb, index); t < kTimers) timers_[t].count_buffer = value;
+    else timers_[timer_of(kTcmpb, index)].compare_buffer = value;
 }
 
 }  // namespace emu

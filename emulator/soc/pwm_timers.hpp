@@ -4,7 +4,7 @@
 // A timer clock is mclk / (prescaler + 1) / 2^(code + 1); prescaler 0 serves timers 0 and 1,
 // prescaler 1 timers 2 and 3, prescaler 2 (TCFG0 bits 23..16) timers 4 and 5. A started timer
 // counts down from the count its manual update or last reload loaded; reaching 0 is an expiry:
-// it raises the timer's interrupt request (TIMER0 is source 13 .. TIMER5 source 8) and, with
+// it raises the timer's interrupt request and, with
 // auto-reload, loads the count buffer again, so a period is TCNTB timer clocks. Without
 // auto-reload it stops and reads 0. A count of 0 expires at the next timer clock.
 //
@@ -15,27 +15,21 @@
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
-#include "soc/interrupt_controller.hpp"
 
 #include <array>
 #include <cstdint>
 
 namespace emu {
 
-class PwmTimers : public Device {
+class PwmTimers final : public Device {
 public:
     static constexpr unsigned kTimers = 6;
     static constexpr unsigned kTimerBlockClock = 3;  // CLKCON bit
 
-    PwmTimers(Scheduler& scheduler, ClockPower& clock, InterruptController& intc, Diagnostics& diagnostics);
-
-    std::string_view name() const override { return "PWM timers"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // A running timer's count changes at its next timer clock; nothing else changes unwritten.
-    Time stable_until(std::uint32_t offset) const override;
+    PwmTimers(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
     // TCNTOn: the count now.
     std::uint32_t count(unsigned timer) const;
@@ -46,6 +40,17 @@ public:
     // Period of one timer clock of `timer` in virtual time, 0 while it cannot count.
     Time clock_period(unsigned timer) const;
     std::uint64_t expiries(unsigned timer) const { return timers_[timer].expiries; }
+    // The timer clocks follow the processor clock.
+    void clock_changed();
+
+    // Timer n's count reached 0: its interrupt request.
+    Hook<void(unsigned timer)> expired{"a PWM timer's interrupt request"};
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    // A running timer's count changes at its next timer clock; nothing else changes unwritten.
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     struct Timer {
@@ -58,7 +63,6 @@ private:
         std::uint64_t expiries = 0;
     };
 
-    static unsigned source(unsigned timer) { return 13 - timer; }
     static unsigned tcon_shift(unsigned timer) { return timer == 0 ? 0 : 4 + 4 * timer; }
     bool tcon_bit(unsigned timer, unsigned bit) const { return (tcon_ >> (tcon_shift(timer) + bit)) & 1u; }
     bool auto_reload(unsigned timer) const { return tcon_bit(timer, timer == 5 ? 2 : 3); }
@@ -72,15 +76,15 @@ private:
     void schedule(unsigned timer);
     void expire(unsigned timer, Time at);
     void write_tcon(std::uint32_t value);
-    void clock_changed();
+    std::uint32_t tcfg0() const;
+    std::uint32_t tcfg1() const;
 
     Scheduler& scheduler_;
     ClockPower& clock_;
-    InterruptController& intc_;
     Diagnostics& diagnostics_;
     std::array<Timer, kTimers> timers_{};
     std::array<Event, kTimers> expiry_;
-    std::uint32_t tcfg0_ = 0, tcfg1_ = 0, tcon_ = 0;
+    std::uint32_t tcon_ = 0;
     bool warned_gated_ = false, warned_external_ = false, warned_dma_ = false;
 };
 

@@ -1,24 +1,70 @@
 #include "real_time_clock.hpp"
 
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kRtccon = 0x40, kRtcalm = 0x50, kAlmsec = 0x54, kAlmyear = 0x68, kRtcrst = 0x6C;
-constexpr std::uint32_t kBcdsec = 0x70, kBcdyear = 0x88, kTicnt = 0x8C;
 constexpr Time kSecond = kTicksPerSecond;
 constexpr std::uint64_t kSecondsPerDay = 86400;
 
-// Register widths of ALMSEC..ALMYEAR, the same as of the counters they match.
-constexpr std::array<std::uint32_t, 6> kAlarmWidths{0x7F, 0x7F, 0x3F, 0x3F, 0x1F, 0xFF};
+constexpr Field kRtcconFields[] = {
+    {"RTCEN", 0, 1, "access to the counters enabled"}, {"CLKSEL", 1, 1, "test: the divider's clock"},
+    {"CNTSEL", 2, 1, "test: the counters' carries"}, {"CLKRST", 3, 1, "the seconds divider held in reset"},
+};
+constexpr Field kRtcalmFields[] = {
+    {"SECEN", 0, 1}, {"MINEN", 1, 1}, {"HOUREN", 2, 1}, {"DAYEN", 3, 1}, {"MONEN", 4, 1}, {"YEAREN", 5, 1},
+    {"ALMEN", 6, 1, "the alarm enabled"},
+};
+constexpr Field kRtcrstFields[] = {
+    {"SECCR", 0, 3, "round boundary: 3 30 s, 4 40 s, 5 50 s"}, {"SRSTEN", 3, 1, "round the seconds now"},
+};
+constexpr Field kTicntFields[] = {{"TICK_COUNT", 0, 7, "a tick every (n + 1)/128 s"}, {"TICK_INT_ENABLE", 7, 1}};
+constexpr Field kTensAndUnits[] = {{"UNITS", 0, 4}, {"TENS", 4, 4}};
+
+// The clock's registers are byte registers that also take the word accesses the firmware makes:
+// the value travels in bits 7..0.
+constexpr std::uint8_t kByteOrWord = kByte | kWord;
+constexpr Register bcd(std::string_view name, std::uint32_t offset, std::string_view description,
+                       std::uint32_t digits, Storage storage = Storage::Model, bool live = true) {
+    return {.name = name, .offset = offset, .description = description, .writable = digits, .widths = kByteOrWord,
+            .storage = storage, .live = live, .fields = kTensAndUnits};
+}
+constexpr Register alarm(std::string_view name, std::uint32_t offset, std::string_view description,
+                         std::uint32_t digits) {
+    return bcd(name, offset, description, digits, Storage::Table, false);
+}
+
+// Offsets from RTCCON, the block's first register.
+constexpr Register kRegisters[] = {
+    {.name = "RTCCON", .offset = 0x00, .description = "Clock control", .writable = 0xF, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kRtcconFields},
+    {.name = "RTCALM", .offset = 0x10, .description = "Alarm control", .writable = 0x7F, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kRtcalmFields},
+    alarm("ALMSEC", 0x14, "Alarm seconds, BCD", 0x7F),
+    alarm("ALMMIN", 0x18, "Alarm minutes, BCD", 0x7F),
+    alarm("ALMHOUR", 0x1C, "Alarm hours, BCD", 0x3F),
+    alarm("ALMDAY", 0x20, "Alarm day of the month, BCD", 0x3F),
+    alarm("ALMMON", 0x24, "Alarm month, BCD", 0x1F),
+    alarm("ALMYEAR", 0x28, "Alarm year within the century, BCD", 0xFF),
+    {.name = "RTCRST", .offset = 0x2C, .description = "Round reset of the seconds", .writable = 0xF,
+     .widths = kByteOrWord, .storage = Storage::Model, .fields = kRtcrstFields},
+    bcd("BCDSEC", 0x30, "Seconds, BCD", 0x7F),
+    bcd("BCDMIN", 0x34, "Minutes, BCD", 0x7F),
+    bcd("BCDHOUR", 0x38, "Hours, BCD", 0x3F),
+    bcd("BCDDAY", 0x3C, "Day of the month, BCD", 0x3F),
+    bcd("BCDDATE", 0x40, "Day of the week, 1 Sunday to 7 Saturday", 0x07),
+    bcd("BCDMON", 0x44, "Month, BCD", 0x1F),
+    bcd("BCDYEAR", 0x48, "Year within the century, BCD", 0xFF),
+    {.name = "TICNT", .offset = 0x4C, .description = "Tick time count", .writable = 0xFF, .widths = kByteOrWord,
+     .storage = Storage::Model, .fields = kTicntFields},
+};
+constexpr unsigned RTCCON = register_index(kRegisters, "RTCCON"), RTCALM = register_index(kRegisters, "RTCALM"),
+                   ALMSEC = register_index(kRegisters, "ALMSEC"), RTCRST = register_index(kRegisters, "RTCRST"),
+                   BCDSEC = register_index(kRegisters, "BCDSEC"), BCDYEAR = register_index(kRegisters, "BCDYEAR"),
+                   TICNT = register_index(kRegisters, "TICNT");
+static_assert(BCDYEAR - BCDSEC == 6 && register_index(kRegisters, "ALMYEAR") - ALMSEC == 5);
 
 unsigned bcd_value(std::uint8_t v) { return (v >> 4) * 10u + (v & 0xFu); }
 std::uint8_t to_bcd(unsigned v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
@@ -70,18 +116,11 @@ RtcCounters masked(RtcCounters c) {
     return c;
 }
 
-std::uint8_t* counter_field(RtcCounters& c, std::uint32_t offset) {
-    switch (offset) {
-        case 0x70: return &c.sec;
-        case 0x74: return &c.min;
-        case 0x78: return &c.hour;
-        case 0x7C: return &c.mday;
-        case 0x80: return &c.wday;
-        case 0x84: return &c.mon;
-        case 0x88: return &c.year;
-        default: return nullptr;
-    }
-}
+// The counters in register order from BCDSEC: BCDDAY holds the day of the month, BCDDATE the
+// day of the week.
+constexpr std::uint8_t RtcCounters::*kCounters[7] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
+                                                     &RtcCounters::mday, &RtcCounters::wday, &RtcCounters::mon,
+                                                     &RtcCounters::year};
 
 // Days from 1 January 2000, a Saturday.
 unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
@@ -92,7 +131,9 @@ unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
     return (days + 6) % 7 + 1;  // Sunday 1 .. Saturday 7
 }
 
-RtcCounters counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+}  // namespace
+
+RtcCounters rtc_counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
     RtcCounters c;
     c.year = to_bcd(year % 100);
     c.mon = to_bcd(month);
@@ -104,29 +145,8 @@ RtcCounters counters_of(unsigned year, unsigned month, unsigned day, unsigned ho
     return c;
 }
 
-RtcCounters host_local_time() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return counters_of(static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-                       static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
-                       static_cast<unsigned>(local.tm_min), static_cast<unsigned>(std::min(local.tm_sec, 59)));
-}
-
-}  // namespace
-
-std::optional<RtcCounters> parse_rtc_date_time(std::string_view text) {
-    unsigned y, mo, d, h, mi, s;
-    char tail;
-    std::string copy(text);
-    if (copy.size() != 19 || copy[4] != '-' || copy[7] != '-' || copy[10] != 'T' || copy[13] != ':' || copy[16] != ':')
-        return std::nullopt;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (copy[i] < '0' || copy[i] > '9') return std::nullopt;
-    if (std::sscanf(copy.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
-    if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    if (d > bcd_value(last_day(to_bcd(mo), to_bcd(y % 100)))) return std::nullopt;
-    return counters_of(y, mo, d, h, mi, s);
+unsigned rtc_days_in_month(unsigned year, unsigned month) {
+    return bcd_value(last_day(to_bcd(month), to_bcd(year % 100)));
 }
 
 std::string format_rtc_date_time(const RtcCounters& c) {
@@ -141,8 +161,9 @@ RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
     return c;
 }
 
-RealTimeClock::RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics)
-    : scheduler_(scheduler), intc_(intc), diagnostics_(diagnostics), tick_(scheduler), alarm_(scheduler) {}
+RealTimeClock::RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics)
+    : Device("real-time clock", "RTC", kRegisters, diagnostics), scheduler_(scheduler), diagnostics_(diagnostics),
+      tick_(scheduler), alarm_(scheduler) {}
 
 RtcCounters RealTimeClock::counters() const { return carried(counters_, next_carry_); }
 
@@ -182,8 +203,8 @@ void RealTimeClock::check_alarm() {
     static constexpr std::uint8_t RtcCounters::*kFields[6] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
                                                               &RtcCounters::mday, &RtcCounters::mon, &RtcCounters::year};
     for (unsigned i = 0; i < 6; ++i)
-        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != alarm_fields_[i]) return;
-    intc_.raise(kAlarmSource);
+        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != value(ALMSEC + i)) return;
+    alarm();
 }
 
 void RealTimeClock::schedule_alarm() {
@@ -213,7 +234,7 @@ void RealTimeClock::start_tick() {
 
 void RealTimeClock::schedule_tick() {
     tick_.at(tick_at_, [this] {
-        intc_.raise(kTickSource);
+        tick();
         tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
         schedule_tick();
     });
@@ -229,234 +250,95 @@ void RealTimeClock::round_reset() {
     else counters_.sec = 0;
 }
 
-std::optional<std::uint32_t> RealTimeClock::read_counter(std::uint32_t offset) {
+std::uint32_t RealTimeClock::read_counter(unsigned counter, bool effects) {
     if (!access_enabled()) {
-        if (!warned_read_) {
+        if (!warned_read_ && effects) {
             warned_read_ = true;
             diagnostics_.warn("the real-time clock's counters were read with RTCCON bit 0 (access enable) clear: "
                               "they read 0; set the bit for the span of a reading");
         }
         return 0;
     }
+    if (!effects) return counters().*kCounters[counter];  // carrying with the alarm on may raise it
     catch_up();
-    return *counter_field(counters_, offset);
+    return counters_.*kCounters[counter];
 }
 
-bool RealTimeClock::write_counter(std::uint32_t offset, std::uint32_t value) {
+void RealTimeClock::write_counter(unsigned counter, std::uint32_t value) {
     if (!access_enabled()) {
         if (!warned_write_) {
             warned_write_ = true;
             diagnostics_.warn("a write to the real-time clock's counters did not reach the clock: RTCCON bit 0 "
                               "(access enable) was clear; set it for the span of a setting");
         }
-        return true;
+        return;
     }
     catch_up();
-    *counter_field(counters_, offset) = static_cast<std::uint8_t>(value);
+    counters_.*kCounters[counter] = static_cast<std::uint8_t>(value);
     counters_ = masked(counters_);
-    written_ |= static_cast<std::uint8_t>(1u << ((offset - kBcdsec) / 4));
-    return true;
+    written_ |= static_cast<std::uint8_t>(1u << counter);
 }
 
-Time RealTimeClock::stable_until(std::uint32_t offset) const {
-    if (offset < kBcdsec || offset > kBcdyear || !access_enabled() || divider_held()) return kNever;
-    return next_carry_ > scheduler_.now() ? next_carry_ : 0;
+std::uint32_t RealTimeClock::read_live(unsigned index, unsigned element, Time& holds_until) {  // the counters
+    const std::uint32_t value = read_register(index, element, true);
+    holds_until = !access_enabled() || divider_held() ? kNever : next_carry_ > scheduler_.now() ? next_carry_ : 0;
+    return value;
 }
 
-std::optional<std::uint32_t> RealTimeClock::read(std::uint32_t offset, unsigned) {
-    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return read_counter(offset);
-    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) return alarm_fields_[(offset - kAlmsec) / 4];
-    switch (offset) {
-        case kRtccon: return rtccon_;
-        case kRtcalm: return rtcalm_;
-        case kRtcrst: return rtcrst_;
-        case kTicnt: return ticnt_;
-        default: return std::nullopt;
-    }
+std::uint32_t RealTimeClock::read_register(unsigned index, unsigned, bool effects) {
+    if (index >= BCDSEC && index <= BCDYEAR) return read_counter(index - BCDSEC, effects);
+    if (index == RTCCON) return rtccon_;
+    if (index == RTCALM) return rtcalm_;
+    if (index == RTCRST) return rtcrst_;
+    return ticnt_;
 }
 
-bool RealTimeClock::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    if (offset >= kBcdsec && offset <= kBcdyear && offset % 4 == 0) return write_counter(offset, value);
-    if (offset >= kAlmsec && offset <= kAlmyear && offset % 4 == 0) {
-        unsigned i = (offset - kAlmsec) / 4;
-        alarm_fields_[i] = value & kAlarmWidths[i];
-        return true;
-    }
-    switch (offset) {
-        case kRtccon: {
-            catch_up();
-            bool was_held = divider_held(), was_open = access_enabled();
-            rtccon_ = value & 0xF;
-            if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
-            if (was_open != access_enabled()) {
-                setting_base_ = counters_;
-                setting_base_carry_ = next_carry_;
-                written_ = 0;
-            }
-            if ((rtccon_ & 6) && !warned_test_mode_) {
-                warned_test_mode_ = true;
-                diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
-                                  "modelled: the clock counts normally");
-            }
-            schedule_alarm();
-            return true;
+void RealTimeClock::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index >= BCDSEC && index <= BCDYEAR) return write_counter(index - BCDSEC, value);
+    if (index == RTCCON) {
+        catch_up();
+        bool was_held = divider_held(), was_open = access_enabled();
+        rtccon_ = value;
+        if (was_held && !divider_held()) next_carry_ = scheduler_.now() + kSecond;
+        if (was_open != access_enabled()) {
+            setting_base_ = counters_;
+            setting_base_carry_ = next_carry_;
+            written_ = 0;
         }
-        case kRtcalm:
-            catch_up();
-            rtcalm_ = value & 0x7F;
-            schedule_alarm();
-            return true;
-        case kRtcrst:
-            catch_up();
-            rtcrst_ = value & 0xF;
-            if (rtcrst_ & 8) round_reset();
-            return true;
-        case kTicnt:
-            ticnt_ = value & 0xFF;
-            start_tick();
-            return true;
-        default: return false;
+        if ((rtccon_ & 6) && !warned_test_mode_) {
+            warned_test_mode_ = true;
+            diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
+                              "modelled: the clock counts normally");
+        }
+        schedule_alarm();
+    } else if (index == RTCALM) {
+        catch_up();
+        rtcalm_ = value;
+        schedule_alarm();
+    } else if (index == RTCRST) {
+        catch_up();
+        rtcrst_ = value;
+        if (rtcrst_ & 8) round_reset();
+    } else if (index == TICNT) {
+        ticnt_ = value;
+        start_tick();
     }
 }
 
-namespace {
-
-// A counter in the state file as the register holds it, its two BCD digits as hex text ("0x59"
-// for 59 minutes), so that a person reads the time and a digit that is no BCD shows as such.
-nlohmann::json bcd_text(std::uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-// Such a text, or a number as files written before held the byte; nullopt for anything else.
-std::optional<std::uint8_t> bcd_byte(const nlohmann::json& j) {
-    if (j.is_number_integer()) {
-        if (j.get<long long>() < 0 || j.get<long long>() > 0xFF) return std::nullopt;
-        return static_cast<std::uint8_t>(j.get<long long>());
-    }
-    if (!j.is_string()) return std::nullopt;
-    std::string text = j.get<std::string>();
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text.erase(0, 2);
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
-    if (text.empty() || text.size() > 2 || error != std::errc() || stop != end) return std::nullopt;
-    return static_cast<std::uint8_t>(value);
-}
-
-}  // namespace
-
-nlohmann::json RealTimeClock::battery_state() const {
+RtcKeptState RealTimeClock::kept_state() const {
     const bool cut_short = access_enabled() && written_ != 0 && written_ != 0x7F;
-    RtcCounters c = cut_short ? carried(setting_base_, setting_base_carry_) : counters();
-    nlohmann::json state = {{"clock", format_rtc_date_time(c)},
-                            {"bcd_counters",
-                             {{"year", bcd_text(c.year)}, {"mon", bcd_text(c.mon)}, {"mday", bcd_text(c.mday)},
-                              {"wday", bcd_text(c.wday)}, {"hour", bcd_text(c.hour)}, {"min", bcd_text(c.min)},
-                              {"sec", bcd_text(c.sec)}}}};
+    RtcKeptState state{cut_short ? carried(setting_base_, setting_base_carry_) : counters(), std::nullopt};
     if (!divider_held()) {
         Time now = scheduler_.now(), next = next_carry_;
         if (next <= now) next += ((now - next) / kSecond + 1) * kSecond;
-        state["next_carry_in_ticks"] = next - now;
+        state.next_carry_in = next - now;
     }
     return state;
 }
 
-void RealTimeClock::restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away) {
-    if (!state.is_object() || !state.contains("bcd_counters") || !state["bcd_counters"].is_object())
-        throw std::runtime_error("it holds no \"bcd_counters\" object");
-    const nlohmann::json& j = state["bcd_counters"];
-    RtcCounters c;
-    for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
-                               {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
-        const std::optional<std::uint8_t> value = j.contains(name) ? bcd_byte(j[name]) : std::nullopt;
-        if (!value)
-            throw std::runtime_error(std::string("its counter \"") + name +
-                                     "\" is missing or not two BCD digits (\"0x59\")");
-        *field = *value;
-    }
-    set_counters(advance_rtc(c, seconds_away));
-    if (state.contains("next_carry_in_ticks")) {
-        const nlohmann::json& in = state["next_carry_in_ticks"];
-        if (!in.is_number_unsigned() || in.get<Time>() == 0 || in.get<Time>() > kSecond)
-            throw std::runtime_error("its \"next_carry_in_ticks\" is not a time of at most one second");
-        set_next_carry(scheduler_.now() + in.get<Time>());
-    }
-}
-
-bool RtcBattery::restore() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return false;
-    auto fail = [&](const std::string& why) {
-        return std::runtime_error(file_.string() + ": cannot take the real-time clock from this file (" + why +
-                                  "); delete it to start from the host's clock, set the clock with --rtc, or run "
-                                  "with --rtc-state none");
-    };
-    std::ifstream in(file_);
-    if (!in) throw fail("it cannot be read");
-    nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
-    if (state.is_discarded()) throw fail("it is not JSON");
-    std::uint64_t away = 0;
-    if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {
-        std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - state["saved_at"].get<std::int64_t>();
-        if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
-    }
-    try {
-        rtc_->restore_battery_state(state, away);
-    } catch (const std::runtime_error& e) {
-        throw fail(e.what());
-    }
-    return true;
-}
-
-void RtcBattery::save() const {
-    nlohmann::json state = rtc_->battery_state();
-    state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
-    std::error_code ec;
-    if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temporary = file_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << state.dump(2) << '\n';
-        if (!out.flush())
-            throw std::runtime_error(temporary.string() + ": cannot write the real-time clock's state here; the "
-                                     "clock set in this run is not kept (choose another file with --rtc-state)");
-    }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec)
-        throw std::runtime_error(file_.string() + ": cannot keep the real-time clock's state here (" + ec.message() +
-                                 "); the clock set in this run is not kept");
-}
-
-std::filesystem::path default_rtc_state_file() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::filesystem::path(state) / "s3cev40-emu" / "rtc.json";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "state" / "s3cev40-emu" / "rtc.json";
-    return {};
-}
-
-std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
-                                       const std::string& state_file) {
-    std::filesystem::path file;
-    const bool default_file = state_file.empty() && !set_to;
-    if (state_file == "none") {}
-    else if (!state_file.empty()) file = state_file;
-    else if (default_file) file = default_rtc_state_file();
-    if (set_to) {
-        rtc.set_counters(*set_to);
-        if (file.empty()) return std::nullopt;
-        return RtcBattery(rtc, file, false);
-    }
-    if (file.empty()) {
-        rtc.set_counters(host_local_time());
-        return std::nullopt;
-    }
-    RtcBattery battery(rtc, file, true, default_file);
-    if (!battery.restore()) rtc.set_counters(host_local_time());
-    return battery;
+void RealTimeClock::restore(const RtcKeptState& state, std::uint64_t seconds_away) {
+    set_counters(advance_rtc(state.counters, seconds_away));
+    if (state.next_carry_in) set_next_carry(scheduler_.now() + *state.next_carry_in);
 }
 
 }  // namespace emu

@@ -1,5 +1,6 @@
 // Real-time clock: BCD date and time counters, the access-enable bit, alarm and round reset,
-// and the periodic tick interrupt, in virtual time; battery-backed through a state file.
+// and the periodic tick interrupt, in virtual time. Battery-backed: what the battery keeps can be
+// taken out and put back (front/rtc_battery keeps it in a file between runs).
 //
 // The counters carry once a second of virtual time, from the seconds up through the years:
 // 28, 29, 30 or 31 days from the month and the two-digit year, every year divisible by 4 a
@@ -24,14 +25,11 @@
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
-#include "soc/interrupt_controller.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,26 +43,32 @@ struct RtcCounters {
     bool operator==(const RtcCounters&) const = default;
 };
 
-// "YYYY-MM-DDTHH:MM:SS" of a real date from 2000 to 2099, with its day of the week; nullopt if
-// the text is anything else.
-std::optional<RtcCounters> parse_rtc_date_time(std::string_view text);
-// The same form; a digit that is no BCD digit shows as a hex letter ("20C3-...").
+// The counters for a date and time (the year within its century), with its day of the week.
+RtcCounters rtc_counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                            unsigned second);
+// 28, 29, 30 or 31 as the clock counts them: every year divisible by 4 is a leap year.
+unsigned rtc_days_in_month(unsigned year, unsigned month);
+// "YYYY-MM-DDTHH:MM:SS"; a digit that is no BCD digit shows as a hex letter ("20C3-...").
 std::string format_rtc_date_time(const RtcCounters& counters);
 // The counters after `seconds` more carries.
 RtcCounters advance_rtc(RtcCounters counters, std::uint64_t seconds);
 
-class RealTimeClock : public Device {
+// What the battery keeps: the counters, and how long their next carry is still to come (none
+// while the divider is held in reset).
+struct RtcKeptState {
+    RtcCounters counters;
+    std::optional<Time> next_carry_in;
+};
+
+class RealTimeClock final : public Device {
 public:
-    static constexpr unsigned kAlarmSource = 1, kTickSource = 20;
     static constexpr Time kTickEdge = kTicksPerSecond / 128;
 
-    RealTimeClock(Scheduler& scheduler, InterruptController& intc, Diagnostics& diagnostics);
+    RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics);
 
-    std::string_view name() const override { return "real-time clock"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // The counters change at the next carry; every other register only when written.
-    Time stable_until(std::uint32_t offset) const override;
+    // The alarm matched, and the tick: the clock's two interrupt requests.
+    Hook<void()> alarm{"the real-time clock's alarm request"};
+    Hook<void()> tick{"the real-time clock's tick request"};
 
     // The counters now, carried up to the present virtual time.
     RtcCounters counters() const;
@@ -78,14 +82,20 @@ public:
     // The date and time as YYYY-MM-DDTHH:MM:SS (years 2000..2099).
     std::string date_time() const { return format_rtc_date_time(counters()); }
 
-    // What the battery keeps: the counters as they stand now, and how long their next carry is
-    // still to come. A setting cut short (some counters written since the access was enabled,
-    // not all seven, and the access still enabled) is not kept half-written: the counters as
-    // they stood when the access was enabled, carried to now, are kept instead.
-    nlohmann::json battery_state() const;
-    // Puts a kept state back, `seconds_away` later, its next carry as far off as it was. Throws
-    // std::runtime_error saying what is wrong with `state`.
-    void restore_battery_state(const nlohmann::json& state, std::uint64_t seconds_away);
+    // What the battery keeps of the clock as it stands now. A setting cut short (some counters
+    // written since the access was enabled, not all seven, and the access still enabled) is not
+    // kept half-written: the counters as they stood when the access was enabled, carried to now,
+    // are kept instead.
+    RtcKeptState kept_state() const;
+    // Puts a kept state back, `seconds_away` later, its next carry as far off as it was (at most
+    // a second, more than 0).
+    void restore(const RtcKeptState& state, std::uint64_t seconds_away);
+
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    // The counters change at the next carry; every other register only when written.
+    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
     bool access_enabled() const { return rtccon_ & 1u; }
@@ -98,65 +108,23 @@ private:
     void start_tick();
     void schedule_tick();
     void round_reset();
-    std::optional<std::uint32_t> read_counter(std::uint32_t offset);
-    bool write_counter(std::uint32_t offset, std::uint32_t value);
+    std::uint32_t read_counter(unsigned counter, bool effects);
+    void write_counter(unsigned counter, std::uint32_t value);
 
     Scheduler& scheduler_;
-    InterruptController& intc_;
     Diagnostics& diagnostics_;
     Event tick_;
     Event alarm_;
     RtcCounters counters_;            // as they stood at the last carry before next_carry_
     Time next_carry_ = kTicksPerSecond;
     std::uint32_t rtccon_ = 0, rtcalm_ = 0, rtcrst_ = 0, ticnt_ = 0;
-    std::array<std::uint32_t, 6> alarm_fields_{};  // ALMSEC, ALMMIN, ALMHOUR, ALMDAY, ALMMON, ALMYEAR
     Time tick_at_ = 0;
     // The setting under way: the counters when the access was enabled, and the counters
-    // written since (bit n for the register at BCDSEC + 4n).
+    // written since (bit n for the nth counter from BCDSEC).
     RtcCounters setting_base_;
     Time setting_base_carry_ = 0;
     std::uint8_t written_ = 0;
     bool warned_read_ = false, warned_write_ = false, warned_test_mode_ = false;
 };
-
-// The clock's battery: a state file that keeps the counters while the emulator is not running,
-// with the host time they were saved at, so that the clock has counted on when it comes back.
-class RtcBattery {
-public:
-    // `host_clock` false: a run that must not read the host clock (the clock was set with
-    // --rtc). It saves without a host time, and a state saved so continues exactly from where
-    // it stood.
-    // `create_folder`: the file's folder is made if missing (the default state folder only).
-    RtcBattery(RealTimeClock& rtc, std::filesystem::path file, bool host_clock, bool create_folder = false)
-        : rtc_(&rtc), file_(std::move(file)), host_clock_(host_clock), create_folder_(create_folder) {}
-
-    // The clock of a fresh board after a reset: the battery goes on with it.
-    void attach(RealTimeClock& rtc) { rtc_ = &rtc; }
-
-    const std::filesystem::path& file() const { return file_; }
-    // Puts the kept date and time into the clock; false if nothing is kept yet. Throws
-    // std::runtime_error, saying what to do, if the file cannot be used.
-    bool restore();
-    // Keeps the counters as they stand now. Throws std::runtime_error if the file cannot be
-    // written. The file is replaced whole, never left half-written.
-    void save() const;
-
-private:
-    RealTimeClock* rtc_;
-    std::filesystem::path file_;
-    bool host_clock_;
-    bool create_folder_;
-};
-
-// Where the battery is kept by default: $XDG_STATE_HOME/s3cev40-emu/rtc.json, else
-// ~/.local/state/s3cev40-emu/rtc.json; empty when neither can be found.
-std::filesystem::path default_rtc_state_file();
-
-// The clock before boot, from --rtc and --rtc-state (a file, "none", or empty for the default):
-// set to `set_to` (the host clock is never read, and the default file is left alone so that
-// such runs stay hermetic), else the date and time the battery kept plus the time since, else
-// the host's local time. Returns the battery to save at the end of the run, if there is one.
-std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<RtcCounters>& set_to,
-                                       const std::string& state_file);
 
 }  // namespace emu

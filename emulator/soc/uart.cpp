@@ -5,79 +5,128 @@
 
 namespace emu {
 
-Uart::Uart(std::string name, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
-    : name_(std::move(name)), scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics),
-      tx_done_(scheduler), rx_next_(scheduler) {}
+namespace {
 
-double Uart::baud() const { return static_cast<double>(clock_.mclk()) / (16.0 * (ubrdiv_ + 1)); }
+constexpr Field kUlconFields[] = {
+    {"WL", 0, 2, "word length: 5 + WL bits"}, {"STOP", 2, 1, "two stop bits"},
+    {"PARITY", 3, 3, "0xx none, 100 odd, 101 even, 110 forced 1, 111 forced 0"}, {"IR", 6, 1, "infrared mode"},
+};
+constexpr Field kUconFields[] = {
+    {"RX_MODE", 0, 2, "01 interrupt request or polling"}, {"TX_MODE", 2, 2, "01 interrupt request or polling"},
+    {"BREAK", 4, 1}, {"LOOPBACK", 5, 1}, {"RX_ERROR_INT", 6, 1}, {"RX_TIMEOUT", 7, 1},
+    {"RX_INT_TYPE", 8, 1}, {"TX_INT_TYPE", 9, 1},
+};
+constexpr Field kUfconFields[] = {
+    {"FIFO_ENABLE", 0, 1}, {"RX_FIFO_RESET", 1, 1, "clears itself"}, {"TX_FIFO_RESET", 2, 1, "clears itself"},
+    {"RX_TRIGGER", 4, 2}, {"TX_TRIGGER", 6, 2},
+};
+constexpr Field kUmconFields[] = {{"RTS", 0, 1, "request to send"}, {"AFC", 4, 1, "automatic flow control"}};
+constexpr Field kUtrstatFields[] = {
+    {"RX_READY", 0, 1, "receive data ready"}, {"TX_EMPTY", 1, 1, "transmit buffer empty"},
+    {"TRANSMITTER_EMPTY", 2, 1, "nothing left to send"},
+};
+constexpr Field kUerstatFields[] = {{"OVERRUN", 0, 1}, {"PARITY", 1, 1}, {"FRAME", 2, 1}, {"BREAK", 3, 1}};
+constexpr Field kUfstatFields[] = {
+    {"RX_COUNT", 0, 4, "bytes in the receive FIFO (0 when full)"}, {"TX_COUNT", 4, 4, "bytes in the transmit FIFO"},
+    {"RX_FULL", 8, 1}, {"TX_FULL", 9, 1},
+};
+constexpr Field kUmstatFields[] = {{"CTS", 0, 1, "clear to send"}, {"DELTA_CTS", 4, 1}};
+constexpr Field kDataFields[] = {{"DATA", 0, 8}};
+constexpr Field kUbrdivFields[] = {{"UBRDIV", 0, 16, "baud rate = mclk / (16 x (UBRDIV + 1))"}};
+
+// The data registers are byte registers the processor may also reach with a word access: the
+// byte travels in bits 7..0 (the firmware writes and reads them as words). Every other register
+// takes words only.
+constexpr std::uint8_t kByteOrWord = kByte | kWord;
+constexpr Register kRegisters[] = {
+    {.name = "ULCON", .offset = 0x00, .description = "Line control", .writable = 0x7F, .fields = kUlconFields},
+    {.name = "UCON", .offset = 0x04, .description = "Control", .writable = 0x3FF, .fields = kUconFields},
+    {.name = "UFCON", .offset = 0x08, .description = "FIFO control", .writable = 0xF7, .fields = kUfconFields},
+    {.name = "UMCON", .offset = 0x0C, .description = "Modem control", .writable = 0x11, .fields = kUmconFields},
+    {.name = "UTRSTAT", .offset = 0x10, .description = "Transmit and receive status", .reset = 0x6,
+     .read_only = 0x7, .access = Access::ReadOnly, .storage = Storage::Model, .fields = kUtrstatFields},
+    {.name = "UERSTAT", .offset = 0x14, .description = "Receive error status, cleared by reading", .read_only = 0xF,
+     .access = Access::ReadOnly, .storage = Storage::Model, .read_effect = ReadEffect::Clears,
+     .fields = kUerstatFields},
+    {.name = "UFSTAT", .offset = 0x18, .description = "FIFO status", .read_only = 0x3FF, .access = Access::ReadOnly,
+     .storage = Storage::Model, .fields = kUfstatFields},
+    // Nothing drives nCTS on this board: clear to send reads inactive, and never changes.
+    {.name = "UMSTAT", .offset = 0x1C, .description = "Modem status", .reset = 0x10, .read_only = 0x11,
+     .access = Access::ReadOnly, .fields = kUmstatFields},
+    {.name = "UTXH", .offset = 0x20, .description = "Transmit buffer: a written byte joins the transmit FIFO",
+     .writable = 0xFF, .access = Access::WriteOnly, .widths = kByteOrWord, .storage = Storage::Model,
+     .fields = kDataFields},
+    {.name = "URXH", .offset = 0x24, .description = "Receive buffer: a read takes the oldest received byte",
+     .read_only = 0xFF, .access = Access::ReadOnly, .widths = kByteOrWord, .storage = Storage::Model,
+     .read_effect = ReadEffect::Pops, .fields = kDataFields},
+    {.name = "UBRDIV", .offset = 0x28, .description = "Baud rate divisor", .writable = 0xFFFF, .fields = kUbrdivFields},
+};
+constexpr unsigned ULCON = register_index(kRegisters, "ULCON"), UFCON = register_index(kRegisters, "UFCON"),
+                   UTRSTAT = register_index(kRegisters, "UTRSTAT"), UERSTAT = register_index(kRegisters, "UERSTAT"),
+                   UFSTAT = register_index(kRegisters, "UFSTAT"), UTXH = register_index(kRegisters, "UTXH"),
+                   URXH = register_index(kRegisters, "URXH"), UBRDIV = register_index(kRegisters, "UBRDIV");
+constexpr std::uint32_t kFifoEnable = 1u << 0, kRxFifoReset = 1u << 1, kTxFifoReset = 1u << 2;
+
+}  // namespace
+
+Uart::Uart(unsigned channel, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
+    : Device(channel == 0 ? "UART0" : "UART1", channel == 0 ? "UART0" : "UART1", kRegisters, diagnostics,
+             channel == 0 ? "0" : "1"),
+      channel_(channel), scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics), tx_done_(scheduler),
+      rx_next_(scheduler) {}
+
+bool Uart::fifo_mode() const { return value(UFCON) & kFifoEnable; }
+
+double Uart::baud() const { return static_cast<double>(clock_.mclk()) / (16.0 * (value(UBRDIV) + 1)); }
 
 Time Uart::frame_time() const {
     // start bit, 5..8 data bits, optional parity, 1 or 2 stop bits; 16 clocks of the divider per bit
-    unsigned bits = 1 + 5 + (ulcon_ & 3) + ((ulcon_ & 0x20) ? 1 : 0) + ((ulcon_ & 4) ? 2 : 1);
-    return static_cast<Time>(bits) * 16 * (ubrdiv_ + 1) * ticks_per_cycle(clock_.mclk());
+    const std::uint32_t ulcon = value(ULCON);
+    unsigned bits = 1 + 5 + (ulcon & 3) + ((ulcon & 0x20) ? 1 : 0) + ((ulcon & 4) ? 2 : 1);
+    return static_cast<Time>(bits) * 16 * (value(UBRDIV) + 1) * ticks_per_cycle(clock_.mclk());
 }
 
-std::optional<std::uint32_t> Uart::read(std::uint32_t offset, unsigned) {
-    switch (offset) {
-        case 0x00: return ulcon_;
-        case 0x04: return ucon_;
-        case 0x08: return ufcon_;
-        case 0x0C: return umcon_;
-        case 0x10: {  // UTRSTAT: receive data ready, transmit buffer empty, transmitter empty
-            std::uint32_t v = rx_fifo_.empty() ? 0 : 1;
-            if (tx_fifo_.empty()) v |= 2;
-            if (tx_fifo_.empty() && !shifting_) v |= 4;
-            return v;
-        }
-        case 0x14: { std::uint32_t v = uerstat_; uerstat_ = 0; return v; }
-        case 0x18: {  // UFSTAT: counts read 0 and the full bit is set at 16 bytes
-            std::uint32_t rx = static_cast<std::uint32_t>(rx_fifo_.size()), tx = static_cast<std::uint32_t>(tx_fifo_.size());
-            std::uint32_t v = (rx >= kFifoDepth ? 0x100 : rx) | (tx >= kFifoDepth ? 0x200 : tx << 4);
-            return v;
-        }
-        case 0x1C: return 0x10;  // UMSTAT: CTS inactive, no change
-        case 0x20: return 0;     // UTXH is write-only
-        case 0x24: {
-            if (rx_fifo_.empty()) return 0;
-            std::uint8_t byte = rx_fifo_.front();
-            rx_fifo_.pop_front();
-            return byte;
-        }
-        case 0x28: return ubrdiv_;
-        default: return std::nullopt;
+std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
+    if (index == UTRSTAT) {  // receive data ready, transmit buffer empty, transmitter empty
+        std::uint32_t v = rx_fifo_.empty() ? 0 : 1;
+        if (tx_fifo_.empty()) v |= 2;
+        if (tx_fifo_.empty() && !shifting_) v |= 4;
+        return v;
     }
+    if (index == UERSTAT) {
+        std::uint32_t v = uerstat_;
+        if (effects) uerstat_ = 0;
+        return v;
+    }
+    if (index == UFSTAT) {  // the counts read 0 and the full bit is set at 16 bytes
+        std::uint32_t rx = static_cast<std::uint32_t>(rx_fifo_.size()), tx = static_cast<std::uint32_t>(tx_fifo_.size());
+        return (rx >= kFifoDepth ? 0x100 : rx) | (tx >= kFifoDepth ? 0x200 : tx << 4);
+    }
+    // URXH
+    if (rx_fifo_.empty()) return 0;
+    std::uint8_t byte = rx_fifo_.front();
+    if (effects) rx_fifo_.pop_front();
+    return byte;
 }
 
-bool Uart::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    switch (offset) {
-        case 0x00: ulcon_ = value & 0x7F; return true;
-        case 0x04: ucon_ = value & 0x3FF; return true;
-        case 0x08:
-            ufcon_ = value & 0xF7;
-            if (value & 2) rx_fifo_.clear();  // FIFO resets clear themselves
-            if (value & 4) tx_fifo_.clear();
-            ufcon_ &= ~6u;
-            return true;
-        case 0x0C: umcon_ = value & 0x11; return true;
-        case 0x20: {
-            std::size_t depth = fifo_mode() ? kFifoDepth : 1;
-            if (tx_fifo_.size() < depth) tx_fifo_.push_back(static_cast<std::uint8_t>(value));
-            start_transmitter();
-            return true;
+void Uart::write_register(unsigned index, unsigned, std::uint32_t value) {
+    if (index == UFCON) {
+        if (value & kRxFifoReset) rx_fifo_.clear();  // the FIFO resets clear themselves
+        if (value & kTxFifoReset) tx_fifo_.clear();
+        set_value(UFCON, value & ~(kRxFifoReset | kTxFifoReset));
+    } else if (index == UTXH) {
+        std::size_t depth = fifo_mode() ? kFifoDepth : 1;
+        if (tx_fifo_.size() < depth) tx_fifo_.push_back(static_cast<std::uint8_t>(value));
+        start_transmitter();
+    } else if (index == UBRDIV) {
+        double rate = baud();
+        if (!warned_baud_ && channel_ == 0 && std::fabs(rate - 115200.0) / 115200.0 > 0.03) {
+            warned_baud_ = true;
+            char text[120];
+            std::snprintf(text, sizeof text, "%s set to %.0f bit/s: a 115200 bit/s terminal would not read it",
+                          std::string(name()).c_str(), rate);
+            diagnostics_.warn(text);
         }
-        case 0x28: {
-            ubrdiv_ = value & 0xFFFF;
-            double rate = baud();
-            if (!warned_baud_ && name_ == "UART0" && std::fabs(rate - 115200.0) / 115200.0 > 0.03) {
-                warned_baud_ = true;
-                char text[120];
-                std::snprintf(text, sizeof text, "%s set to %.0f bit/s: a 115200 bit/s terminal would not read it",
-                              name_.c_str(), rate);
-                diagnostics_.warn(text);
-            }
-            return true;
-        }
-        default: return false;
     }
 }
 
@@ -89,7 +138,7 @@ void Uart::start_transmitter() {
     tx_done_.after(frame_time(), [this, byte] {
         shifting_ = false;
         ++tx_bytes_;
-        if (on_transmit) on_transmit(byte);
+        transmitted(byte);
         start_transmitter();
     });
 }

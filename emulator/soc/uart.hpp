@@ -8,6 +8,7 @@
 
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
 
@@ -18,26 +19,18 @@
 
 namespace emu {
 
-class Uart : public Device {
+class Uart final : public Device {
 public:
     static constexpr unsigned kFifoDepth = 16;
 
-    Uart(std::string name, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
-
-    std::string_view name() const override { return name_; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    // Status changes only when a byte leaves or arrives (events); reading a data or error
-    // register has an effect.
-    Time stable_until(std::uint32_t offset) const override {
-        return offset == 0x24 || offset == 0x14 ? 0 : kNever;
-    }
+    // `channel` 0 or 1: UART0's registers are ULCON0, UCON0...; its clock is the processor's.
+    Uart(unsigned channel, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
     // Bytes from the outside world, delivered at the line rate.
     void send_to_board(const std::string& bytes);
     std::size_t line_queue() const { return incoming_.size(); }
-    // A byte has left the transmitter completely.
-    std::function<void(std::uint8_t)> on_transmit;
+    // A byte has left the transmitter completely: whatever is on the line listens.
+    Signal<std::uint8_t> transmitted;
 
     std::uint64_t tx_bytes() const { return tx_bytes_; }
     std::uint64_t rx_bytes() const { return rx_bytes_; }
@@ -46,19 +39,23 @@ public:
     std::uint64_t overruns() const { return overruns_; }
     double baud() const;
 
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+
 private:
     Time frame_time() const;
     void start_transmitter();
     void schedule_receiver();
-    bool fifo_mode() const { return ufcon_ & 1u; }
+    bool fifo_mode() const;
 
-    std::string name_;
+    unsigned channel_;
     Scheduler& scheduler_;
     ClockPower& clock_;
     Diagnostics& diagnostics_;
     Event tx_done_;
     Event rx_next_;
-    std::uint32_t ulcon_ = 0, ucon_ = 0, ufcon_ = 0, umcon_ = 0, ubrdiv_ = 0, uerstat_ = 0;
+    std::uint32_t uerstat_ = 0;
     std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
     bool shifting_ = false;
     std::deque<std::uint8_t> incoming_;

@@ -4,26 +4,23 @@
 #pragma once
 
 #include "core/device.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/clock_power.hpp"
-#include "soc/interrupt_controller.hpp"
-
-#include <functional>
 
 namespace emu {
 
-class Watchdog : public Device {
+class Watchdog final : public Device {
 public:
-    Watchdog(Scheduler& scheduler, ClockPower& clock, InterruptController& intc)
-        : scheduler_(scheduler), clock_(clock), intc_(intc), expiry_(scheduler) { restart(); }
+    Watchdog(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
-    std::string_view name() const override { return "watchdog"; }
-    std::optional<std::uint32_t> read(std::uint32_t offset, unsigned size) override;
-    bool write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
-    Time stable_until(std::uint32_t offset) const override { return offset == 0x8 ? 0 : kNever; }
+    // The count reached zero with the interrupt enabled, or with the reset enabled.
+    Hook<void()> interrupt{"the watchdog's interrupt request"};
+    Hook<void()> reset{"the watchdog's reset output"};
 
-    std::uint32_t wtcon() const { return wtcon_; }
-    std::function<void()> on_reset;
+protected:
+    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    void write_register(unsigned index, unsigned element, std::uint32_t value) override;
 
 private:
     Time tick() const;
@@ -32,9 +29,8 @@ private:
 
     Scheduler& scheduler_;
     ClockPower& clock_;
-    InterruptController& intc_;
     Event expiry_;
-    std::uint32_t wtcon_ = 0x8021, wtdat_ = 0x8000, count_ = 0x8000;
+    std::uint32_t wtcon_, wtdat_, count_;  // from their reset values
     Time counted_from_ = 0;
 };
 

@@ -110,7 +110,11 @@ extern "C" [[noreturn]] void main(void) {
         lcd_clear();
         drawScreen(LANGUAGE_MENU);
         iis_textToSpeech(texto_presentacion);
+        // The menu's figures are only labels: option "1" is the pad's first key (KEYPAD_KEY0, row
+        // A1, bit 3), "2" the key below it (KEYPAD_KEY4) and "4" the last of that column
+        // (KEYPAD_KEYC), wherever the pad's own legends are.
         switch (keypad_getchar()) {
+            // The visitor menus never return ([[noreturn]]): nothing falls through to the next case.
             case KEYPAD_KEY0: menuUserESP();
             case KEYPAD_KEY4: menuUserENG();
             case KEYPAD_KEYC:

@@ -32,7 +32,9 @@ struct Picture {
 
 enum Language { SPANISH = 0, ENGLISH = 1 };
 
-// The same five pictures, in this order, in both menus.
+// The same five pictures, in this order, in both menus. The figures of the titles are labels:
+// picture "1" is the pad's first key (KEYPAD_KEY0), "2" to "4" the keys below it in the first
+// column, "5" the second key of the top row (KEYPAD_KEY1), as the language menu has its options.
 const Picture pictures[] = {
     {&pikachu, KEYPAD_KEY0, &PICACHU, {MENU_TITLE("1", PIKACHU_TITLE_ES), MENU_TITLE("1", PIKACHU_TITLE_EN)},
      {pikachu_es, pikachu_en}, 48},

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32 BANK_END = SYLLABLE_BANK_BASE + SYLLABLE_COUNT * SYLLABLE_SLOT_SIZE;
-static_assert(BANK_END == 0x0C7B0000, "the bank ends where the loader's region for it ends");
+static_assert(SYLLABLE_COUNT == SYLLABLE_BANK_SLOTS, "one recording per slot of the loader's bank");
 static_assert(BANK_END <= ISR_STARTADDRESS, "the bank never reaches the RAM vector slots");
 
 // Marks a unit for which the segmentation wrote no identifier.

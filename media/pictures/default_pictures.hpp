@@ -19,7 +19,7 @@ struct DefaultPicture {
     Canvas (*draw)();
 };
 
-// In address order: the loader places each file at its own 64 KiB from 0x0C150000 up.
+// In address order: the loader places each file in its own 64 KiB slot from WALLPAPER_BASE up.
 inline constexpr std::array<DefaultPicture, 5> default_pictures{{
     {"arbol.bmp", draw_arbol},
     {"padrino.bmp", draw_padrino},

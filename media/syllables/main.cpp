@@ -1,4 +1,4 @@
-// make_syllable_bank: writes the syllable bank the loader places at 0x0C200000, either
+// make_syllable_bank: writes the syllable bank the loader places at SYLLABLE_BANK_BASE, either
 // synthesised with espeak-ng or packed from a folder of one's own recordings.
 #include <unistd.h>
 

@@ -5,6 +5,10 @@
 #include "memory_watch.hpp"
 
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kPictures = 0x0C150000, kPictureSlot = 0x10000, kPicturesEnd = 0x0C1A0000;
-constexpr std::uint32_t kBank = 0x0C200000, kBankSlot = 0x8000;
+constexpr std::uint32_t kPictures = emu::kPictureSlots.base, kPictureSlot = emu::kPictureSlots.slot_bytes,
+                        kPicturesEnd = emu::kPictureSlots.end();
+constexpr std::uint32_t kBank = emu::kSyllableBank.base, kBankSlot = emu::kSyllableBank.slot_bytes;
 constexpr std::uint32_t kScreenBytes = 38400;
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
@@ -73,7 +78,7 @@ const std::vector<std::uint8_t>& no_picture_screen() {
     static const std::vector<std::uint8_t> screen = [] {
         emu::Board board;
         board.diagnostics.sink = [](const std::string&) {};
-        emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+        emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
         board.load(image);
         board.boot();
         emu::begin_host_call(board, board.symbol("lcd_putWallpaper"), {kPicturesEnd});  // zeros: no BMP
@@ -101,7 +106,7 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         std::size_t before = board->diagnostics.warnings().size();
-        board->load(emu::MemoryImage{address, file});
+        emu::load_memory_image(*board, emu::MemoryImage{address, file});
         const auto& all = board->diagnostics.warnings();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
@@ -283,15 +288,17 @@ TEST(BadImagesOnTheCommandLine, TheEmulatorNamesTheFileAndTheProblem) {
     };
     std::string picture = write("holiday.jpg", noise(30000, 4));
     std::string recording = write("mine.wav", noise(kBankSlot, 5));
+    const std::string picture_slot = emu::hex_address(emu::kPictureSlots.slot(2)),
+                      bank_slot = emu::hex_address(emu::kSyllableBank.slot(1));
     std::string command = image_dir() + "/../bin/s3cev40-emu --headless --for 6 --serial file:/dev/null --rtc-state none"
                           " --rtc 2026-12-22T10:00:00 --stats " + (folder / "stats.json").string() + " --load " +
-                          picture + "@0x0C170000 --load " + recording + "@0x0C208000 2>" +
+                          picture + "@" + picture_slot + " --load " + recording + "@" + bank_slot + " 2>" +
                           (folder / "stderr.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream err(folder / "stderr.txt");
     std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("holiday.jpg at 0x0C170000: not a BMP file"), std::string::npos) << text;
-    EXPECT_NE(text.find("mine.wav at 0x0C208000: slot 1: not a RIFF/WAVE recording"), std::string::npos) << text;
+    EXPECT_NE(text.find("holiday.jpg at " + picture_slot + ": not a BMP file"), std::string::npos) << text;
+    EXPECT_NE(text.find("mine.wav at " + bank_slot + ": slot 1: not a RIFF/WAVE recording"), std::string::npos) << text;
     std::ifstream in(folder / "stats.json");
     nlohmann::json stats = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(stats.is_object());

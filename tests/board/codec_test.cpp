@@ -1,6 +1,7 @@
 // The codec driver on the real image: the byte sequences it sends, decoded by the emulated
 // codec from the pins, and the settings the codec ends up with.
 #include "harness/board_fixture.hpp"
+#include "front/run_stats.hpp"
 
 #include <vector>
 
@@ -83,7 +84,7 @@ TEST_F(CodecBoardTest, MuteAndVolumeReachTheCodecSettings) {
     EXPECT_FALSE(board->codec.settings().mute);
     call("uda1341ts_setvol", {VOL_MED});
     EXPECT_EQ(board->codec.settings().volume, 0x1Fu);
-    EXPECT_EQ(board->stats()["codec"]["attenuation_db"], 31.0);
+    EXPECT_EQ(emu::board_stats(*board)["codec"]["attenuation_db"], 31.0);
 }
 
 }  // namespace

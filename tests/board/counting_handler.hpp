@@ -22,7 +22,7 @@ struct CountingHandler {
 class HandlerTest : public BoardTest {
 protected:
     CountingHandler place_handler(std::uint32_t ack_bit, std::uint32_t function = 0, std::uint32_t argument = 0) {
-        constexpr std::uint32_t kIspc = 0x01E00024;
+        constexpr std::uint32_t kIspc = emu::fw::I_ISPC;
         constexpr unsigned kCodeWords = 15;
         CountingHandler h;
         h.counter = scratch(4);

@@ -4,7 +4,6 @@
 
 #include "harness/board_fixture.hpp"
 
-#include <unicorn/unicorn.h>
 
 #include <array>
 #include <cstdint>
@@ -75,7 +74,7 @@ protected:
         a.resize(6, 0);
         begin_call(name, {a[0], a[1], a[2], a[3]});
         std::uint32_t sp = emu::BootStacks::kSvc - 8;
-        board->cpu.set_reg(UC_ARM_REG_SP, sp);
+        board->cpu.set_reg(emu::Reg::Sp, sp);
         poke32(sp, a[4]);
         poke32(sp + 4, a[5]);
         finish_call();

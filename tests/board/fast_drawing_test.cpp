@@ -5,6 +5,7 @@
 // those rules, from a buffer filled with a pattern, so that every byte an operation must
 // leave alone (the neighbours' nibbles at an odd x included) is checked too.
 #include "display_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <cstdio>
 #include <string>
@@ -228,7 +229,7 @@ void put_picture(std::uint8_t* at, std::uint32_t offset, std::uint32_t seed) {
 }
 
 TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
-    constexpr std::uint32_t kSlot = 0x0C160000, kEndOfSlot = 0x10000 - kBufferBytes;
+    constexpr std::uint32_t kSlot = emu::kPictureSlots.slot(1), kEndOfSlot = emu::kPictureSlots.slot_bytes - kBufferBytes;
     struct Case {
         std::uint32_t address, offset;  // the pixel data's alignment is (address + offset) % 4
     };
@@ -252,14 +253,14 @@ TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
                                                 {data + kBufferBytes, 64, true, false}};
         std::string stray;
         for (const auto& w : watched) board->cpu.add_watchpoint(w);
-        board->cpu.debugger = [&](emu::Cpu::DebugStop s) {
+        board->cpu.debugger.connect([&](emu::Cpu::DebugStop s) {
             if (s != emu::Cpu::DebugStop::Watchpoint || !stray.empty() || !board->cpu.watch_hit()) return;
             char text[40];
             std::snprintf(text, sizeof text, "read of 0x%08x", board->cpu.watch_hit()->address);
             stray = text;
-        };
+        });
         call("lcd_putWallpaper", {c.address});
-        board->cpu.debugger = nullptr;
+        board->cpu.debugger.disconnect();
         for (const auto& w : watched) board->cpu.remove_watchpoint(w);
 
         EXPECT_EQ(first_difference(frame(), want.bytes), "") << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;

@@ -2,6 +2,7 @@
 // the same run, seen from outside (serial line, screen, sound, each at its virtual time) and
 // counted inside (instructions accounted).
 #include "harness/board_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <tuple>
 #include <vector>
@@ -30,7 +31,7 @@ protected:
         start(true, options);
         board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
         Observed seen;
-        board->uart0.on_transmit = [&](std::uint8_t byte) { seen.serial.push_back(static_cast<char>(byte)); };
+        board->uart0.transmitted.connect([&](std::uint8_t byte) { seen.serial.push_back(static_cast<char>(byte)); });
         board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame f, std::uint64_t count) {
             seen.audio.emplace_back(first, f.left, f.right, count);
         });

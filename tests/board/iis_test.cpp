@@ -15,17 +15,16 @@
 #include <vector>
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 using emu::AudioFrame;
 
 namespace {
 
 constexpr std::uint32_t IIS_DMA = 1, IIS_POLLING = 2;
-constexpr std::uint32_t IISCON = 0x01D18000, IISFCON = 0x01D1800C, INTMSK = 0x01E0000C;
-constexpr std::uint32_t pISR_BDMA0 = 0x0C7FFF64, BIT_BDMA0 = 1u << 17;
-constexpr std::uint32_t kSlotBytes = 0x8000;
+constexpr std::uint32_t kSlotBytes = emu::kSyllableBank.slot_bytes;
 constexpr emu::Time kFrame = 64 * emu::kTicksPerUs;  // one frame at 15,625 Hz
 
-constexpr std::uint32_t slot(unsigned n) { return 0x0C200000 + n * kSlotBytes; }
+constexpr std::uint32_t slot(unsigned n) { return emu::kSyllableBank.slot(n); }
 
 // Never zero, so that every frame played is told apart from silence.
 std::vector<AudioFrame> recording(int frames, int seed) {

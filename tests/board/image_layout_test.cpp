@@ -1,5 +1,6 @@
 // The link of the board image: where main and the sections are, and the layout symbols.
 #include "harness/board_fixture.hpp"
+#include "front/elf_file.hpp"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ using namespace boardtest;
 namespace {
 
 TEST(ImageLayout, MainLeadsAndSectionsFollowInOrder) {
-    emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+    emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
     EXPECT_EQ(image.entry(), 0x0C100000u);
     EXPECT_EQ(image.symbol("main"), 0x0C100000u);
     EXPECT_EQ(image.symbol("_code_start"), 0x0C100000u);
@@ -30,11 +31,11 @@ TEST(ImageLayout, MainLeadsAndSectionsFollowInOrder) {
     })) << "sections out of order";
     EXPECT_EQ(order.front(), ".text");
     EXPECT_EQ(std::count(order.begin(), order.end(), ".init_array"), 0) << "no global constructors";
-    EXPECT_LE(previous_end, 0x0C150000u) << "the image must end below the first wallpaper";
+    EXPECT_LE(previous_end, emu::kPictureSlots.base) << "the image must end below the first wallpaper";
 }
 
 TEST(ImageLayout, LayoutSymbolsDescribeTheImage) {
-    emu::ElfImage image = emu::ElfImage::read(image_dir() + "/kiosk.elf");
+    emu::ElfImage image = emu::read_elf(image_dir() + "/kiosk.elf");
     auto sym = [&](const char* name) { return image.symbol(name).value_or(0xFFFFFFFF); };
     std::uint32_t lcd = 0;
     for (const emu::ElfSection& s : image.sections())

@@ -3,12 +3,10 @@
 #include "counting_handler.hpp"
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 
 namespace {
 
-constexpr std::uint32_t PCONB = 0x01D20008, PCONG = 0x01D20040, PUPG = 0x01D20048, EXTINT = 0x01D20050;
-constexpr std::uint32_t INTMSK = 0x01E0000C, pISR_KEYPAD = 0x0C7FFF80;
-constexpr std::uint32_t BIT_KEYPAD = 1u << 24, BIT_GLOBAL = 1u << 26;
 constexpr std::uint32_t KEYPAD_FAILURE = 0xFF, KEYPAD_TIMEOUT = 0xFE;
 constexpr unsigned kEint1Source = 24;
 constexpr emu::Time kMs = emu::kTicksPerMs, kSecond = emu::kTicksPerSecond;

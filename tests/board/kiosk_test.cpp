@@ -4,6 +4,7 @@
 #include "harness/kiosk_fixture.hpp"
 
 #include "front/audio_commands.hpp"
+#include "front/rtc_battery.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/script.hpp"
 

@@ -1,19 +1,16 @@
 // The display driver on the real image: the controller's set-up, the frame buffer's packing,
 // pixels, lines and boxes with their clipping, wallpapers and their checks, and a test
 // pattern whose screenshot must match the picture worked out here, pixel for pixel.
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "display_fixture.hpp"
 
 #include <cstdio>
 #include <functional>
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 
 namespace {
-
-constexpr std::uint32_t LCDCON1 = 0x01F00000, LCDCON2 = 0x01F00004, LCDSADDR1 = 0x01F00008, LCDSADDR2 = 0x01F0000C,
-                        LCDSADDR3 = 0x01F00010, LCDCON3 = 0x01F00040, DITHMODE = 0x01F00044;
-constexpr std::uint32_t PCOND = 0x01D2001C, PUPD = 0x01D20024, CLKCON = 0x01D80004;
 
 using LcdTest = DisplayTest;
 
@@ -23,11 +20,11 @@ TEST_F(LcdTest, InitProgramsTheScanOfTheBufferAndOnOffOnlySwitchIt) {
     };
     const Register registers[] = {
         {PCOND, 0xAAAA}, {PUPD, 0xFF}, {DITHMODE, 0x12210},
-        {0x01F00020, 0xA5A5}, {0x01F00024, 0xBA5DA65}, {0x01F00028, 0xA5A5F}, {0x01F0002C, 0xD6B},
-        {0x01F00030, 0xEB7B5ED}, {0x01F00034, 0x7DBE}, {0x01F00038, 0x7EBDF}, {0x01F0003C, 0x7FDFBFE},
-        {0x01F00014, 0}, {0x01F00018, 0}, {0x01F0001C, 0},
+        {DP1_2, 0xA5A5}, {DP4_7, 0xBA5DA65}, {DP3_5, 0xA5A5F}, {DP2_3, 0xD6B},
+        {DP5_7, 0xEB7B5ED}, {DP3_4, 0x7DBE}, {DP4_5, 0x7EBDF}, {DP6_7, 0x7FDFBFE},
+        {REDLUT, 0}, {GREENLUT, 0}, {BLUELUT, 0},
         {LCDCON2, 0x13CEF}, {LCDCON3, 0},
-        {LCDSADDR1, 0x10000000 | (buffer >> 1)},
+        {LCDSADDR1, (2u << 27) | (buffer >> 1)},  // MODESEL 2: 16 greys
         {LCDSADDR2, 0x20000000 | (((buffer + kBufferBytes) & 0x3FFFFF) >> 1)},
         {LCDSADDR3, 0x50}, {LCDCON1, 0x1C020},
     };
@@ -138,7 +135,7 @@ constexpr std::uint8_t source_byte(std::uint32_t row, std::uint32_t x) {  // row
 
 std::vector<std::uint8_t> make_bitmap(const Bitmap& b) {
     std::uint64_t end = std::uint64_t{std::max<std::uint32_t>(b.offset, 54)} + kBufferBytes;
-    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(end, 0x10000), 0xEE);  // no more than the slot
+    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(end, emu::kPictureSlots.slot_bytes), 0xEE);  // no more than the slot
     auto put32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
     bytes[0] = 'B';
     bytes[1] = static_cast<std::uint8_t>(b.signature);
@@ -163,21 +160,21 @@ class WallpaperTest : public DisplayTest {
 protected:
     // The picture at `address`; reads past its 64 KB are caught by a watchpoint.
     void put_wallpaper(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-        std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()), 0x10000);
+        std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()), emu::kPictureSlots.slot_bytes);
         std::memcpy(board->cpu.host_pointer(address, n), bytes.data(), n);
         read_past_slot = false;
-        emu::Cpu::Watchpoint past{address + 0x10000, kBufferBytes, true, false};
+        emu::Cpu::Watchpoint past{address + emu::kPictureSlots.slot_bytes, kBufferBytes, true, false};
         board->cpu.add_watchpoint(past);
-        board->cpu.debugger = [this](emu::Cpu::DebugStop s) { if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true; };
+        board->cpu.debugger.connect([this](emu::Cpu::DebugStop s) { if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true; });
         call("lcd_putWallpaper", {address});
-        board->cpu.debugger = nullptr;
+        board->cpu.debugger.disconnect();
         board->cpu.remove_watchpoint(past);
         EXPECT_FALSE(read_past_slot) << "the copy read past the picture's 64 KB";
     }
     bool read_past_slot = false;
 };
 
-constexpr std::uint32_t kSlot = 0x0C160000;
+constexpr std::uint32_t kSlot = emu::kPictureSlots.slot(1);
 
 TEST_F(WallpaperTest, RowsAreCopiedBottomUpAndComplemented) {
     struct Case {
@@ -187,7 +184,7 @@ TEST_F(WallpaperTest, RowsAreCopiedBottomUpAndComplemented) {
     };
     Bitmap far_offset, last_offset;
     far_offset.offset = 200;                 // palette, then a gap the copy must skip
-    last_offset.offset = 0x10000 - kBufferBytes;  // the pixel data ends at the slot's last byte
+    last_offset.offset = emu::kPictureSlots.slot_bytes - kBufferBytes;  // the pixel data ends at the slot's last byte
     const Case cases[] = {
         {"pixel data at 118", kSlot, Bitmap{}},
         {"pixel data at 200", kSlot, far_offset},
@@ -243,7 +240,7 @@ TEST_F(WallpaperTest, APictureThePanelCannotShowGivesTheNoPictureScreen) {
     spoiled("top-down rows", [](Bitmap& b) { b.height = static_cast<std::uint32_t>(-240); });
     spoiled("8 bits per pixel", [](Bitmap& b) { b.bits = 8; });
     spoiled("run-length coded", [](Bitmap& b) { b.compression = 2; });
-    spoiled("pixel data one byte past the slot", [](Bitmap& b) { b.offset = 0x10000 - kBufferBytes + 1; });
+    spoiled("pixel data one byte past the slot", [](Bitmap& b) { b.offset = emu::kPictureSlots.slot_bytes - kBufferBytes + 1; });
     spoiled("offset that wraps 32 bits", [](Bitmap& b) { b.offset = 0xFFFFFFF0; });
     call("lcd_on");
     for (const Case& c : cases) {
@@ -262,8 +259,9 @@ TEST_F(WallpaperTest, TheDefaultPicturesShowAsDrawn) {
     call("sys_init");
     call("lcd_init");
     call("lcd_on");
-    for (std::uint32_t slot = 0x0C150000; slot <= 0x0C190000; slot += 0x10000) {
-        const std::uint8_t* bmp = board->cpu.host_pointer(slot, 0x10000);
+    for (std::uint32_t n = 0; n < emu::kPictureSlots.count; ++n) {
+        const std::uint32_t slot = emu::kPictureSlots.slot(n);
+        const std::uint8_t* bmp = board->cpu.host_pointer(slot, emu::kPictureSlots.slot_bytes);
         if (bmp[0] != 'B') continue;  // no picture loaded there
         call("lcd_putWallpaper", {slot});
         std::uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | static_cast<std::uint32_t>(bmp[13]) << 24;

@@ -26,18 +26,18 @@ public:
     };
 
     explicit MemoryWatch(emu::Board& board) : board_(board) {
-        board_.cpu.debugger = [this](emu::Cpu::DebugStop stop) {
+        board_.cpu.debugger.connect([this](emu::Cpu::DebugStop stop) {
             if (stop == emu::Cpu::DebugStop::Watchpoint && board_.cpu.watch_hit()) {
                 const emu::Cpu::WatchHit& h = *board_.cpu.watch_hit();
                 hits_.push_back({h.address, h.write, board_.cpu.pc()});
             } else if (stop == emu::Cpu::DebugStop::Breakpoint && on_breakpoint) {
                 on_breakpoint(board_.cpu.pc());
             }
-        };
+        });
     }
     ~MemoryWatch() {
         clear();
-        board_.cpu.debugger = nullptr;
+        board_.cpu.debugger.disconnect();
     }
     MemoryWatch(const MemoryWatch&) = delete;
     MemoryWatch& operator=(const MemoryWatch&) = delete;

@@ -3,10 +3,10 @@
 #include "harness/board_fixture.hpp"
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 
 namespace {
 
-constexpr std::uint32_t CLKCON = 0x01D80004, PDATB = 0x01D2000C;
 
 class PowerTest : public BoardTest {};
 

@@ -3,18 +3,20 @@
 // clock in its state file, the board is destroyed, and a fresh board takes the clock back. Every
 // field is right, and the seconds go on carrying when they would have without the restart.
 #include "harness/board_fixture.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t RTCCON = 0x01D70040;
 constexpr emu::Time kSecond = emu::kTicksPerSecond;
 
 // rtc_time_t: sec, min, hour, mday, wday, mon, year, one byte each.
@@ -29,8 +31,7 @@ emu::RtcCounters at(const char* text) { return emu::parse_rtc_date_time(text).va
 struct RestartedClock {
     emu::Scheduler scheduler;
     emu::Diagnostics diagnostics;
-    emu::InterruptController intc{diagnostics};
-    emu::RealTimeClock rtc{scheduler, intc, diagnostics};
+    emu::RealTimeClock rtc{scheduler, diagnostics};
 };
 
 class RtcRestartTest : public BoardTest {

@@ -2,6 +2,9 @@
 // carry that lands anywhere in it, a setting that no tick can cut short, the tick itself, and
 // the clock kept by the emulator's battery from one run to the next.
 #include "counting_handler.hpp"
+#include "front/rtc_battery.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +12,10 @@
 #include <sstream>
 
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 
 namespace {
 
-constexpr std::uint32_t RTCCON = 0x01D70040, RTCALM = 0x01D70050, ALMSEC = 0x01D70054, TICNT = 0x01D7008C;
-constexpr std::uint32_t INTMSK = 0x01E0000C, pISR_TICK = 0x0C7FFF70;
-constexpr std::uint32_t BIT_TICK = 1u << 20, BIT_GLOBAL = 1u << 26;
 constexpr unsigned kTickSource = 20;
 constexpr emu::Time kSecond = emu::kTicksPerSecond;
 

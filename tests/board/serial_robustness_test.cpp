@@ -152,8 +152,9 @@ protected:
         watch_ = std::make_unique<MemoryWatch>(*board);
         std::uint32_t flags = symbol("pikachu");
         for (const char* f : {"arbol", "harry", "mapa", "padrino"}) flags = std::min(flags, symbol(f));
-        watch_->forbid_writes(0x0C000000, flags);
-        watch_->forbid_writes(symbol("_image_end"), 0x0C7F0000);  // the main stack's deepest 56 KB stay allowed
+        watch_->forbid_writes(emu::kSdram.base, flags);
+        // The main stack's deepest 56 KB stay allowed.
+        watch_->forbid_writes(symbol("_image_end"), emu::BootStacks::kSvc - 0xE000);
         watch_->forbid_writes(emu::BootStacks::kSvc, emu::BootStacks::kSys);
     }
     void expect_memory_untouched() {

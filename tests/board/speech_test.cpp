@@ -11,7 +11,7 @@ using namespace boardtest;
 
 namespace {
 
-constexpr std::uint32_t kBank = 0x0C200000, kSlot = 0x8000;
+constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
 
 class SpeechTest : public BoardTest {
 protected:
@@ -27,7 +27,7 @@ protected:
 
     // The samples of the recording in `unit`'s slot, found the way the kiosk finds them.
     std::vector<emu::AudioFrame> recording(unsigned unit) {
-        const std::uint8_t* slot = board->cpu.host_pointer(kBank + unit * kSlot, kSlot);
+        const std::uint8_t* slot = board->cpu.host_pointer(emu::kSyllableBank.slot(unit), kSlot);
         const std::uint8_t* tag = nullptr;
         for (std::uint32_t i = 0; i + 8 <= kSlot && !tag; ++i)
             if (std::memcmp(slot + i, "data", 4) == 0) tag = slot + i;

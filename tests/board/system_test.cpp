@@ -10,30 +10,29 @@ namespace {
 
 struct RegisterCase {
     const char* name;
-    std::uint32_t address;
     std::uint32_t expected;
 };
 
 class SystemTest : public BoardTest {};
 
 TEST_F(SystemTest, SysInitLeavesTheRegistersAndClockAsStartUpRequires) {
-    poke32(0x01D20010, 0x12345678);  // PCONC and EXTINT hold something else before
-    poke32(0x01D20050, 0x77777777);
+    poke32(emu::fw::PCONC, 0x12345678);  // PCONC and EXTINT hold something else before
+    poke32(emu::fw::EXTINT, 0x77777777);
     call("sys_init");
     const RegisterCase cases[] = {
-        {"WTCON", 0x01D30000, 0},          {"INTMSK", 0x01E0000C, 0x07FFFFFF}, {"LOCKTIME", 0x01D8000C, 0xFFF},
-        {"PLLCON", 0x01D80000, 0x38021},   {"CLKSLOW", 0x01D80008, 8},         {"CLKCON", 0x01D80004, 0x7FF8},
-        {"SBUSCON", 0x01C40000, 0x8000001B}, {"SYSCFG", 0x01C00000, 0},        {"I_PMST", 0x01E00014, 0x1F1B},
-        {"I_PSLV", 0x01E00010, 0x1B1B1B1B}, {"INTMOD", 0x01E00008, 0},        {"INTCON", 0x01E00000, 1},
-        {"PCONA", 0x01D20000, 0xFE},       {"PCONB", 0x01D20008, 0x14F},       {"PCONC", 0x01D20010, 0x5FF555FF},
-        {"PUPC", 0x01D20018, 0x94FB},      {"PCOND", 0x01D2001C, 0xAAAA},      {"PUPD", 0x01D20024, 0xFF},
-        {"PCONE", 0x01D20028, 0x255A9},    {"PUPE", 0x01D20030, 0x1FF},  // port_init 0x1FB, then uart0_init        {"PCONF", 0x01D20034, 0x251A},
-        {"PUPF", 0x01D2003C, 0x74},        {"PCONG", 0x01D20040, 0xF5FF},      {"PUPG", 0x01D20048, 0x30},
-        {"SPUCR", 0x01D2004C, 7},          {"EXTINT", 0x01D20050, 0x22000220},
-        {"UBRDIV0", 0x01D00028, 33},       {"ULCON0", 0x01D00000, 3},          {"UCON0", 0x01D00004, 5},
-        {"UFCON0", 0x01D00008, 1},
+        {"WTCON", 0},          {"INTMSK", 0x07FFFFFF}, {"LOCKTIME", 0xFFF},
+        {"PLLCON", 0x38021},   {"CLKSLOW", 8},         {"CLKCON", 0x7FF8},
+        {"SBUSCON", 0x8000001B}, {"SYSCFG", 0},        {"I_PMST", 0x1F1B},
+        {"I_PSLV", 0x1B1B1B1B}, {"INTMOD", 0},        {"INTCON", 1},
+        {"PCONA", 0xFE},       {"PCONB", 0x14F},       {"PCONC", 0x5FF555FF},
+        {"PUPC", 0x94FB},      {"PCOND", 0xAAAA},      {"PUPD", 0xFF},
+        {"PCONE", 0x255A9},    {"PUPE", 0x1FF},  // port_init 0x1FB, then uart0_init        {"PCONF", 0x251A},
+        {"PUPF", 0x74},        {"PCONG", 0xF5FF},      {"PUPG", 0x30},
+        {"SPUCR", 7},          {"EXTINT", 0x22000220},
+        {"UBRDIV0", 33},       {"ULCON0", 3},          {"UCON0", 5},
+        {"UFCON0", 1},
     };
-    for (const RegisterCase& c : cases) EXPECT_EQ(peek32(c.address), c.expected) << c.name;
+    for (const RegisterCase& c : cases) EXPECT_EQ(peek32(register_address(c.name)), c.expected) << c.name;
     EXPECT_EQ(peek32(symbol("mclk")), 64000000u);
     EXPECT_EQ(board->clock.mclk(), 64000000u);
     std::uint32_t cpsr = board->cpu.cpsr();
@@ -50,12 +49,12 @@ const char* const kSlots[] = {
 };
 
 TEST_F(SystemTest, EverySlotButResetHoldsItsOwnDummy) {
-    poke32(0x0C7FFF00, 0xDEADBEEF);
+    poke32(emu::fw::pISR_RESET, 0xDEADBEEF);
     call("sys_init");
-    EXPECT_EQ(peek32(0x0C7FFF00), 0xDEADBEEFu) << "pISR_RESET is not written";
+    EXPECT_EQ(peek32(emu::fw::pISR_RESET), 0xDEADBEEFu) << "pISR_RESET is not written";
     for (unsigned i = 0; i < std::size(kSlots); ++i) {
         if (!kSlots[i]) continue;
-        std::uint32_t slot = 0x0C7FFF04 + 4 * i;
+        std::uint32_t slot = emu::fw::pISR_UNDEF + 4 * i;
         EXPECT_EQ(peek32(slot), symbol(std::string("isr_") + kSlots[i] + "_dummy")) << "slot " << kSlots[i];
     }
 }
@@ -130,7 +129,7 @@ TEST_F(SystemTest, FatalErrorReportsOnceAndBlinksForEver) {
 TEST_F(SystemTest, GetmemAlignsUpAndAdvances) {
     std::uint32_t heap_base = symbol("_ZL9heap_base");
     EXPECT_EQ(peek32(heap_base), symbol("end")) << "the heap starts at the end of the image";
-    const std::uint32_t k = 0x0C120000;
+    const std::uint32_t k = emu::kFreeBetweenImages.base;
     poke32(heap_base, k + 3);
     EXPECT_EQ(call("getmem", {5}), k + 4);
     EXPECT_EQ(call("getmem", {0}), k + 12);
@@ -140,7 +139,7 @@ TEST_F(SystemTest, GetmemAlignsUpAndAdvances) {
 TEST_F(SystemTest, SleepSetsOnlyTheIdleBitAndTheProcessorStops) {
     call("sys_init");
     call("sleep");
-    EXPECT_EQ(peek32(0x01D80004), 0x7FFCu);
+    EXPECT_EQ(peek32(emu::fw::CLKCON), 0x7FFCu);
     EXPECT_TRUE(board->clock.idle());
     std::uint64_t instructions = board->cpu.instructions();
     run_for(emu::kTicksPerMs);

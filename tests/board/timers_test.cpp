@@ -2,14 +2,13 @@
 // timer-3 stopwatch, timeout and delays, and timer 0's interrupts at every band of rates.
 #include "counting_handler.hpp"
 
+#include <cmath>
+
 using namespace boardtest;
+using namespace emu::fw;  // the register and memory map, by the firmware's names
 
 namespace {
 
-constexpr std::uint32_t TCFG0 = 0x01D50000, TCFG1 = 0x01D50004, TCON = 0x01D50008;
-constexpr std::uint32_t TCNTB0 = 0x01D5000C, TCMPB0 = 0x01D50010;
-constexpr std::uint32_t CLKCON = 0x01D80004, INTMSK = 0x01E0000C, pISR_TIMER0 = 0x0C7FFF54;
-constexpr std::uint32_t BIT_TIMER0 = 1u << 13, BIT_GLOBAL = 1u << 26;
 constexpr unsigned kTimer0Source = 13;
 constexpr emu::Time kMs = emu::kTicksPerMs, kSecond = emu::kTicksPerSecond;
 

@@ -96,7 +96,7 @@ TEST_F(UartTest, LongLinesStayInTheBufferAndTheDialogueStaysInStep) {
 TEST_F(UartTest, GetcharTakesTheOldestOfAFullFifo) {
     board->uart0.send_to_board("ABCDEFGHIJKLMNOP");
     run_for(5 * emu::kTicksPerMs);  // 16 bytes arrive; the FIFO reports full with a count of 0
-    EXPECT_EQ(peek32(0x01D00018) & 0x10F, 0x100u);
+    EXPECT_EQ(peek32(emu::fw::UFSTAT0) & 0x10F, 0x100u);
     EXPECT_EQ(call("uart0_getchar"), static_cast<std::uint32_t>('A'));
 }
 

@@ -1,6 +1,8 @@
 // What the serial consoles do to the bytes between a terminal and the board: the telnet
 // protocol and the character set, nothing invented, nothing lost while nobody is connected.
+#include "board/memory_map.hpp"
 #include "front/options.hpp"
+#include "front/rtc_battery.hpp"
 #include "front/serial_charset.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/telnet.hpp"
@@ -106,7 +108,9 @@ TEST(Options, AValueFollowsItsOptionOrComesAfterAnEqualsSign) {
         EXPECT_EQ(o.serial, "tcp:5555") << words[0];
         EXPECT_EQ(o.rtc_state, "none") << words[0];
     }
-    EXPECT_EQ(parse({"--load=a.bin@0x0C150000", "--load", "b.bin@0x0C160000"}).loads.size(), 2u);
+    const std::string picture = emu::hex_address(emu::kPictureSlots.slot(0));
+    const std::string next = emu::hex_address(emu::kPictureSlots.slot(1));
+    EXPECT_EQ(parse({"--load=a.bin@" + picture, "--load", "b.bin@" + next}).loads.size(), 2u);
     EXPECT_EQ(parse({"--serial-charset=raw"}).serial_charset, emu::SerialCharset::Raw);
     EXPECT_EQ(parse({"--rtc=2013-01-01T09:30:00"}).rtc, emu::parse_rtc_date_time("2013-01-01T09:30:00"));
     const std::pair<std::vector<std::string>, const char*> wrong[] = {

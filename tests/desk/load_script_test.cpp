@@ -1,6 +1,6 @@
 // The real board's load script against the manifest the emulator loads from: every memory
 // image at its address, and everything a board needs left in the image folder.
-#include "board/memory_images.hpp"
+#include "front/memory_images.hpp"
 #include "load_script.hpp"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 std::vector<std::string> restore_lines(const std::string& script) {
     std::vector<std::string> lines;
@@ -39,23 +33,25 @@ TEST(LoadScript, TheBuiltScriptNamesEveryImageOfTheManifestAtItsAddress) {
     EXPECT_EQ(restores.size(), images.size()) << "one restore per memory image";
     for (const emu::MemoryImage& image : images) {
         EXPECT_TRUE(fs::exists(image.file)) << image.file << " is in the manifest but was not built";
-        std::string line = "restore " + image.file.filename().string() + " binary " + hex(image.address);
+        std::string line = "restore " + image.file.filename().string() + " binary " + emu::hex_address(image.address);
         EXPECT_NE(std::find(restores.begin(), restores.end(), line), restores.end()) << "no line '" << line << "'";
     }
     for (const char* step : {"target extended-remote :3333\n", "monitor reset halt\n", "\nload\n", "set $pc = main\n"})
         EXPECT_NE(script.str().find(step), std::string::npos) << "the script lacks: " << step;
     // The load happens after the memory controller is set and before the processor starts.
-    EXPECT_LT(script.str().find("0x01C8001C"), script.str().find("restore "));
+    EXPECT_LT(script.str().find(emu::hex_address(emu::fw::BANKCON6)), script.str().find("restore "));
     EXPECT_LT(script.str().rfind("restore "), script.str().find("set $pc = main"));
 }
 
 TEST(LoadScript, NamesFilesRelativeToTheManifestFolder) {
-    std::vector<emu::MemoryImage> images = {{0x0C150000, "/img/arbol.bmp"}, {0x0C200000, "/img/bank/syllables.bin"},
-                                            {0x0C190000, "/elsewhere/mapa.bmp"}};
+    const std::uint32_t arbol = emu::kPictureSlots.slot(0), mapa = emu::kPictureSlots.slot(4),
+                        bank = emu::kSyllableBank.base;
+    std::vector<emu::MemoryImage> images = {{arbol, "/img/arbol.bmp"}, {bank, "/img/bank/syllables.bin"},
+                                            {mapa, "/elsewhere/mapa.bmp"}};
     std::vector<std::string> restores = restore_lines(gdbload::load_script(images, "/img"));
-    EXPECT_EQ(restores, (std::vector<std::string>{"restore arbol.bmp binary 0x0C150000",
-                                                   "restore bank/syllables.bin binary 0x0C200000",
-                                                   "restore /elsewhere/mapa.bmp binary 0x0C190000"}));
+    EXPECT_EQ(restores, (std::vector<std::string>{"restore arbol.bmp binary " + emu::hex_address(arbol),
+                                                   "restore bank/syllables.bin binary " + emu::hex_address(bank),
+                                                   "restore /elsewhere/mapa.bmp binary " + emu::hex_address(mapa)}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The window's reset: a fresh board with the same image and media, the clock going on.
 #include "front/board_setup.hpp"
+#include "front/elf_file.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@ using namespace emu;
 // Two boards with the same inputs run the same run: one goes on as the reference while the
 // other is reset at the same moment.
 TEST(Reset, TheClockCarriesOverAndTheFlagsStartAgain) {
-    BoardSetup setup{{}, ElfImage::read(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf"), {}};
+    BoardSetup setup{{}, read_elf(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf"), {}};
     auto flag = setup.image.symbol("pikachu");
     if (!flag) GTEST_SKIP() << "the image has no visibility flags yet (the kiosk application)";
     auto start = [&] {

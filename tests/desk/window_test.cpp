@@ -2,6 +2,8 @@
 // keypad drawn where it is clicked, the keyboard in the same shape, a click or a key choosing
 // a language on the real kiosk image, and the screenshot.
 #include "front/window.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -53,10 +55,10 @@ protected:
         if (!window) GTEST_SKIP() << "no offscreen display for SDL: " << why_not;
         fs::path dir = KIOSK_IMAGE_DIR;
         board = std::make_unique<Board>();
-        board->load(ElfImage::read((dir / "kiosk.elf").string()));
+        board->load(read_elf((dir / "kiosk.elf").string()));
         if (fs::exists(dir / "manifest.txt"))
             for (const MemoryImage& m : read_manifest(dir / "manifest.txt"))
-                if (fs::exists(m.file)) board->load(m);
+                if (fs::exists(m.file)) load_memory_image(*board, m);
         board->boot();
         window->attach(*board);
     }

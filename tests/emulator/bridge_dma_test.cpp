@@ -1,6 +1,11 @@
 // Bridge DMA channel 0 alone with the IIS interface it serves: the fields as the firmware
 // programs them, transfers paced by the FIFO's requests, reload, and the completion interrupt.
+#include "register_access.hpp"
+
+#include "board/memory_map.hpp"
 #include "soc/bridge_dma.hpp"
+#include "soc/iis.hpp"
+#include "soc/interrupt_controller.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +16,26 @@ using namespace emu;
 
 namespace {
 
-constexpr std::uint32_t IIS = 0x01D18000, BDMA = 0x01F80000;
-constexpr std::uint32_t IISCON = IIS, IISMOD = IIS + 4, IISPSR = IIS + 8, IISFCON = IIS + 0xC;
-constexpr std::uint32_t BDCON0 = BDMA, BDISRC0 = BDMA + 4, BDIDES0 = BDMA + 8, BDICNT0 = BDMA + 0xC,
-                        BDCCNT0 = BDMA + 0x18;
-constexpr std::uint32_t kBuffer = 0x0C200000;
-constexpr unsigned kBdma0 = 17;
+using namespace emu::fw;  // the registers at their addresses, by the firmware's names
+constexpr std::uint32_t kBuffer = kSdram.base + 0x200000;
 
 class BridgeDmaTest : public ::testing::Test {
 protected:
     BridgeDmaTest() {
         diagnostics.sink = [this](const std::string& w) { warnings.push_back(w); };
-        clock.write(0x0, 0x38021, 4);  // 64 MHz
-        bus.map(IIS, 0x14, iis);
-        bus.map(BDMA, 0x40, dma);
-        iis.on_frame = [this](Time, AudioFrame f, std::uint64_t count) {
+        // The board's wiring of the DMA channel, its IIS requests and its interrupt.
+        clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
+        modeltest::set(clock, "PLLCON", 0x38021);  // 64 MHz
+        bus.map(IISCON, iis);
+        bus.map(BDCON0, dma);
+        iis.dma_request.connect([this] { dma.service(); });
+        dma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
+        dma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
+        dma.count_done.connect([this](unsigned n) { intc.raise(n == 0 ? source::kBdma0 : source::kBdma1); });
+        iis.frames_out.connect([this](Time, AudioFrame f, std::uint64_t count) {
             for (std::uint64_t i = 0; i < count; ++i) sent.push_back(f);
-        };
-        intc.write(0x0C, 0, 4);  // INTMSK: everything unmasked, so a raised source is seen pending
+        });
+        modeltest::set(intc, "INTMSK", 0);  // everything unmasked, so a raised source is seen pending
     }
     void fill(std::uint32_t address, const std::vector<std::int16_t>& samples) {
         std::memcpy(cpu.host_pointer(address, static_cast<std::uint32_t>(samples.size() * 2)), samples.data(),
@@ -39,7 +46,7 @@ protected:
         bus.write(IISPSR, 0x77, 4);
         bus.write(IISMOD, 0x09, 4);
         bus.write(BDISRC0, kBuffer | 0x50000000, 4);
-        bus.write(BDIDES0, 0x71D18010, 4);
+        bus.write(BDIDES0, 0x70000000 | IISFIF, 4);  // fixed at IISFIF, to the peripheral
         bus.write(BDCON0, 0, 4);
         bus.write(BDICNT0, bytes | bdicnt_fields, 4);
         bus.write(IISMOD, 0x89, 4);
@@ -51,16 +58,16 @@ protected:
         scheduler.run_until(t);
         iis.sync();
     }
-    bool completion_pending() const { return intc.pending() & (1u << kBdma0); }
+    bool completion_pending() const { return intc.pending() & (1u << source::kBdma0); }
 
     Scheduler scheduler;
     Diagnostics diagnostics;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
     InterruptController intc{diagnostics};
-    ClockPower clock;
+    ClockPower clock{diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    BridgeDma dma{cpu, bus, intc, iis, diagnostics};
+    BridgeDma dma{cpu, bus, diagnostics};
     std::vector<AudioFrame> sent;
     std::vector<std::string> warnings;
 };

@@ -1,5 +1,7 @@
 // The codec alone: the L3 bus decoded from pin levels with its timing checked, the registers
 // the bytes set, and those settings applied to the frames it outputs.
+#include "register_access.hpp"
+
 #include "board/codec.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,29 @@ using namespace emu;
 
 namespace {
 
-constexpr std::uint32_t PCONA = 0x00, PDATA = 0x04, PCONB = 0x08, PDATB = 0x0C;
 constexpr Time ns = kTicksPerUs / 1000;
+
+// The three L3 lines as a driver moves them: mode and clock together, data on its own.
+struct L3Bus {
+    Codec& codec;
+    bool mode = true, clock = true, data = false;
+    void set(bool m, bool c) {
+        mode = m;
+        clock = c;
+        codec.l3_lines(mode, clock, data);
+    }
+    void put(bool d) {
+        data = d;
+        codec.l3_lines(mode, clock, data);
+    }
+};
+
+// The interface and the codec wired as on the board.
+void connect(IisInterface& iis, Codec& codec) {
+    iis.line_changed.connect([&codec](const IisLine& line) { codec.iis_line(line); });
+    iis.frames_out.connect([&codec](Time first, AudioFrame f, std::uint64_t n) { codec.iis_frames(first, f, n); });
+    codec.iis_line(iis.line());
+}
 
 // Phases of one bit as an L3 driver lays them out; every field is a wait.
 struct L3Waits {
@@ -22,25 +45,23 @@ class CodecTest : public ::testing::Test {
 protected:
     CodecTest() {
         diagnostics.sink = [this](const std::string& w) { warnings.push_back(w); };
-        ports.write(PCONA, 0, 4);
-        ports.write(PCONB, 0, 4);
-        ports.write(PDATB, 0x30, 4);
+        connect(iis, codec);
+        l3.set(true, true);
         codec.add_output_listener([this](Time, AudioFrame f, std::uint64_t) { output.push_back(f); });
     }
     void wait(Time t) { scheduler.advance(t); }
     // The bus as the firmware's L3 driver drives it: data changes while the clock is low.
     void put_byte(std::uint8_t byte, bool data_mode, const L3Waits& w = {}) {
-        std::uint32_t m = data_mode ? 0x10 : 0;
-        ports.write(PDATB, 0x20 | m, 4);
+        l3.set(data_mode, true);
         wait(w.mode_setup);
         for (int i = 0; i < 8; ++i) {
-            ports.write(PDATB, m, 4);
-            ports.write(PDATA, ((byte >> i) & 1u) << 9, 4);
+            l3.set(data_mode, false);
+            l3.put((byte >> i) & 1u);
             wait(w.clock_low);
-            ports.write(PDATB, 0x20 | m, 4);
+            l3.set(data_mode, true);
             wait(i == 7 ? w.mode_hold : w.clock_high);
         }
-        ports.write(PDATB, 0x30, 4);
+        l3.set(true, true);
         wait(w.mode_hold);
     }
     void send(std::uint8_t address, std::initializer_list<std::uint8_t> data) {
@@ -49,10 +70,10 @@ protected:
     }
     // The interface running as the firmware sets it up (256 fs, IIS, 16 bits).
     void start_iis(std::uint32_t iismod = 0xC9) {
-        iis.write(0x8, 0x77, 4);
-        iis.write(0x4, iismod, 4);
-        iis.write(0xC, 0x300, 4);
-        iis.write(0x0, 3, 4);
+        modeltest::set(iis, "IISPSR", 0x77);
+        modeltest::set(iis, "IISMOD", iismod);
+        modeltest::set(iis, "IISFCON", 0x300);
+        modeltest::set(iis, "IISCON", 3);
     }
     // The codec as uda1341ts_init leaves it: out of reset, 256 fs, IIS, converters on, 0 dB.
     void configure() {
@@ -62,17 +83,16 @@ protected:
     }
     AudioFrame play(AudioFrame in) {
         output.clear();
-        iis.on_frame(scheduler.now(), in, 1);
+        codec.iis_frames(scheduler.now(), in, 1);
         return output.at(0);
     }
 
     Scheduler scheduler;
     Diagnostics diagnostics;
-    InterruptController intc{diagnostics};
-    IoPorts ports{intc};
-    ClockPower clock;
+    ClockPower clock{diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
-    Codec codec{scheduler, ports, iis, diagnostics};
+    Codec codec{scheduler, diagnostics};
+    L3Bus l3{codec};
     std::vector<AudioFrame> output;
     std::vector<std::string> warnings;
 };
@@ -118,27 +138,21 @@ TEST_F(CodecTest, EachTimingMinimumIsCheckedAndReported) {
         Diagnostics d;
         std::vector<std::string> seen;
         d.sink = [&](const std::string& w) { seen.push_back(w); };
-        InterruptController ic(d);
-        IoPorts p(ic);
-        ClockPower cp;
-        IisInterface i(s, cp, d);
-        Codec k(s, p, i, d);
-        p.write(PCONA, 0, 4);
-        p.write(PCONB, 0, 4);
-        p.write(PDATB, 0x30, 4);
+        Codec k(s, d);
+        L3Bus bus{k};
+        bus.set(true, true);
         s.advance(10 * kTicksPerUs);
         // Data alternates so that every bit is a change of L3DATA.
-        std::uint32_t m = 0;
-        p.write(PDATB, 0x20 | m, 4);
+        bus.set(false, true);
         s.advance(c.waits.mode_setup);
         for (int b = 0; b < 8; ++b) {
-            p.write(PDATB, m, 4);
-            p.write(PDATA, (b & 1u) << 9, 4);
+            bus.set(false, false);
+            bus.put(b & 1u);
             s.advance(c.waits.clock_low);
-            p.write(PDATB, 0x20 | m, 4);
+            bus.set(false, true);
             s.advance(b == 7 ? c.waits.mode_hold : c.waits.clock_high);
         }
-        p.write(PDATB, 0x30, 4);
+        bus.set(true, true);
         EXPECT_GT(k.l3_timing_violations(), 0u) << c.kind;
         ASSERT_FALSE(seen.empty()) << c.kind;
         bool named = false;
@@ -196,35 +210,33 @@ TEST_F(CodecTest, SettingsAreCheckedAgainstWhatTheInterfaceSends) {
         Diagnostics d;
         std::vector<std::string> seen;
         d.sink = [&](const std::string& w) { seen.push_back(w); };
-        InterruptController ic(d);
-        IoPorts p(ic);
-        ClockPower cp;
-        cp.write(0x0, 0x38021, 4);
+        ClockPower cp(d);
         IisInterface i(s, cp, d);
-        Codec k(s, p, i, d);
-        p.write(PCONA, 0, 4);
-        p.write(PCONB, 0, 4);
-        p.write(PDATB, 0x30, 4);
+        cp.mclk_changed.connect([&i](std::uint64_t) { i.clock_changed(); });
+        modeltest::set(cp, "PLLCON", 0x38021);
+        Codec k(s, d);
+        connect(i, k);
+        L3Bus bus{k};
+        bus.set(true, true);
         auto byte = [&](std::uint8_t v, bool data) {
-            std::uint32_t m = data ? 0x10 : 0;
-            p.write(PDATB, 0x20 | m, 4);
+            bus.set(data, true);
             s.advance(kTicksPerUs);
             for (int b = 0; b < 8; ++b) {
-                p.write(PDATB, m, 4);
-                p.write(PDATA, ((v >> b) & 1u) << 9, 4);
+                bus.set(data, false);
+                bus.put((v >> b) & 1u);
                 s.advance(kTicksPerUs);
-                p.write(PDATB, 0x20 | m, 4);
+                bus.set(data, true);
                 s.advance(kTicksPerUs);
             }
-            p.write(PDATB, 0x30, 4);
+            bus.set(true, true);
             s.advance(kTicksPerUs);
         };
         byte(0x16, false);
         byte(c.status0, true);
         byte(0xA1, true);  // DAC on: the settings matter now
-        i.write(0x8, 0x77, 4);
-        i.write(0x4, c.iismod, 4);
-        i.write(0x0, 3, 4);
+        modeltest::set(i, "IISPSR", 0x77);
+        modeltest::set(i, "IISMOD", c.iismod);
+        modeltest::set(i, "IISCON", 3);
         if (!c.mismatch) {
             EXPECT_TRUE(seen.empty()) << std::hex << int(c.status0) << ": " << seen.front();
             EXPECT_EQ(k.setting_mismatches(), 0u);

@@ -1,5 +1,7 @@
 // The scheduler and the first on-chip models, alone: registers written, time advanced,
 // results compared with what the processor's manual says.
+#include "register_access.hpp"
+
 #include "core/scheduler.hpp"
 #include "front/script.hpp"
 #include "soc/clock_power.hpp"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace emu;
+using modeltest::get;
+using modeltest::set;
 
 namespace {
 
@@ -58,18 +62,19 @@ TEST(Durations, PrintAsAPersonWritesThem) {
 }
 
 TEST(ClockPower, PllMakesTheProcessorClockOnceWritten) {
-    ClockPower clock;
+    Diagnostics d;
+    ClockPower clock(d);
     std::uint64_t seen = 0;
-    clock.on_mclk_change([&](std::uint64_t hz) { seen = hz; });
+    clock.mclk_changed.connect([&](std::uint64_t hz) { seen = hz; });
     EXPECT_EQ(clock.mclk(), 8'000'000u) << "the crystal drives the processor until PLLCON is written";
     struct Case { std::uint32_t pllcon; std::uint64_t hz; };
     for (Case c : {Case{0x38021, 64'000'000}, Case{0x5C0A1, 33'333'333}, Case{0x38020, 128'000'000},
                    Case{0x38023, 16'000'000}}) {
-        clock.write(0x0, c.pllcon, 4);
+        set(clock, "PLLCON", c.pllcon);
         EXPECT_EQ(clock.mclk(), c.hz) << std::hex << c.pllcon;
     }
     EXPECT_EQ(seen, 16'000'000u);
-    clock.write(0x8, 0x18, 4);  // slow mode, SLOW_VAL 8: 8 MHz / 16
+    set(clock, "CLKSLOW", 0x18);  // slow mode, SLOW_VAL 8: 8 MHz / 16
     EXPECT_EQ(clock.mclk(), 500'000u);
 }
 
@@ -77,67 +82,70 @@ TEST(InterruptController, PendingMaskAndVectoredPriority) {
     Diagnostics d;
     InterruptController intc(d);
     bool line = false;
-    intc.on_irq_change = [&](bool high) { line = high; };
-    intc.write(0x00, 1, 4);            // vectored, IRQ on
-    intc.write(0x0C, 0x07FFFFFF, 4);   // all masked
+    intc.irq_changed.connect([&](bool high) { line = high; });
+    set(intc, "INTCON", 1);             // vectored, IRQ on
+    set(intc, "INTMSK", 0x07FFFFFF);    // all masked
     intc.raise(20);
     intc.raise(13);
     EXPECT_EQ(intc.pending(), (1u << 20) | (1u << 13));
     EXPECT_FALSE(line) << "masked";
-    intc.write(0x0C, ~((1u << 26) | (1u << 20) | (1u << 13)) & 0x07FFFFFF, 4);
+    set(intc, "INTMSK", ~((1u << 26) | (1u << 20) | (1u << 13)) & 0x07FFFFFF);
     EXPECT_TRUE(line);
     EXPECT_EQ(intc.serve(), 20) << "the higher source number wins in the default order";
     EXPECT_FALSE(line) << "no other request while one is in service";
-    EXPECT_EQ(*intc.read(0x20, 4), 1u << 20);
-    intc.write(0x24, 1u << 20, 4);     // I_ISPC
+    EXPECT_EQ(get(intc, "I_ISPR"), 1u << 20);
+    set(intc, "I_ISPC", 1u << 20);
     EXPECT_TRUE(line) << "the timer is still pending";
     EXPECT_EQ(intc.serve(), 13);
-    intc.write(0x24, 1u << 13, 4);
+    set(intc, "I_ISPC", 1u << 13);
     EXPECT_FALSE(line);
     intc.raise(13);
-    intc.write(0x0C, 0x07FFFFFF & ~(1u << 13), 4);  // global bit masked
+    set(intc, "INTMSK", 0x07FFFFFF & ~(1u << 13));  // global bit masked
     EXPECT_FALSE(line);
 }
 
 TEST(IoPorts, DataReadsLatchForOutputsAndPinsOtherwise) {
     Diagnostics d;
     InterruptController intc(d);
-    IoPorts ports(intc);
-    ports.write(0x40, 0xF5FF, 4);        // PCONG: PG0..3 EINT, PG4/5 outputs, PG6/7 EINT
-    ports.write(0x50, 0x22000220, 4);    // EINT1 falling edge
-    ports.write(0x44, 0x00, 4);          // latch 0: only the outputs PG4, PG5 read it
-    EXPECT_EQ(*ports.read(0x44, 4), 0xCFu);
+    IoPorts ports(d);
+    ports.external_interrupt.connect([&](unsigned line) { intc.raise(line < 4 ? source::kEint0 - line : source::kEint4567); });
+    set(ports, "PCONG", 0xF5FF);        // PG0..3 EINT, PG4/5 outputs, PG6/7 EINT
+    set(ports, "EXTINT", 0x22000220);   // EINT1 falling edge
+    set(ports, "PDATG", 0x00);          // latch 0: only the outputs PG4, PG5 read it
+    EXPECT_EQ(get(ports, "PDATG"), 0xCFu);
     ports.set_input(Port::G, 1, false);  // falling edge on EINT1
-    EXPECT_EQ(intc.pending(), 1u << 24);
-    EXPECT_EQ(*ports.read(0x44, 4) & 2, 0u);
+    EXPECT_EQ(intc.pending(), 1u << source::kEint1);
+    EXPECT_EQ(get(ports, "PDATG") & 2, 0u);
     ports.set_input(Port::G, 1, true);   // rising: no new request
-    intc.write(0x24, ~0u, 4);
+    set(intc, "I_ISPC", ~0u);
     EXPECT_EQ(intc.pending(), 0u);
-    ports.write(0x50, 0x0000, 4);        // EINT4 low level
+    set(ports, "EXTINT", 0x0000);       // EINT4 low level
     ports.set_input(Port::G, 4, false);
     EXPECT_EQ(intc.pending(), 0u) << "PG4 is an output, not EINT4";
-    ports.write(0x40, 0xFFFF, 4);
+    set(ports, "PCONG", 0xFFFF);
     ports.set_input(Port::G, 5, false);
     EXPECT_EQ(ports.extintpnd(), 1u << 1);
-    EXPECT_EQ(intc.pending(), 1u << 21);
+    EXPECT_EQ(intc.pending(), 1u << source::kEint4567);
+    set(ports, "EXTINTPND", 1u << 1);  // a written 1 clears
+    EXPECT_EQ(ports.extintpnd(), 0u);
 }
 
 TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {
     Scheduler s;
     Diagnostics d;
     d.sink = [](const std::string&) {};
-    ClockPower clock;
-    clock.write(0x0, 0x38021, 4);
-    Uart uart("UART0", s, clock, d);
-    uart.write(0x00, 3, 4);
-    uart.write(0x08, 1, 4);
-    uart.write(0x28, 33, 4);  // 64 MHz / (16 x 34) = 117,647 bit/s
+    ClockPower clock(d);
+    set(clock, "PLLCON", 0x38021);
+    Uart uart(0, s, clock, d);
+    set(uart, "ULCON0", 3);
+    set(uart, "UFCON0", 1);
+    set(uart, "UBRDIV0", 33);  // 64 MHz / (16 x 34) = 117,647 bit/s
     std::string sent;
     std::vector<Time> when;
-    uart.on_transmit = [&](std::uint8_t b) { sent.push_back(static_cast<char>(b)); when.push_back(s.now()); };
-    for (char c : std::string("0123456789ABCDEFG")) uart.write(0x20, static_cast<std::uint8_t>(c), 4);
+    uart.transmitted.connect([&](std::uint8_t b) { sent.push_back(static_cast<char>(b)); when.push_back(s.now()); });
+    for (char c : std::string("0123456789ABCDEFG")) set(uart, "UTXH0", static_cast<std::uint8_t>(c));
     // One byte went straight to the shifter: 16 wait in the FIFO, which reads full.
-    EXPECT_EQ(*uart.read(0x18, 4), 0x200u);
+    EXPECT_EQ(get(uart, "UFSTAT0"), 0x200u);
     s.run_until(s.now() + kTicksPerSecond);
     EXPECT_EQ(sent, "0123456789ABCDEFG");
     const Time frame = 10 * 16 * 34 * ticks_per_cycle(64'000'000);
@@ -146,10 +154,13 @@ TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {
 
     uart.send_to_board(std::string(20, 'x'));
     s.run_until(s.now() + kTicksPerSecond);
-    EXPECT_EQ(*uart.read(0x18, 4) & 0x10F, 0x100u) << "16 bytes: count reads 0, full bit set";
+    EXPECT_EQ(get(uart, "UFSTAT0") & 0x10F, 0x100u) << "16 bytes: count reads 0, full bit set";
     EXPECT_EQ(uart.overruns(), 4u) << "the bytes that found the FIFO full are lost";
-    EXPECT_EQ(*uart.read(0x24, 4), static_cast<std::uint32_t>('x'));
-    EXPECT_EQ(*uart.read(0x18, 4), 15u);
+    EXPECT_EQ(uart.peek(uart.offset_of("URXH0")), static_cast<std::uint32_t>('x')) << "a look takes nothing";
+    EXPECT_EQ(get(uart, "URXH0", 1), static_cast<std::uint32_t>('x')) << "a byte read takes the oldest byte";
+    EXPECT_EQ(get(uart, "UFSTAT0"), 15u);
+    EXPECT_EQ(get(uart, "UERSTAT0"), 1u) << "the overrun is flagged";
+    EXPECT_EQ(get(uart, "UERSTAT0"), 0u) << "and cleared by reading";
 }
 
 TEST(Script, ParsesQuotedTextWithEscapesAndReportsBadLines) {

@@ -1,5 +1,7 @@
 // The IIS interface alone: prescalers to sampling rate, frames leaving the FIFO at that rate in
 // virtual time, events only where something is due, and the stutter statistics.
+#include "register_access.hpp"
+
 #include "soc/iis.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,6 @@ using namespace emu;
 
 namespace {
 
-constexpr std::uint32_t IISCON = 0x0, IISMOD = 0x4, IISPSR = 0x8, IISFCON = 0xC, IISFIF = 0x10;
-
 struct Sent {
     Time when;
     AudioFrame frame;
@@ -21,28 +21,27 @@ class IisTest : public ::testing::Test {
 protected:
     IisTest() {
         diagnostics.sink = [](const std::string&) {};
-        clock.write(0x0, 0x38021, 4);  // 64 MHz
-        iis.on_frame = [this](Time first, AudioFrame f, std::uint64_t count) {
+        clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
+        set("PLLCON", 0x38021, clock);  // 64 MHz
+        iis.frames_out.connect([this](Time first, AudioFrame f, std::uint64_t count) {
             for (std::uint64_t i = 0; i < count; ++i) sent.push_back({first + i * iis.frame_period(), f});
-        };
+        });
     }
     // The firmware's polling set-up: 256 fs, 16 bits, 32 fs bit clock, transmit and receive.
     void start_polling(std::uint32_t iismod = 0xC9) {
-        iis.write(IISPSR, 0x77, 4);
-        iis.write(IISMOD, iismod, 4);
-        iis.write(IISFCON, 0x300, 4);
-        iis.write(IISCON, 3, 4);
+        set("IISPSR", 0x77);
+        set("IISMOD", iismod);
+        set("IISFCON", 0x300);
+        set("IISCON", 3);
     }
     void put(std::int16_t left, std::int16_t right) {
-        iis.write(IISFIF, static_cast<std::uint16_t>(left), 4);
-        iis.write(IISFIF, static_cast<std::uint16_t>(right), 4);
+        set("IISFIF", static_cast<std::uint16_t>(left));
+        set("IISFIF", static_cast<std::uint16_t>(right));
     }
-    // Virtual time passes as the CPU would let it: every event runs at its time.
-    void run_to(Time t) {
-        scheduler.run_until(t);
-    }
-    unsigned tx_count() { return (*iis.read(IISFCON, 4) >> 4) & 0xF; }
-    unsigned rx_count() { return *iis.read(IISFCON, 4) & 0xF; }
+    void set(std::string_view name, std::uint32_t value, Device& device) { modeltest::set(device, name, value); }
+    void set(std::string_view name, std::uint32_t value) { modeltest::set(iis, name, value); }
+    unsigned tx_count() { return (modeltest::get(iis, "IISFCON") >> 4) & 0xF; }
+    unsigned rx_count() { return modeltest::get(iis, "IISFCON") & 0xF; }
     std::vector<AudioFrame> sounding() const {
         std::vector<AudioFrame> out;
         for (const Sent& s : sent)
@@ -52,7 +51,7 @@ protected:
 
     Scheduler scheduler;
     Diagnostics diagnostics;
-    ClockPower clock;
+    ClockPower clock{diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
     std::vector<Sent> sent;
 };
@@ -71,15 +70,15 @@ TEST_F(IisTest, PrescalersAndCodecClockSetTheSamplingRate) {
         {0x7F, 0xC9, 15625, 64e6 / 15},       // prescaler B alone moves CODECLK, not fs
     };
     for (const Case& c : cases) {
-        iis.write(IISPSR, c.psr, 4);
-        iis.write(IISMOD, c.mod, 4);
-        iis.write(IISCON, 3, 4);
+        set("IISPSR", c.psr);
+        set("IISMOD", c.mod);
+        set("IISCON", 3);
         EXPECT_TRUE(iis.line().running) << std::hex << c.psr;
         EXPECT_DOUBLE_EQ(iis.line().sampling_rate, c.fs) << std::hex << c.psr;
         EXPECT_DOUBLE_EQ(iis.line().codec_clock_hz, c.codec_clock) << std::hex << c.psr;
     }
-    iis.write(IISPSR, 0x77, 4);
-    iis.write(IISMOD, 0xC9, 4);
+    set("IISPSR", 0x77);
+    set("IISMOD", 0xC9);
     EXPECT_EQ(iis.frame_period(), 4'096'000'000u) << "64 us in ticks at 15,625 Hz";
 }
 
@@ -88,15 +87,15 @@ TEST_F(IisTest, FramesLeaveInOrderAtTheSamplingRate) {
     const Time start = scheduler.now(), period = iis.frame_period();
     for (std::int16_t i = 1; i <= 4; ++i) put(i, static_cast<std::int16_t>(-i));
     EXPECT_EQ(tx_count(), 8u);
-    EXPECT_EQ(iis.stable_until(IISFCON), start + period) << "a polling loop may sleep until the next frame";
-    EXPECT_EQ(iis.stable_until(IISFIF), 0u) << "a read pops";
-    run_to(start + period);
+    EXPECT_EQ(modeltest::stable_until(iis, "IISFCON"), start + period) << "a polling loop may sleep until the next frame";
+    EXPECT_EQ(modeltest::stable_until(iis, "IISFIF"), 0u) << "a read pops";
+    scheduler.run_until(start + period);
     EXPECT_EQ(tx_count(), 6u) << "one frame, two samples, per period";
     EXPECT_EQ(rx_count(), 2u) << "the receive FIFO fills at the same rate";
-    run_to(start + 10 * period);
+    scheduler.run_until(start + 10 * period);
     EXPECT_EQ(tx_count(), 0u);
     EXPECT_EQ(rx_count(), 8u) << "and stops at 8";
-    EXPECT_EQ(iis.stable_until(IISFCON), kNever) << "nothing moves any more";
+    EXPECT_EQ(modeltest::stable_until(iis, "IISFCON"), kNever) << "nothing moves any more";
     ASSERT_EQ(sounding().size(), 4u);
     for (std::int16_t i = 1; i <= 4; ++i) EXPECT_EQ(sounding()[i - 1], (AudioFrame{i, static_cast<std::int16_t>(-i)}));
     EXPECT_EQ(sent[0].when, start + period);
@@ -113,12 +112,12 @@ TEST_F(IisTest, SchedulesAnEventOnlyWhereTheFifoRunsDry) {
     put(2, 2);
     put(3, 3);
     EXPECT_LE(scheduler.next_due(), start + 3 * period) << "no later than the frame that takes the last pair";
-    run_to(start + 3 * period);
+    scheduler.run_until(start + 3 * period);
     EXPECT_EQ(sounding().size(), 3u) << "the last frames reach the codec when due, unasked";
     EXPECT_EQ(scheduler.next_due(), kNever);
-    run_to(start + 10 * kTicksPerSecond);
+    scheduler.run_until(start + 10 * kTicksPerSecond);
     EXPECT_EQ(sent.back().when, start + 3 * period) << "nothing runs per frame while silent";
-    EXPECT_EQ(*iis.read(IISFCON, 4) & 0xF, 8u);
+    EXPECT_EQ(modeltest::get(iis, "IISFCON") & 0xF, 8u);
     EXPECT_EQ(sent.size(), 10 * 15625u) << "and the silent frames are all accounted for once asked";
 }
 
@@ -127,19 +126,19 @@ TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
     const Time period = iis.frame_period();
     auto play = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            while (tx_count() > 6) run_to(scheduler.now() + period / 4);
+            while (tx_count() > 6) scheduler.run_until(scheduler.now() + period / 4);
             put(100, 100);
         }
     };
     play(20);
-    run_to(scheduler.now() + 10 * kTicksPerMs);
+    scheduler.run_until(scheduler.now() + 10 * kTicksPerMs);
     play(20);
     EXPECT_EQ(iis.gaps(), 1u);
     // The FIFO ran dry one frame after the last write; 10 ms of frames were missing.
     EXPECT_NEAR(static_cast<double>(iis.underrun_frames()), 10e-3 * 15625, 5);
-    run_to(scheduler.now() + 60 * kTicksPerMs);
+    scheduler.run_until(scheduler.now() + 60 * kTicksPerMs);
     play(20);
-    run_to(scheduler.now() + kTicksPerMs);
+    scheduler.run_until(scheduler.now() + kTicksPerMs);
     EXPECT_EQ(iis.gaps(), 1u) << "more than 50 ms of silence is a pause between sounds";
     EXPECT_EQ(iis.frames(), 60u);
 }
@@ -148,19 +147,19 @@ TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
 TEST_F(IisTest, TheLastDataFrameIsTheFirmwareFeedingTheInterface) {
     start_polling();
     const Time period = iis.frame_period();
-    run_to(10 * kTicksPerMs);
+    scheduler.run_until(10 * kTicksPerMs);
     iis.sync();
     EXPECT_EQ(iis.last_data_frame(), std::nullopt) << "silence of an empty FIFO";
     const std::size_t before = sent.size();
     put(0, 0);
     put(0, 0);  // a pause's recording: the next two frames
-    run_to(scheduler.now() + 5 * period);
+    scheduler.run_until(scheduler.now() + 5 * period);
     iis.sync();
     ASSERT_TRUE(iis.last_data_frame().has_value());
     const Time fed = *iis.last_data_frame();
     ASSERT_GE(sent.size(), before + 2);
     EXPECT_EQ(fed, sent[before + 1].when) << "the second zero frame";
-    run_to(scheduler.now() + 20 * kTicksPerMs);
+    scheduler.run_until(scheduler.now() + 20 * kTicksPerMs);
     iis.sync();
     EXPECT_EQ(iis.last_data_frame(), fed) << "the dry FIFO's silence is not fed";
 }
@@ -181,12 +180,12 @@ TEST_F(IisTest, ConfigurationsThatCannotClockSendNothingAndSaySo) {
         Diagnostics d;
         std::vector<std::string> warnings;
         d.sink = [&](const std::string& w) { warnings.push_back(w); };
-        ClockPower cp;
+        ClockPower cp(d);
         IisInterface i(s, cp, d);
-        i.write(IISPSR, 0x77, 4);
-        i.write(IISMOD, c.mod, 4);
-        i.write(IISFCON, 0x300, 4);
-        i.write(IISCON, c.con, 4);
+        modeltest::set(i, "IISPSR", 0x77);
+        modeltest::set(i, "IISMOD", c.mod);
+        modeltest::set(i, "IISFCON", 0x300);
+        modeltest::set(i, "IISCON", c.con);
         EXPECT_FALSE(i.line().running) << c.warning;
         ASSERT_EQ(warnings.size(), 1u) << c.warning;
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
@@ -194,20 +193,32 @@ TEST_F(IisTest, ConfigurationsThatCannotClockSendNothingAndSaySo) {
 }
 
 TEST_F(IisTest, AFullFifoDropsTheSampleAndStoppingKeepsWhatItHolds) {
-    iis.write(IISPSR, 0x77, 4);
-    iis.write(IISMOD, 0xC9, 4);
-    iis.write(IISFCON, 0x300, 4);
-    for (int i = 0; i < 9; ++i) iis.write(IISFIF, 7, 4);
+    set("IISPSR", 0x77);
+    set("IISMOD", 0xC9);
+    set("IISFCON", 0x300);
+    for (int i = 0; i < 9; ++i) set("IISFIF", 7);
     EXPECT_EQ(tx_count(), 8u);
     EXPECT_EQ(iis.tx_overflows(), 1u);
-    run_to(scheduler.now() + kTicksPerMs);
+    scheduler.run_until(scheduler.now() + kTicksPerMs);
     EXPECT_EQ(tx_count(), 8u) << "a stopped interface sends nothing";
-    iis.write(IISCON, 3, 4);
-    run_to(scheduler.now() + kTicksPerMs);
+    set("IISCON", 3);
+    scheduler.run_until(scheduler.now() + kTicksPerMs);
     EXPECT_EQ(iis.frames(), 4u);
-    iis.write(IISFIF, 7, 4);
-    iis.write(IISFCON, 0x100, 4);
+    set("IISFIF", 7);
+    set("IISFCON", 0x100);
     EXPECT_EQ(tx_count(), 0u) << "disabling the FIFO empties it";
+}
+
+TEST_F(IisTest, TheFifoEntryTakesHalfWordsAndWordsOnly) {
+    start_polling();
+    iis.write(iis.offset_of("IISFIF"), 5, 2);  // the bridge DMA's access
+    iis.write(iis.offset_of("IISFIF"), 5, 1);
+    EXPECT_EQ(tx_count(), 1u) << "a byte write is refused";
+    EXPECT_EQ(diagnostics.refused_count(Refusal::WrongWidth), 1u);
+    Time stable = kNever;
+    iis.read(iis.offset_of("IISCON"), 2, stable);
+    EXPECT_EQ(diagnostics.refused_count(Refusal::WrongWidth), 2u) << "the other registers take words only";
+    EXPECT_EQ(stable, 0u) << "a refused read is never polled idle";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The loader's checks of pictures and recordings: every way a user gets a memory image wrong
 // is named, a right one passes silently.
-#include "board/image_checks.hpp"
+#include "front/image_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,24 +69,24 @@ TEST(ImageChecks, PicturesAreCheckedAtTheirSlots) {
         {"top-down", bmp(320, -240), "top-down"},
         {"wrong depth", bmp(320, 240, 8), "8 bits per pixel"},
         {"pixel data past the slot", bmp(320, 240, 4, 60000), "runs past"},
-        {"the last offset that fits", bmp(320, 240, 4, 0x10000 - 38400), "ends 27018 bytes before its pixel data"},
+        {"the last offset that fits", bmp(320, 240, 4, kPictureSlots.slot_bytes - 38400), "ends 27018 bytes before its pixel data"},
         {"a file cut short", truncated, "ends 18400 bytes before its pixel data"},
     };
     for (const Case& c : cases) {
-        auto problems = check_memory_image(0x0C170000, c.bytes);
+        auto problems = check_memory_image(kPictureSlots.slot(2), c.bytes);
         if (!c.problem) EXPECT_TRUE(problems.empty()) << c.what << ": " << (problems.empty() ? "" : problems[0]);
         else EXPECT_TRUE(mentions(problems, c.problem)) << c.what;
     }
-    EXPECT_TRUE(check_memory_image(0x0C1A0000, noise).empty()) << "not a picture slot";
+    EXPECT_TRUE(check_memory_image(kPictureSlots.end(), noise).empty()) << "not a picture slot";
 }
 
 TEST(ImageChecks, EachBankSlotIsCheckedAndNamed) {
-    std::vector<std::uint8_t> bank(3 * kBankSlot, 0);
-    auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w) { std::memcpy(&bank[slot * kBankSlot], w.data(), w.size()); };
+    std::vector<std::uint8_t> bank(3 * kSyllableBank.slot_bytes, 0);
+    auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w) { std::memcpy(&bank[slot * kSyllableBank.slot_bytes], w.data(), w.size()); };
     place(0, wav());
     place(1, wav(0x9000));                 // length runs past the slot
     place(2, wav(400, 22050, 1, false));   // mono, other rate, no data tag
-    auto problems = check_memory_image(kBankBase, bank);
+    auto problems = check_memory_image(kSyllableBank.base, bank);
     EXPECT_FALSE(mentions(problems, "slot 0:"));
     EXPECT_TRUE(mentions(problems, "slot 1: its data chunk"));
     EXPECT_TRUE(mentions(problems, "slot 2: not 16-bit stereo"));
@@ -97,9 +97,9 @@ TEST(ImageChecks, EachBankSlotIsCheckedAndNamed) {
 // The kiosk plays from the first bytes "data" of a slot, chunk or not: the loader says so
 // where that is not the recording's data chunk.
 TEST(ImageChecks, TheBankSlotIsJudgedWhereTheKioskLooksForItsSamples) {
-    std::vector<std::uint8_t> bank(4 * kBankSlot, 0);
+    std::vector<std::uint8_t> bank(4 * kSyllableBank.slot_bytes, 0);
     auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w, std::size_t at = 0) {
-        std::memcpy(&bank[slot * kBankSlot + at], w.data(), w.size());
+        std::memcpy(&bank[slot * kSyllableBank.slot_bytes + at], w.data(), w.size());
     };
     std::vector<std::uint8_t> listed = wav();
     std::memcpy(&listed[36], "LIST", 4);  // the data chunk becomes a list holding "data"...
@@ -108,13 +108,13 @@ TEST(ImageChecks, TheBankSlotIsJudgedWhereTheKioskLooksForItsSamples) {
     std::vector<std::uint8_t> real = {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};  // ...and the real one follows
     listed.insert(listed.begin() + 56, real.begin(), real.end());
     place(0, listed);
-    place(1, std::vector<std::uint8_t>(kBankSlot, 0xA7));  // noise without the tag
-    place(2, std::vector<std::uint8_t>(kBankSlot, 0xA7));
+    place(1, std::vector<std::uint8_t>(kSyllableBank.slot_bytes, 0xA7));  // noise without the tag
+    place(2, std::vector<std::uint8_t>(kSyllableBank.slot_bytes, 0xA7));
     place(2, {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF}, 0x4000);  // noise with the tag
     std::vector<std::uint8_t> no_chunk = wav(400, 15625, 2, false);
     std::memcpy(&no_chunk[100], "data", 4);
     place(3, no_chunk);
-    auto problems = check_memory_image(kBankBase, bank);
+    auto problems = check_memory_image(kSyllableBank.base, bank);
     EXPECT_TRUE(mentions(problems, "slot 0: the bytes \"data\" at offset 48 come before its data chunk (at 56)"));
     EXPECT_TRUE(mentions(problems, "slot 1: not a RIFF/WAVE recording: the kiosk plays nothing"));
     EXPECT_TRUE(mentions(problems, "slot 2: not a RIFF/WAVE recording: the kiosk plays the bytes after the \"data\" at offset 16384"));

@@ -1,5 +1,7 @@
 // The keypad alone: the matrix as the address lines select its rows, the key-down line and its
 // EINT1 edge, bank 3's chip select, contact bounce, and the script commands that drive it.
+#include "register_access.hpp"
+
 #include "board/board.hpp"
 #include "board/keypad.hpp"
 #include "core/scheduler.hpp"
@@ -14,26 +16,30 @@ using namespace emu;
 
 namespace {
 
-constexpr unsigned kEint1 = 24;
+constexpr unsigned kEint1 = source::kEint1;
 
 class KeypadTest : public ::testing::Test {
 protected:
     KeypadTest() {
         diagnostics.sink = [](const std::string&) {};
-        ports.write(0x08, 0x14F, 4);         // PCONB: PB8 is nGCS3
-        ports.write(0x40, 0xF5FF, 4);        // PCONG: GPG1 is EINT1
-        ports.write(0x50, 0x22000220, 4);    // EINT1 on a falling edge
+        // The board's wiring: the chip select on PB8, the key-down line into GPG1 (EINT1).
+        keypad.chip_selected.connect([this] { return (ports.configuration(Port::B) >> 8 & 1u) != 0; });
+        keypad.key_down_changed.connect([this](bool high) { ports.set_input(Port::G, 1, high); });
+        ports.external_interrupt.connect([this](unsigned line) { intc.raise(source::kEint0 - line); });
+        modeltest::set(ports, "PCONB", 0x14F);        // PB8 is nGCS3
+        modeltest::set(ports, "PCONG", 0xF5FF);       // GPG1 is EINT1
+        modeltest::set(ports, "EXTINT", 0x22000220);  // EINT1 on a falling edge
     }
-    std::uint32_t row(std::uint32_t offset) { return *keypad.read(offset, 1); }
-    void run_to(Time t) {
-        scheduler.run_until(t);
+    std::uint32_t row(std::uint32_t offset, unsigned size = 1) {
+        Time stable = kNever;
+        return keypad.read(offset, size, stable);
     }
 
     Scheduler scheduler;
     Diagnostics diagnostics;
     InterruptController intc{diagnostics};
-    IoPorts ports{intc};
-    Keypad keypad{scheduler, ports, diagnostics};
+    IoPorts ports{diagnostics};
+    Keypad keypad{scheduler, diagnostics};
 };
 
 TEST_F(KeypadTest, AddressLinesSelectRowsAndClosedContactsReadLow) {
@@ -62,7 +68,7 @@ TEST_F(KeypadTest, KeyDownLineIsLowWhileAnyKeyIsDownAndItsFallRaisesEint1) {
     keypad.press(0x4);
     EXPECT_FALSE(ports.level(Port::G, 1));
     EXPECT_EQ(intc.pending(), 1u << kEint1);
-    intc.write(0x24, ~0u, 4);
+    modeltest::set(intc, "I_ISPC", ~0u);
     keypad.press(0x9);  // a second key: the line is low already, no new edge
     keypad.release(0x4);
     EXPECT_FALSE(ports.level(Port::G, 1));
@@ -77,7 +83,7 @@ TEST_F(KeypadTest, ABounceChattersForItsDurationAndEndsOpen) {
     bool level = ports.level(Port::G, 1);
     bool seen_key = false;
     for (Time t = 0; t <= 6 * kTicksPerMs; t += 50 * kTicksPerUs) {
-        run_to(t);
+        scheduler.run_until(t);
         bool now = ports.level(Port::G, 1);
         if (level && !now) ++falls;
         if (!now) seen_key |= row(0x1A) == 0xFE;
@@ -90,10 +96,14 @@ TEST_F(KeypadTest, ABounceChattersForItsDurationAndEndsOpen) {
 }
 
 TEST_F(KeypadTest, BankThreeAnswersOnlyBytesAndOnlyWithItsChipSelect) {
-    EXPECT_FALSE(keypad.read(0x1C, 4)) << "an 8-bit bank: the bus reports a word read";
-    EXPECT_FALSE(keypad.write(0x1C, 0, 1)) << "the rows cannot be written";
-    ports.write(0x08, 0x04F, 4);  // PB8 an output: bank 3 not selected
-    EXPECT_FALSE(keypad.read(0x1C, 1));
+    keypad.press(0x0);
+    EXPECT_EQ(row(0x1C, 4), 0u) << "an 8-bit bank: a word read is refused";
+    EXPECT_EQ(diagnostics.refused_count(Refusal::WrongWidth), 1u);
+    keypad.write(0x1C, 0, 1);
+    EXPECT_EQ(diagnostics.refused_count(Refusal::ReadOnly), 1u) << "the rows cannot be written";
+    modeltest::set(ports, "PCONB", 0x04F);  // PB8 an output: bank 3 not selected
+    EXPECT_EQ(row(0x1C), 0u);
+    EXPECT_EQ(diagnostics.refused_count(Refusal::Unimplemented), 1u) << "nothing answers";
     ASSERT_EQ(diagnostics.warnings().size(), 1u);
     EXPECT_NE(diagnostics.warnings()[0].find("PB8"), std::string::npos);
 }
@@ -129,8 +139,8 @@ TEST(KeypadCommands, PressHoldsForItsTimeAndMistakesAreUsageErrors) {
         Board board;
         board.diagnostics.sink = [](const std::string&) {};
         board.cpu.set_pc(kHaltAddress);
-        board.ports.write(0x40, 0xF5FF, 4);
-        board.ports.write(0x50, 0x22000220, 4);
+        modeltest::set(board.ports, "PCONG", 0xF5FF);
+        modeltest::set(board.ports, "EXTINT", 0x22000220);
         ScriptRunner runner(board, "keys.txt", parse_script(c.script, "keys.txt"));
         add_keypad_commands(runner);
         EXPECT_EQ(runner.run(kNever), c.result) << c.script << runner.failure();

@@ -2,8 +2,11 @@
 // (frame address and bank, page width and offset, byte swap, enable and clock), the warnings
 // for what the board's panel cannot show, and the picture saved as a PNG file.
 #include "board/board.hpp"
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 #include "front/display_commands.hpp"
+#include "register_access.hpp"
+
+#include "board/memory_map.hpp"
 #include "soc/lcd_controller.hpp"
 
 #include <gtest/gtest.h>
@@ -16,9 +19,8 @@ using namespace emu;
 
 namespace {
 
-constexpr std::uint32_t LCDCON1 = 0x00, LCDCON2 = 0x04, LCDSADDR1 = 0x08, LCDSADDR2 = 0x0C, LCDSADDR3 = 0x10;
-constexpr std::uint32_t CLKCON = 0x4;
-constexpr std::uint32_t kFrame = 0x0C200000;
+constexpr std::uint32_t kFrame = kSdram.base + 0x200000;
+constexpr std::uint32_t kBankBytes = 1u << 22;  // LCDBANK's 4 MB
 
 // A scan as the registers describe it; the defaults are the kiosk's own set-up.
 struct ScanSetup {
@@ -37,13 +39,13 @@ protected:
 
     void program(const ScanSetup& s, bool on = true) {
         std::uint32_t end = s.frame + (s.pagewidth + s.offsize) * 2 * (s.lineval + 1);
-        write(LCDCON2, (s.hozval << 10) | s.lineval);
-        write(LCDSADDR1, (s.modesel << 27) | ((s.frame >> 1) & 0x7FFFFFF));
-        write(LCDSADDR2, (s.bswp ? 1u << 29 : 0) | ((end & 0x3FFFFF) >> 1));
-        write(LCDSADDR3, (s.offsize << 11) | s.pagewidth);
-        write(LCDCON1, (28u << 12) | (s.dismode << 5) | (s.invert ? 2u : 0) | (on ? 1u : 0));
+        write("LCDCON2", (s.hozval << 10) | s.lineval);
+        write("LCDSADDR1", (s.modesel << 27) | ((s.frame >> 1) & 0x7FFFFFF));
+        write("LCDSADDR2", (s.bswp ? 1u << 29 : 0) | ((end & 0x3FFFFF) >> 1));
+        write("LCDSADDR3", (s.offsize << 11) | s.pagewidth);
+        write("LCDCON1", (28u << 12) | (s.dismode << 5) | (s.invert ? 2u : 0) | (on ? 1u : 0));
     }
-    void write(std::uint32_t offset, std::uint32_t value) { ASSERT_TRUE(lcd.write(offset, value, 4)); }
+    void write(std::string_view name, std::uint32_t value) { modeltest::set(lcd, name, value); }
     void poke32(std::uint32_t address, std::uint32_t value) { std::memcpy(cpu.host_pointer(address, 4), &value, 4); }
     void fill(std::uint32_t address, std::uint32_t bytes, std::uint8_t value) {
         std::memset(cpu.host_pointer(address, bytes), value, bytes);
@@ -57,8 +59,8 @@ protected:
     Diagnostics diagnostics;
     Scheduler scheduler;
     Bus bus{diagnostics};
-    Cpu cpu{scheduler, bus, diagnostics};
-    ClockPower clock;
+    Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
+    ClockPower clock{diagnostics};
     LcdController lcd{cpu, clock, diagnostics};
 };
 
@@ -85,13 +87,13 @@ TEST_F(LcdControllerTest, PanelIsWhiteUnlessEnabledAndClocked) {
     EXPECT_EQ(lcd.picture(), Picture{}) << "ENVID 0 shows blank";
     EXPECT_FALSE(lcd.display_on());
 
-    write(LCDCON1, (28u << 12) | (1u << 5) | 1u);
+    write("LCDCON1", (28u << 12) | (1u << 5) | 1u);
     EXPECT_EQ(lcd.picture().level(319, 239), 15);
     EXPECT_EQ(lcd.picture().luminance(0, 0), 0) << "15 is black";
 
-    clock.write(CLKCON, 0x7FF8 & ~(1u << LcdController::kClockBit), 4);
+    modeltest::set(clock, "CLKCON", 0x7FF8 & ~(1u << LcdController::kClockBit));
     EXPECT_EQ(lcd.picture(), Picture{}) << "the LCD block's clock is off: no scan";
-    clock.write(CLKCON, 0x7FF8, 4);
+    modeltest::set(clock, "CLKCON", 0x7FF8);
 
     ScanSetup inverted;
     inverted.invert = true;
@@ -117,11 +119,11 @@ TEST_F(LcdControllerTest, PageWidthOffsetAndBankSelectTheBytesShown) {
     }
 
     ScanSetup across;
-    across.frame = 0x0C3FFFF0;  // bank 0x0C000000 + 0x3FFFF0: 16 bytes before the boundary
+    across.frame = kSdram.base + kBankBytes - 16;  // 16 bytes before the bank's end
     program(across);
-    fill(0x0C3FFFF0, 16, 0x55);
-    fill(0x0C000000, 16, 0xAA);
-    fill(0x0C400000, 16, 0xFF);
+    fill(across.frame, 16, 0x55);
+    fill(kSdram.base, 16, 0xAA);
+    fill(kSdram.base + kBankBytes, 16, 0xFF);
     p = lcd.picture();
     EXPECT_EQ(p.level(31, 0), 5);
     EXPECT_EQ(p.level(32, 0), 10) << "byte 16 of the frame comes from the bank's start";
@@ -152,11 +154,11 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
         fill(kFrame, 38400, 0xFF);
         for (int again = 0; again < 3; ++again) {
             std::uint32_t end = kFrame + 38400;
-            ASSERT_TRUE(model.write(LCDCON2, (c.setup.hozval << 10) | c.setup.lineval, 4));
-            ASSERT_TRUE(model.write(LCDSADDR1, (c.setup.modesel << 27) | ((kFrame >> 1) & 0x7FFFFFF), 4));
-            ASSERT_TRUE(model.write(LCDSADDR2, (1u << 29) | ((end & 0x3FFFFF) >> 1), 4));
-            ASSERT_TRUE(model.write(LCDSADDR3, 80, 4));
-            ASSERT_TRUE(model.write(LCDCON1, (28u << 12) | (c.setup.dismode << 5) | 1u, 4));
+            modeltest::set(model, "LCDCON2", (c.setup.hozval << 10) | c.setup.lineval);
+            modeltest::set(model, "LCDSADDR1", (c.setup.modesel << 27) | ((kFrame >> 1) & 0x7FFFFFF));
+            modeltest::set(model, "LCDSADDR2", (1u << 29) | ((end & 0x3FFFFF) >> 1));
+            modeltest::set(model, "LCDSADDR3", 80);
+            modeltest::set(model, "LCDCON1", (28u << 12) | (c.setup.dismode << 5) | 1u);
         }
         ASSERT_EQ(fresh.warnings().size(), 1u) << c.what;
         EXPECT_NE(fresh.warnings()[0].find(c.warning), std::string::npos) << fresh.warnings()[0];
@@ -169,7 +171,7 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
     ScanSetup s;
     program(s);
     fill(kFrame, 38400, 0xFF);
-    write(LCDSADDR2, (1u << 29) | (((kFrame + 160 * 100) & 0x3FFFFF) >> 1));
+    write("LCDSADDR2", (1u << 29) | (((kFrame + 160 * 100) & 0x3FFFFF) >> 1));
     ASSERT_EQ(diagnostics.warnings().size(), 1u);
     EXPECT_NE(diagnostics.warnings()[0].find("LCDBASEL"), std::string::npos) << diagnostics.warnings()[0];
     EXPECT_EQ(lcd.picture().level(0, 99), 15);

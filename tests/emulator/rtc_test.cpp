@@ -1,8 +1,13 @@
 // The real-time clock alone: BCD carries through the calendar, the access-enable bit, the
 // tick, the alarm and round reset, and the battery that keeps the clock between runs.
+#include "register_access.hpp"
+
 #include "core/scheduler.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/real_time_clock.hpp"
+#include "front/rtc_battery.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +15,12 @@
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 using namespace emu;
 
 namespace {
 
-constexpr std::uint32_t RTCCON = 0x40, RTCALM = 0x50, ALMSEC = 0x54, RTCRST = 0x6C, TICNT = 0x8C;
-constexpr std::uint32_t BCDSEC = 0x70, BCDMIN = 0x74, BCDYEAR = 0x88;
 
 RtcCounters at(const char* text) {
     auto c = parse_rtc_date_time(text);
@@ -26,18 +30,20 @@ RtcCounters at(const char* text) {
 
 class RtcTest : public ::testing::Test {
 protected:
-    RtcTest() { diagnostics.sink = [](const std::string&) {}; }
-    void run_to(Time t) {
-        scheduler.run_until(t);
+    RtcTest() {
+        diagnostics.sink = [](const std::string&) {};
+        // The board's wiring of the clock's two interrupt requests.
+        rtc.alarm.connect([this] { intc.raise(source::kRtc); });
+        rtc.tick.connect([this] { intc.raise(source::kTick); });
     }
-    void run_for(Time d) { run_to(scheduler.now() + d); }
-    std::uint32_t reg(std::uint32_t offset) { return *rtc.read(offset, 4); }
-    void set(std::uint32_t offset, std::uint32_t value) { ASSERT_TRUE(rtc.write(offset, value, 4)); }
+    void run_for(Time d) { scheduler.run_until(scheduler.now() + d); }
+    std::uint32_t reg(std::string_view name) { return modeltest::get(rtc, name); }
+    void set(std::string_view name, std::uint32_t value) { modeltest::set(rtc, name, value); }
 
     Scheduler scheduler;
     Diagnostics diagnostics;
     InterruptController intc{diagnostics};
-    RealTimeClock rtc{scheduler, intc, diagnostics};
+    RealTimeClock rtc{scheduler, diagnostics};
 };
 
 TEST(RtcDateTime, ParsesRealDatesWithTheirWeekdayAndNothingElse) {
@@ -92,31 +98,32 @@ TEST(RtcDateTime, LongAdvancesAgreeWithCountingSecondBySecond) {
 }
 
 TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
-    set(RTCCON, 1);
-    const std::pair<std::uint32_t, std::uint32_t> setting[] = {
-        {BCDYEAR, 0x13}, {0x84, 0x12}, {0x7C, 0x31}, {0x80, 0x03}, {0x78, 0x23}, {BCDMIN, 0x59}, {BCDSEC, 0x58}};
-    for (auto [offset, value] : setting) set(offset, value);
+    set("RTCCON", 1);
+    const std::pair<const char*, std::uint32_t> setting[] = {{"BCDYEAR", 0x13}, {"BCDMON", 0x12}, {"BCDDAY", 0x31},
+                                                              {"BCDDATE", 0x03}, {"BCDHOUR", 0x23}, {"BCDMIN", 0x59},
+                                                              {"BCDSEC", 0x58}};
+    for (auto [name, value] : setting) set(name, value);
     EXPECT_EQ(rtc.date_time(), "2013-12-31T23:59:58");
-    EXPECT_EQ(rtc.stable_until(BCDSEC), rtc.next_carry()) << "a poll of the clock is idle until the carry";
-    run_to(rtc.next_carry() + kTicksPerSecond);  // two carries
-    EXPECT_EQ(reg(BCDSEC), 0x00u);
-    EXPECT_EQ(reg(BCDYEAR), 0x14u);
+    EXPECT_EQ(modeltest::stable_until(rtc, "BCDSEC"), rtc.next_carry()) << "a poll of the clock is idle until the carry";
+    scheduler.run_until(rtc.next_carry() + kTicksPerSecond);  // two carries
+    EXPECT_EQ(reg("BCDSEC"), 0x00u);
+    EXPECT_EQ(reg("BCDYEAR"), 0x14u);
     EXPECT_EQ(rtc.date_time(), "2014-01-01T00:00:00");
 
-    set(RTCCON, 0);
-    set(BCDMIN, 0x30);
+    set("RTCCON", 0);
+    set("BCDMIN", 0x30);
     EXPECT_EQ(rtc.counters().min, 0x00u) << "a write with the bit clear does not reach the clock";
-    EXPECT_EQ(reg(BCDYEAR), 0u) << "a read with the bit clear reads 0";
+    EXPECT_EQ(reg("BCDYEAR"), 0u) << "a read with the bit clear reads 0";
     EXPECT_EQ(diagnostics.warnings().size(), 2u) << "each reported";
 
-    set(RTCCON, 1 | 8);  // the divider held in reset: the clock stands still
+    set("RTCCON", 1 | 8);  // the divider held in reset: the clock stands still
     run_for(5 * kTicksPerSecond);
     EXPECT_EQ(rtc.date_time(), "2014-01-01T00:00:00");
-    set(RTCCON, 1);
+    set("RTCCON", 1);
     run_for(kTicksPerSecond - 1);
-    EXPECT_EQ(reg(BCDSEC), 0x00u);
+    EXPECT_EQ(reg("BCDSEC"), 0x00u);
     run_for(1);
-    EXPECT_EQ(reg(BCDSEC), 0x01u) << "a full second from the release";
+    EXPECT_EQ(reg("BCDSEC"), 0x01u) << "a full second from the release";
 }
 
 TEST_F(RtcTest, TickPeriodIsNPlusOneOver128SecondsOnTheDividerGrid) {
@@ -124,12 +131,12 @@ TEST_F(RtcTest, TickPeriodIsNPlusOneOver128SecondsOnTheDividerGrid) {
     for (Case c : {Case{0xFF, kTicksPerSecond}, Case{0xBF, kTicksPerSecond / 2}, Case{0x80, kTicksPerSecond / 128}}) {
         run_for(kTicksPerSecond / 3);  // anywhere between two 128 Hz edges
         Time written = scheduler.now();
-        set(TICNT, c.ticnt);
+        set("TICNT", c.ticnt);
         std::vector<Time> ticks;
         for (int i = 0; i < 4; ++i) {
-            while (!(intc.pending() & (1u << 20))) run_to(scheduler.next_due());
+            while (!(intc.pending() & (1u << source::kTick))) scheduler.run_until(scheduler.next_due());
             ticks.push_back(scheduler.now());
-            intc.write(0x24, 1u << 20, 4);
+            modeltest::set(intc, "I_ISPC", 1u << source::kTick);
         }
         EXPECT_GT(ticks[0] - written, c.period - RealTimeClock::kTickEdge) << std::hex << c.ticnt;
         EXPECT_LE(ticks[0] - written, c.period) << std::hex << c.ticnt;
@@ -138,29 +145,29 @@ TEST_F(RtcTest, TickPeriodIsNPlusOneOver128SecondsOnTheDividerGrid) {
             << "on a 128 Hz edge, like the seconds carry";
         for (int i = 1; i < 4; ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period) << std::hex << c.ticnt;
     }
-    set(TICNT, 0x7F);  // enable bit clear: no more ticks
+    set("TICNT", 0x7F);  // enable bit clear: no more ticks
     run_for(3 * kTicksPerSecond);
-    EXPECT_FALSE(intc.pending() & (1u << 20));
+    EXPECT_FALSE(intc.pending() & (1u << source::kTick));
 }
 
 TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
     rtc.set_counters(at("2013-06-15T23:37:00"));
-    set(ALMSEC, 0x05);
-    set(ALMSEC + 4, 0x99);  // ALMMIN: not enabled, not compared
-    set(RTCALM, 0x41);      // global enable and seconds
-    run_to(rtc.next_carry() + 3 * kTicksPerSecond);
-    EXPECT_FALSE(intc.pending() & 2u);
+    set("ALMSEC", 0x05);
+    set("ALMMIN", 0x99);  // not enabled, not compared
+    set("RTCALM", 0x41);      // global enable and seconds
+    scheduler.run_until(rtc.next_carry() + 3 * kTicksPerSecond);
+    EXPECT_FALSE(intc.pending() & (1u << source::kRtc));
     run_for(kTicksPerSecond);
     EXPECT_EQ(rtc.date_time(), "2013-06-15T23:37:05");
-    EXPECT_TRUE(intc.pending() & 2u) << "RTC alarm is source 1";
-    set(RTCALM, 0);
+    EXPECT_TRUE(intc.pending() & (1u << source::kRtc)) << "the alarm's request";
+    set("RTCALM", 0);
 
-    set(RTCCON, 1);
+    set("RTCCON", 1);
     struct Case { const char* time; std::uint32_t boundary; const char* rounded; };
     for (Case c : {Case{"2013-06-15T23:37:47", 4, "2013-06-15T23:38:00"}, Case{"2013-06-15T23:37:27", 3, "2013-06-15T23:37:00"},
                    Case{"2013-12-31T23:59:55", 5, "2014-01-01T00:00:00"}}) {
         rtc.set_counters(at(c.time));
-        set(RTCRST, 8 | c.boundary);
+        set("RTCRST", 8 | c.boundary);
         EXPECT_EQ(rtc.date_time(), c.rounded) << c.time;
     }
 }
@@ -168,38 +175,13 @@ TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
 TEST_F(RtcTest, BatteryKeepsTheCountersAndCountsTheTimeAway) {
     rtc.set_counters(at("2013-12-31T23:59:50"));
     run_for(3 * kTicksPerSecond);
-    nlohmann::json kept = rtc.battery_state();
-    EXPECT_EQ(kept["clock"], "2013-12-31T23:59:53");
+    RtcKeptState kept = rtc.kept_state();
+    EXPECT_EQ(format_rtc_date_time(kept.counters), "2013-12-31T23:59:53");
 
     Scheduler later_scheduler;
-    RealTimeClock later(later_scheduler, intc, diagnostics);
-    later.restore_battery_state(kept, 3600 + 7);
+    RealTimeClock later(later_scheduler, diagnostics);
+    later.restore(kept, 3600 + 7);
     EXPECT_EQ(later.date_time(), "2014-01-01T01:00:00");
-    EXPECT_THROW(later.restore_battery_state(nlohmann::json{{"clock", "2013"}}, 0), std::runtime_error);
-    for (const nlohmann::json& wrong : {nlohmann::json(300), nlohmann::json("0x"), nlohmann::json("0x123"),
-                                        nlohmann::json("fifty"), nlohmann::json(-1)}) {
-        nlohmann::json broken = kept;
-        broken["bcd_counters"]["sec"] = wrong;
-        EXPECT_THROW(later.restore_battery_state(broken, 0), std::runtime_error) << wrong;
-    }
-}
-
-// A person reads the counters in the state file as the registers hold them; a file written
-// before, with each byte as a number, still restores.
-TEST_F(RtcTest, TheStateFileShowsTheCountersAsBcd) {
-    rtc.set_counters(at("2013-12-31T23:59:50"));
-    const nlohmann::json kept = rtc.battery_state();
-    EXPECT_EQ(kept["bcd_counters"], (nlohmann::json{{"year", "0x13"}, {"mon", "0x12"}, {"mday", "0x31"}, {"wday", "0x03"},
-                                                    {"hour", "0x23"}, {"min", "0x59"}, {"sec", "0x50"}}));
-    nlohmann::json old = kept;
-    old["bcd_counters"] = {{"year", 0x13}, {"mon", 0x12}, {"mday", 0x31}, {"wday", 0x03},
-                           {"hour", 0x23}, {"min", 0x59}, {"sec", 0x50}};
-    for (const nlohmann::json& state : {kept, old}) {
-        Scheduler later_scheduler;
-        RealTimeClock later(later_scheduler, intc, diagnostics);
-        later.restore_battery_state(state, 0);
-        EXPECT_EQ(later.date_time(), "2013-12-31T23:59:50") << state;
-    }
 }
 
 class RtcBatteryFile : public RtcTest {
@@ -222,13 +204,13 @@ TEST_F(RtcBatteryFile, AClockSetWithoutTheHostClockContinuesExactlyWhereItStoppe
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
 
     Scheduler s2;
-    RealTimeClock next(s2, intc, diagnostics);
+    RealTimeClock next(s2, diagnostics);
     ASSERT_TRUE(RtcBattery(next, file, true).restore());
     EXPECT_EQ(next.date_time(), "2014-01-01T00:00:01") << "saved without a host time: nothing added";
 }
 
 TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
-    nlohmann::json state = RealTimeClock(scheduler, intc, diagnostics).battery_state();
+    nlohmann::json state;
     state["bcd_counters"] = {{"year", 0x13}, {"mon", 0x05}, {"mday", 0x10}, {"wday", 0x06},
                              {"hour", 0x08}, {"min", 0x00}, {"sec", 0x00}};
     state["saved_at"] = static_cast<std::int64_t>(std::time(nullptr)) - 2 * 3600;
@@ -238,14 +220,43 @@ TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
     std::string now = rtc.date_time();
     EXPECT_TRUE(now >= "2013-05-10T10:00:00" && now <= "2013-05-10T10:00:05") << now;
 
-    std::ofstream(file) << "{ not json";
-    try {
-        RtcBattery(rtc, file, true).restore();
-        ADD_FAILURE() << "a broken state file must not pass";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("--rtc-state none"), std::string::npos) << e.what();
+    std::vector<std::string> broken_files{"{ not json", R"({"clock": "2013"})"};
+    for (const nlohmann::json& wrong : {nlohmann::json(300), nlohmann::json("0x"), nlohmann::json("0x123"),
+                                        nlohmann::json("fifty"), nlohmann::json(-1)}) {
+        nlohmann::json broken = state;
+        broken["bcd_counters"]["sec"] = wrong;
+        broken_files.push_back(broken.dump());
+    }
+    for (const std::string& broken : broken_files) {
+        std::ofstream(file) << broken;
+        try {
+            RtcBattery(rtc, file, true).restore();
+            ADD_FAILURE() << "a broken state file must not pass: " << broken;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("--rtc-state none"), std::string::npos) << e.what();
+        }
     }
     EXPECT_FALSE(RtcBattery(rtc, dir / "absent.json", true).restore()) << "nothing kept yet";
+}
+
+// A person reads the counters in the state file as the registers hold them; a file written
+// before, with each byte as a number, still restores.
+TEST_F(RtcBatteryFile, TheStateFileShowsTheCountersAsBcd) {
+    rtc.set_counters(at("2013-12-31T23:59:50"));
+    RtcBattery(rtc, file, false, true).save();
+    nlohmann::json kept = nlohmann::json::parse(std::ifstream(file));
+    EXPECT_EQ(kept["bcd_counters"], (nlohmann::json{{"year", "0x13"}, {"mon", "0x12"}, {"mday", "0x31"}, {"wday", "0x03"},
+                                                    {"hour", "0x23"}, {"min", "0x59"}, {"sec", "0x50"}}));
+    nlohmann::json old = kept;
+    old["bcd_counters"] = {{"year", 0x13}, {"mon", 0x12}, {"mday", 0x31}, {"wday", 0x03},
+                           {"hour", 0x23}, {"min", 0x59}, {"sec", 0x50}};
+    for (const nlohmann::json& state : {kept, old}) {
+        std::ofstream(file) << state.dump();
+        Scheduler later_scheduler;
+        RealTimeClock later(later_scheduler, diagnostics);
+        ASSERT_TRUE(RtcBattery(later, file, false).restore());
+        EXPECT_EQ(later.date_time(), "2013-12-31T23:59:50") << state;
+    }
 }
 
 TEST_F(RtcBatteryFile, PowerUpSetsFromTheOptionOrTheBatteryAndLeavesTheDefaultFileAlone) {

@@ -1,7 +1,7 @@
 #include "kiosk_pieces.hpp"
 
-#include "board/memory_images.hpp"
-#include "core/elf.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
 #include "s3cev40.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ Piece file_piece(const emu::MemoryImage& image) {
 
 KioskContent kiosk_content(const std::filesystem::path& image_elf, const std::filesystem::path& manifest) {
     KioskContent content;
-    emu::ElfImage elf = emu::ElfImage::read(image_elf.string());
+    emu::ElfImage elf = emu::read_elf(image_elf.string());
     content.pieces.push_back(image_piece(elf, image_elf));
     content.entry = elf.entry();
     for (const emu::MemoryImage& image : emu::read_manifest(manifest)) content.pieces.push_back(file_piece(image));

@@ -1,6 +1,8 @@
 #include "load_script.hpp"
 
 #include "boot_memory.h"
+#include "core/address_range.hpp"
+#include "firmware_map.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,11 +10,7 @@
 namespace gdbload {
 namespace {
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
+using emu::hex_address;
 
 struct Register {
     std::uint32_t address;
@@ -26,17 +24,17 @@ struct Register {
 // seven-segment latch (bank 1) and keypad (bank 3), 8 bits wide. BWSCON keeps the bits the
 // pins set (bank 0's width, the endianness).
 constexpr Register kClock[] = {
-    {0x01D8000C, BOOT_LOCKTIME, "LOCKTIME: the PLL's lock time, 4095 crystal cycles"},
-    {0x01D80000, BOOT_PLLCON, "PLLCON: 64 MHz from the 8 MHz crystal"},
+    {emu::fw::LOCKTIME, BOOT_LOCKTIME, "LOCKTIME: the PLL's lock time, 4095 crystal cycles"},
+    {emu::fw::PLLCON, BOOT_PLLCON, "PLLCON: 64 MHz from the 8 MHz crystal"},
 };
-constexpr Register kBwscon = {0x01C80000, BOOT_BWSCON, "BWSCON: bank 6 16 bits wide, banks 1 to 5 8 bits wide"};
+constexpr Register kBwscon = {emu::fw::BWSCON, BOOT_BWSCON, "BWSCON: bank 6 16 bits wide, banks 1 to 5 8 bits wide"};
 constexpr Register kMemoryController[] = {
-    {0x01C80008, BOOT_BANKCON1, "BANKCON1: the latch, 2-clock set-up and hold around a 10-clock strobe"},
-    {0x01C80010, BOOT_BANKCON3, "BANKCON3: the keypad, the same"},
-    {0x01C8001C, BOOT_BANKCON6, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
-    {0x01C80024, BOOT_REFRESH, "REFRESH: on, auto refresh, row cycle 7 clocks, a row every 7.8 us"},
-    {0x01C80028, BOOT_BANKSIZE, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
-    {0x01C8002C, BOOT_MRSRB6, "MRSRB6: CAS latency 2 clocks, burst length 1"},
+    {emu::fw::BANKCON1, BOOT_BANKCON1, "BANKCON1: the latch, 2-clock set-up and hold around a 10-clock strobe"},
+    {emu::fw::BANKCON3, BOOT_BANKCON3, "BANKCON3: the keypad, the same"},
+    {emu::fw::BANKCON6, BOOT_BANKCON6, "BANKCON6: SDRAM, RAS to CAS 3 clocks, 8-bit column address"},
+    {emu::fw::REFRESH, BOOT_REFRESH, "REFRESH: on, auto refresh, row cycle 7 clocks, a row every 7.8 us"},
+    {emu::fw::BANKSIZE, BOOT_BANKSIZE, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
+    {emu::fw::MRSRB6, BOOT_MRSRB6, "MRSRB6: CAS latency 2 clocks, burst length 1"},
 };
 
 struct Stack {
@@ -54,7 +52,8 @@ constexpr Stack kStacks[] = {
 };
 
 std::string set_line(const Register& r) {
-    return std::string("# ") + r.why + "\nset *(unsigned int *) " + hex(r.address) + " = " + hex(r.value) + "\n";
+    return std::string("# ") + r.why + "\nset *(unsigned int *) " + hex_address(r.address) + " = " + hex_address(r.value) +
+           "\n";
 }
 
 }  // namespace
@@ -70,16 +69,17 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "target extended-remote :3333\n"
          "monitor reset halt\n"
          "# The watchdog runs from reset and would restart the board in the middle of the load.\n"
-         "set *(unsigned int *) 0x01D30000 = 0\n";
+         "set *(unsigned int *) " + hex_address(emu::fw::WTCON) + " = 0\n";
     for (const Register& r : kClock) s += set_line(r);
-    s += std::string("# ") + kBwscon.why + "\nset *(unsigned int *) " + hex(kBwscon.address) + " = (*(unsigned int *) " +
-         hex(kBwscon.address) + " & " + hex(BOOT_BWSCON_PINS) + ") | " + hex(kBwscon.value) + "\n";
+    const std::string bwscon = "*(unsigned int *) " + hex_address(kBwscon.address);
+    s += std::string("# ") + kBwscon.why + "\nset " + bwscon + " = (" + bwscon + " & " + hex_address(BOOT_BWSCON_PINS) +
+         ") | " + hex_address(kBwscon.value) + "\n";
     for (const Register& r : kMemoryController) s += set_line(r);
     s += "# The memory images, each at its address.\n";
     for (const emu::MemoryImage& image : images) {
         std::string file = image.file.lexically_relative(manifest_dir).generic_string();
         if (file.empty() || file.rfind("..", 0) == 0) file = image.file.generic_string();
-        s += "restore " + file + " binary " + hex(image.address) + "\n";
+        s += "restore " + file + " binary " + hex_address(image.address) + "\n";
     }
     s += "# The image's sections at their addresses, then its zero-initialised data cleared.\n"
          "file kiosk.elf\n"
@@ -91,7 +91,7 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "end\n";
     for (const Stack& st : kStacks) {
         s += std::string("# The ") + st.mode + " stack.\n";
-        s += "set $cpsr = " + hex(st.cpsr) + "\nset $sp = " + hex(st.sp) + "\n";
+        s += "set $cpsr = " + hex_address(st.cpsr) + "\nset $sp = " + hex_address(st.sp) + "\n";
     }
     s += "# Supervisor mode, IRQ and FIQ masked: start at main.\n"
          "set $pc = main\n"

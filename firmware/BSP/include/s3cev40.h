@@ -89,9 +89,11 @@
 #define BIT_IDE_DMACK  (1u << 0)
 
 // Memory images placed by the loader before main runs; the firmware reads them in place.
-#define WALLPAPER_BASE     0x0C150000
-#define WALLPAPER_SLOT     0x10000
-#define SYLLABLE_BANK_BASE 0x0C200000
-#define SYLLABLE_SLOT_SIZE 0x8000
+#define WALLPAPER_BASE      0x0C150000
+#define WALLPAPER_SLOT      0x10000
+#define WALLPAPER_COUNT     5
+#define SYLLABLE_BANK_BASE  0x0C200000
+#define SYLLABLE_SLOT_SIZE  0x8000
+#define SYLLABLE_BANK_SLOTS 182
 
 #endif

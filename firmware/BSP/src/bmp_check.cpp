@@ -2,11 +2,12 @@
 #include "bmp_check.h"
 
 #include "lcd.h"
+#include "s3cev40.h"
 
 namespace {
 
-// Each picture has 64 KB of memory to itself: nothing past that belongs to it.
-constexpr uint32 PICTURE_SLOT = 0x10000;
+// Each picture has its slot of memory to itself: nothing past that belongs to it.
+constexpr uint32 PICTURE_SLOT = WALLPAPER_SLOT;
 
 uint32 le16(const uint8 *p) { return p[0] | (p[1] << 8); }
 uint32 le32(const uint8 *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32>(p[3]) << 24); }

@@ -36,7 +36,6 @@ constexpr uint32 FIFO_SAMPLES = 8;
 constexpr uint32 PRESCALERS_DIV16 = 0x77;
 
 // Bridge DMA fields: 16-bit items, addresses incrementing in memory and fixed at IISFIF.
-constexpr uint32 IISFIF_ADDRESS = 0x01D18010;
 constexpr uint32 BDMA_HALFWORDS_INCREMENTING = (1u << 30) | (1u << 28);
 constexpr uint32 BDMA_TO_PERIPHERAL_FIXED = (1u << 30) | (3u << 28);
 constexpr uint32 BDMA_TO_MEMORY_INCREMENTING = (2u << 30) | (1u << 28);
@@ -47,16 +46,17 @@ constexpr uint32 BDICNT_RELOAD = 1u << 21;
 constexpr uint32 BDICNT_ENABLE = 1u << 20;
 constexpr uint32 BDMA_MAX_BYTES = 0xFFFFF;  // the count field's 20 bits
 static_assert((BDMA_HALFWORDS_INCREMENTING) == 0x50000000);
-static_assert((BDMA_TO_PERIPHERAL_FIXED | IISFIF_ADDRESS) == 0x71D18010);
 static_assert((BDICNT_IIS_REQUEST | BDICNT_INTERRUPT_WHEN_DONE | BDICNT_ENABLE) == 0x44D00000);
 static_assert((BDICNT_IIS_REQUEST | BDICNT_RELOAD | BDICNT_ENABLE) == 0x44300000);
 
 // The syllable bank: one recording per 32 KiB slot; a recording never reads past its slot.
-constexpr uint32 SLOT_BYTES = 0x8000;
-constexpr uint32 BANK_START = 0x0C200000;
-constexpr uint32 BANK_SLOTS = 182;
-constexpr uint32 BANK_END = BANK_START + BANK_SLOTS * SLOT_BYTES;
-static_assert(BANK_START % SLOT_BYTES == 0 && BANK_END == 0x0C7B0000);
+constexpr uint32 SLOT_BYTES = SYLLABLE_SLOT_SIZE;
+constexpr uint32 BANK_START = SYLLABLE_BANK_BASE;
+constexpr uint32 BANK_END = BANK_START + SYLLABLE_BANK_SLOTS * SLOT_BYTES;
+static_assert(BANK_START % SLOT_BYTES == 0 && (SLOT_BYTES & (SLOT_BYTES - 1)) == 0, "slots are aligned powers of two");
+
+// The DMA channel takes IISFIF's address as a number; the register map names the location.
+inline uint32 address_of(volatile uint32 &location) { return reinterpret_cast<uint32>(&location); }
 
 constexpr uint32 FRAME_BYTES = 4;
 
@@ -146,7 +146,7 @@ extern "C" void iis_play(int16 *buffer, uint32 length, uint8 loop) {
         while (flag) {
         }
         BDISRC0 = reinterpret_cast<uint32>(buffer) | BDMA_HALFWORDS_INCREMENTING;
-        BDIDES0 = BDMA_TO_PERIPHERAL_FIXED | IISFIF_ADDRESS;
+        BDIDES0 = BDMA_TO_PERIPHERAL_FIXED | address_of(IISFIF);
         BDCON0 = 0;
         BDICNT0 = count | BDICNT_IIS_REQUEST | BDICNT_ENABLE | (loop ? BDICNT_RELOAD : BDICNT_INTERRUPT_WHEN_DONE);
         IISMOD = (IISMOD & ~IISMOD_TRANSFER) | IISMOD_TX;
@@ -165,7 +165,7 @@ extern "C" void iis_rec(int16 *buffer, uint32 length) {
         if (count == 0) return;
         while (flag) {
         }
-        BDISRC0 = BDMA_HALFWORDS_FIXED | IISFIF_ADDRESS;
+        BDISRC0 = BDMA_HALFWORDS_FIXED | address_of(IISFIF);
         BDIDES0 = reinterpret_cast<uint32>(buffer) | BDMA_TO_MEMORY_INCREMENTING;
         BDCON0 = 0;
         BDICNT0 = count | BDICNT_IIS_REQUEST | BDICNT_INTERRUPT_WHEN_DONE | BDICNT_ENABLE;

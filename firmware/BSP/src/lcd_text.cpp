@@ -6,10 +6,11 @@
 // a string that runs off the right edge stops there instead of wrapping to the left edge as
 // 16-bit coordinates would.
 //
-// The clock is drawn by the tick handler, which must finish within a quarter of the audio
-// FIFO's 256 us: a cell on the screen is written a row at a time, each glyph row turned into
-// its frame-buffer bytes by one table look-up and stored with the widest stores the address
-// allows. Only a clipped cell goes pixel by pixel.
+// The clock is one lcd_puts of eight cells from the tick handler (printTime formats the digits
+// itself), which must finish within a quarter of the audio FIFO's 256 us: a cell on the screen
+// is written a row at a time, each glyph row turned into its frame-buffer bytes by one table
+// look-up and stored with the widest stores the address allows. Only a clipped cell goes pixel
+// by pixel.
 #include "lcd.h"
 #include "font8x16.h"
 #include "lcd_frame.h"
@@ -282,8 +283,8 @@ extern "C" void lcd_puts_x2(uint16 x, uint16 y, uint8 color, const char *s) {
     draw_string<2>(x, y, color, s);
 }
 
-// Each number operation builds its text in a buffer of its own: two calls of the same one
-// must not overlap (the clock's lcd_putint runs only in the tick handler once it is enabled).
+// Each number operation builds its text in a buffer of its own: two calls of the same one must
+// not overlap. None runs in the tick handler: the clock formats its own digits.
 extern "C" void lcd_putint(uint16 x, uint16 y, uint8 color, int32 i) {
     static char buffer[DECIMAL_BUFFER];
     lcd_puts(x, y, color, format_decimal(buffer, i));

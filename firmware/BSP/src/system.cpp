@@ -15,7 +15,6 @@ extern const uint8 end[];
 uint32 mclk = CLKIN;
 }
 
-static uint32 clk_normal = CLKIN;
 static void *heap_base = const_cast<uint8 *>(end);
 
 namespace {
@@ -155,10 +154,9 @@ extern "C" void sys_init(void) {
     INTMSK = 0xFFFFFFFF;
     LOCKTIME = 0xFFF;
     PLLCON = 0x38021;  // m = 64, p = 4, s = 1: 64 x 8 MHz / (4 x 2) = 64 MHz
-    clk_normal = 64000000;
     CLKSLOW = 8;
     CLKCON = 0x7FF8;  // every peripheral clock on
-    mclk = clk_normal;
+    mclk = 64000000;
     SBUSCON = 0x8000001B;
     SYSCFG = 0;  // cache off
     I_PMST = 0x1F1B;

@@ -1,6 +1,8 @@
 #include "harness/board_fixture.hpp"
 
 #include "board/host_call.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +11,16 @@ namespace boardtest {
 namespace {
 // Scratch memory for test arguments: well above the image, below the pictures' first slot
 // would be too tight, so it sits between the last picture and the syllable bank.
-constexpr std::uint32_t kScratchBase = 0x0C1A0000;
-constexpr std::uint32_t kScratchEnd = 0x0C200000;
+constexpr std::uint32_t kScratchBase = emu::kFreeBetweenImages.base;
+constexpr std::uint32_t kScratchEnd = emu::kFreeBetweenImages.end();
 }  // namespace
+
+std::uint32_t register_address(std::string_view name) {
+    for (const emu::fw::SpecialRegister& r : emu::fw::kSpecialRegisters)
+        if (r.name == name) return r.address;
+    ADD_FAILURE() << "s3c44b0x.h names no register " << name;
+    return 0;
+}
 
 std::string image_dir() {
     if (const char* dir = std::getenv("KIOSK_IMAGE_DIR")) return dir;
@@ -21,20 +30,22 @@ std::string image_dir() {
 void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     board = std::make_unique<emu::Board>(options);
     board->diagnostics.sink = [](const std::string&) {};
-    image = std::make_unique<emu::ElfImage>(emu::ElfImage::read(image_dir() + "/kiosk.elf"));
+    image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
     board->load(*image);
     if (with_media)
-        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) board->load(m);
+        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
     board->boot();
-    board->uart0.on_transmit = [this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); };
+    board->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
     scratch_next_ = kScratchBase;
 }
 
 void BoardTest::TearDown() {
     if (!board) return;
-    EXPECT_EQ(board->diagnostics.unimplemented_count(), 0u) << "the firmware touched registers no model implements";
-    for (const emu::UnimplementedAccess& a : board->diagnostics.unimplemented_accesses())
-        ADD_FAILURE() << "unimplemented " << (a.write ? "write" : "read") << " at 0x" << std::hex << a.address
+    EXPECT_EQ(board->diagnostics.refused_count(), 0u)
+        << "the firmware made register accesses the chip would refuse or no model implements";
+    for (const emu::RefusedAccess& a : board->diagnostics.refused_accesses())
+        ADD_FAILURE() << "refused " << a.size * 8 << "-bit " << (a.write ? "write" : "read") << " of "
+                      << (a.register_name.empty() ? "nothing" : a.register_name) << " at 0x" << std::hex << a.address
                       << " (pc 0x" << a.pc << ")";
     EXPECT_EQ(board->diagnostics.misaligned_count(), 0u) << "the firmware made misaligned accesses";
 }
@@ -61,12 +72,21 @@ std::uint32_t BoardTest::peek32(std::uint32_t address) {
         std::memcpy(&v, p, 4);
         return v;
     }
-    return board->bus.read(address, 4);
+    // A register, as the debugger sees it: without the read's effects.
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        std::optional<std::uint8_t> byte = board->bus.peek_byte(address + i);
+        if (!byte) ADD_FAILURE() << "no register at 0x" << std::hex << address + i;
+        v |= static_cast<std::uint32_t>(byte.value_or(0)) << (8 * i);
+    }
+    return v;
 }
 
 std::uint8_t BoardTest::peek8(std::uint32_t address) {
     if (std::uint8_t* p = board->cpu.host_pointer(address, 1)) return *p;
-    return static_cast<std::uint8_t>(board->bus.read(address, 1));
+    std::optional<std::uint8_t> byte = board->bus.peek_byte(address);
+    if (!byte) ADD_FAILURE() << "no register at 0x" << std::hex << address;
+    return byte.value_or(0);
 }
 
 void BoardTest::poke32(std::uint32_t address, std::uint32_t value) {

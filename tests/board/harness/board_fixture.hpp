@@ -10,10 +10,14 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace boardtest {
 
 std::string image_dir();
+// The address the firmware's s3c44b0x.h gives the register named `name`; fails the test
+// (and gives 0) for a name it does not have.
+std::uint32_t register_address(std::string_view name);
 
 class BoardTest : public ::testing::Test {
 protected:

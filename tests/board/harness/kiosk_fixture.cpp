@@ -1,5 +1,6 @@
 #include "harness/kiosk_fixture.hpp"
 
+#include "front/rtc_battery.hpp"
 #include "front/screen_text.hpp"
 #include "spoken_units.hpp"
 
@@ -9,13 +10,13 @@
 
 namespace boardtest {
 namespace {
-constexpr std::uint32_t kBank = 0x0C200000, kSlot = 0x8000;
+constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
 }
 
 void KioskFixture::boot_to_language_menu() {
     start(true);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
-    board->uart0.on_transmit = [this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); };
+    board->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
     board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
         heard.insert(heard.end(), count, frame);
     });
@@ -96,7 +97,7 @@ std::vector<unsigned> KioskFixture::units_of(const std::string& latin1) {
 void KioskFixture::expect_heard(const std::vector<unsigned>& units) {
     std::vector<emu::AudioFrame> expected;
     for (unsigned u : units) {
-        const std::uint8_t* slot = board->cpu.host_pointer(kBank + u * kSlot, kSlot);
+        const std::uint8_t* slot = board->cpu.host_pointer(emu::kSyllableBank.slot(u), kSlot);
         for (std::uint32_t i = 0; i + 8 <= kSlot; ++i)
             if (std::memcmp(slot + i, "data", 4) == 0) {
                 std::uint32_t n = slot[i + 4] | slot[i + 5] << 8 | slot[i + 6] << 16 |

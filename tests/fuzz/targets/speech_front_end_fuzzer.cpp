@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "s3cev40.h"
 #include "sintesisVoz_phases.h"
 
 namespace {
@@ -48,9 +49,10 @@ std::vector<std::size_t> units_of(const char* phonetic) {
 }  // namespace
 
 extern "C" void iis_playwawFile(uint8* fileAddr) {
-    const auto offset = reinterpret_cast<std::uintptr_t>(fileAddr) - 0x0C200000u;
-    if (offset % 0x8000 != 0 || offset / 0x8000 >= SYLLABLE_COUNT) fail("played an address that is no slot");
-    played.push_back(offset / 0x8000);
+    const auto offset = reinterpret_cast<std::uintptr_t>(fileAddr) - SYLLABLE_BANK_BASE;
+    if (offset % SYLLABLE_SLOT_SIZE != 0 || offset / SYLLABLE_SLOT_SIZE >= SYLLABLE_COUNT)
+        fail("played an address that is no slot");
+    played.push_back(offset / SYLLABLE_SLOT_SIZE);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

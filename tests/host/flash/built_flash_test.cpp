@@ -1,8 +1,8 @@
 // The build's own flash.bin, unpacked by the boot program's code into a model of SDRAM: every
 // piece lands byte for byte as the kiosk expects it (the image as objcopy made kiosk.bin, its
 // .bss zero, each memory image of the manifest at its address), and nothing else is written.
-#include "board/memory_images.hpp"
-#include "core/elf.hpp"
+#include "front/elf_file.hpp"
+#include "front/memory_images.hpp"
 #include "flash_image.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ struct Expected {
 };
 
 std::vector<Expected> expected_pieces(const fs::path& dir) {
-    emu::ElfImage elf = emu::ElfImage::read((dir / "kiosk.elf").string());
+    emu::ElfImage elf = emu::read_elf((dir / "kiosk.elf").string());
     Bytes image = read_file(dir / "kiosk.bin");
     image.resize(*elf.symbol("_bss_end") - *elf.symbol("_code_start"), 0);
     std::vector<Expected> pieces{{"kiosk.elf", *elf.symbol("_code_start"), image}};
@@ -53,7 +53,7 @@ TEST(BuiltFlashImage, UnpacksToEveryPieceByteForByteAndNothingElse) {
     ASSERT_EQ(flash_check_table(table, static_cast<std::uint32_t>(flash.size() - FLASH_TABLE_OFFSET), &bad), FLASH_OK);
     flash_header header;
     std::memcpy(&header, table, sizeof header);
-    emu::ElfImage elf = emu::ElfImage::read((dir / "kiosk.elf").string());
+    emu::ElfImage elf = emu::read_elf((dir / "kiosk.elf").string());
     EXPECT_EQ(header.entry, *elf.symbol("main"));
 
     std::vector<Expected> expected = expected_pieces(dir);

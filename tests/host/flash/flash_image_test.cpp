@@ -21,6 +21,12 @@ using flashimage::Bytes;
 using flashimage::Piece;
 constexpr std::size_t kSlot = 2048;
 constexpr std::uint8_t kGuard = 0xA5;
+// The fixture's places in SDRAM: the image at the bottom of the loader's region, a picture and
+// the bank where the firmware's map puts them, and an address none of the pieces covers.
+constexpr std::uint32_t kImageAt = BOOT_LOAD_START;
+constexpr std::uint32_t kPictureAt = WALLPAPER_BASE;
+constexpr std::uint32_t kBankAt = SYLLABLE_BANK_BASE;
+constexpr std::uint32_t kNowhere = kImageAt + 0x300000;
 
 Bytes noise(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
@@ -85,12 +91,12 @@ Fixture fixture() {
     Fixture f;
     Bytes program = noise(300, 1);
     program.resize(400, 0);  // a zero tail, like the image's .bss
-    f.pieces.push_back({"image.bin", 0x0C100000, program, program.size()});
+    f.pieces.push_back({"image.bin", kImageAt, program, program.size()});
     Bytes bank;
     for (const SlotKind& k : slot_kinds()) bank.insert(bank.end(), k.slot.begin(), k.slot.end());
-    f.pieces.push_back({"bank.bin", 0x0C200000, bank, kSlot});
-    f.pieces.push_back({"odd.bmp", 0x0C150000, noise(1001, 2), 1001});
-    f.image = flashimage::write_flash_image(noise(100, 9), f.pieces, 0x0C100000).bytes;
+    f.pieces.push_back({"bank.bin", kBankAt, bank, kSlot});
+    f.pieces.push_back({"odd.bmp", kPictureAt, noise(1001, 2), 1001});
+    f.image = flashimage::write_flash_image(noise(100, 9), f.pieces, kImageAt).bytes;
     return f;
 }
 
@@ -159,7 +165,7 @@ TEST(FlashImage, TheTableCheckNamesWhatIsWrong) {
         {"no pieces", [](flash_header& h) { h.piece_count = 0; }, true, FLASH_TABLE_INVALID, whole},
         {"more pieces than the table holds", [](flash_header& h) { h.piece_count = FLASH_MAX_PIECES + 1; }, true, FLASH_TABLE_INVALID, whole},
         {"data past the flash", [](flash_header& h) { h.data_size += 4096; }, true, FLASH_TABLE_INVALID, whole},
-        {"main outside every piece", [](flash_header& h) { h.entry = 0x0C400000; }, true, FLASH_TABLE_INVALID, whole},
+        {"main outside every piece", [](flash_header& h) { h.entry = kNowhere; }, true, FLASH_TABLE_INVALID, whole},
         {"main not word-aligned", [](flash_header& h) { h.entry += 2; }, true, FLASH_TABLE_INVALID, whole},
         {"a name without its end", [](flash_header& h) { std::memset(h.pieces[2].name, 'x', FLASH_NAME_SIZE); }, true, FLASH_TABLE_INVALID, 2},
         {"an empty name", [](flash_header& h) { h.pieces[2].name[0] = '\0'; }, true, FLASH_TABLE_INVALID, 2},
@@ -167,7 +173,7 @@ TEST(FlashImage, TheTableCheckNamesWhatIsWrong) {
         {"into the stacks", [](flash_header& h) { h.pieces[2].address = BOOT_LOAD_END - 1000; }, true, FLASH_TABLE_INVALID, 2},
         {"past the top of memory", [](flash_header& h) { h.pieces[2].address = 0xFFFFFF00; }, true, FLASH_TABLE_INVALID, 2},
         {"not word-aligned", [](flash_header& h) { h.pieces[2].address += 1; }, true, FLASH_TABLE_INVALID, 2},
-        {"over another piece", [](flash_header& h) { h.pieces[2].address = 0x0C100100; }, true, FLASH_TABLE_INVALID, 2},
+        {"over another piece", [](flash_header& h) { h.pieces[2].address = kImageAt + 0x100; }, true, FLASH_TABLE_INVALID, 2},
         {"no whole number of slots", [](flash_header& h) { h.pieces[1].size -= 4; }, true, FLASH_TABLE_INVALID, 1},
         {"slots of no whole words", [](flash_header& h) { h.pieces[1].slot_size = 6, h.pieces[1].size = 6 * 3; }, true, FLASH_TABLE_INVALID, 1},
         {"packed bytes inside the table", [](flash_header& h) { h.pieces[0].offset = 8; }, true, FLASH_TABLE_INVALID, 0},
@@ -221,7 +227,7 @@ TEST(FlashImage, DamagedPiecesAreRefusedWithoutAByteWrittenOutsideThem) {
 }
 
 TEST(FlashImage, ContentTheFlashCannotTakeIsRefusedWithItsReason) {
-    const Piece small{"small.bin", 0x0C100000, noise(64, 5), 64};
+    const Piece small{"small.bin", kImageAt, noise(64, 5), 64};
     struct Case {
         const char* what;
         Bytes boot;
@@ -230,15 +236,15 @@ TEST(FlashImage, ContentTheFlashCannotTakeIsRefusedWithItsReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"more than 2 MB", {}, {small, {"big.bin", 0x0C200000, noise(FLASH_SIZE, 6), FLASH_SIZE}}, 0x0C100000,
+        {"more than 2 MB", {}, {small, {"big.bin", kBankAt, noise(FLASH_SIZE, 6), FLASH_SIZE}}, kImageAt,
          "more than the board's 2048 KB flash"},
-        {"a boot program past the table", Bytes(FLASH_TABLE_OFFSET + 1, 0), {small}, 0x0C100000, "before the flash image's table"},
-        {"two pieces in one place", {}, {small, {"other.bin", 0x0C100020, noise(64, 7), 64}}, 0x0C100000, "overlaps small.bin"},
+        {"a boot program past the table", Bytes(FLASH_TABLE_OFFSET + 1, 0), {small}, kImageAt, "before the flash image's table"},
+        {"two pieces in one place", {}, {small, {"other.bin", kImageAt + 0x20, noise(64, 7), 64}}, kImageAt, "overlaps small.bin"},
         {"a piece in the stacks", {}, {{"high.bin", BOOT_LOAD_END - 16, noise(64, 8), 64}}, BOOT_LOAD_END - 16,
          "do not lie word-aligned in"},
-        {"a name too long", {}, {{"a-name-of-16-chr", 0x0C100000, noise(64, 8), 64}}, 0x0C100000, "must have 1 to 15 characters"},
-        {"main outside the pieces", {}, {small}, 0x0C300000, "lies in none of the pieces"},
-        {"no pieces", {}, {}, 0x0C100000, "holds 1 to 16 pieces"},
+        {"a name too long", {}, {{"a-name-of-16-chr", kImageAt, noise(64, 8), 64}}, kImageAt, "must have 1 to 15 characters"},
+        {"main outside the pieces", {}, {small}, kNowhere, "lies in none of the pieces"},
+        {"no pieces", {}, {}, kImageAt, "holds 1 to 16 pieces"},
     };
     for (const Case& c : cases) {
         try {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "bmp4_file.hpp"
+#include "firmware_map.hpp"
+
+#include <cstdio>
 
 namespace {
 
@@ -23,12 +26,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Slot {
     const char* file;
-    const char* address;
+    std::uint32_t index;  // of its slot from the firmware's WALLPAPER_BASE
+    std::string address() const {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", emu::fw::WALLPAPER_BASE + index * emu::fw::WALLPAPER_SLOT);
+        return text;
+    }
 };
-void PrintTo(const Slot& slot, std::ostream* out) { *out << slot.file << " at " << slot.address; }
-constexpr std::array slots{Slot{"arbol.bmp", "0x0C150000"}, Slot{"padrino.bmp", "0x0C160000"},
-                           Slot{"picachu.bmp", "0x0C170000"}, Slot{"harry.bmp", "0x0C180000"},
-                           Slot{"mapa.bmp", "0x0C190000"}};
+void PrintTo(const Slot& slot, std::ostream* out) { *out << slot.file << " at " << slot.address(); }
+constexpr std::array slots{Slot{"arbol.bmp", 0}, Slot{"padrino.bmp", 1}, Slot{"picachu.bmp", 2}, Slot{"harry.bmp", 3},
+                           Slot{"mapa.bmp", 4}};
 
 Bytes contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -55,7 +62,7 @@ protected:
 TEST_P(DefaultPicture, HasTheHeaderTheFirmwareAndViewersRead) {
     const Bytes file = contents(path());
     ASSERT_GE(file.size(), 118u + 38400u) << path();
-    EXPECT_LE(file.size(), 0x10000u) << "a picture must fit its 64 KiB";
+    EXPECT_LE(file.size(), emu::fw::WALLPAPER_SLOT) << "a picture must fit its 64 KiB";
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
     EXPECT_EQ(le32(file, 2), file.size());
@@ -91,7 +98,7 @@ TEST_P(DefaultPicture, SpreadsOverTheGreyLevels) {
 TEST_P(DefaultPicture, IsListedInTheManifestAtItsAddress) {
     std::ifstream manifest(fs::path(KIOSK_IMAGE_DIR) / "manifest.txt");
     ASSERT_TRUE(manifest);
-    const std::string wanted = std::string(GetParam().address) + " " + GetParam().file;
+    const std::string wanted = GetParam().address() + " " + GetParam().file;
     int found = 0;
     for (std::string line; std::getline(manifest, line);) found += line == wanted;
     EXPECT_EQ(found, 1) << wanted;

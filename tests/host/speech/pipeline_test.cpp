@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "s3cev40.h"
 #include "sintesisVoz_phases.h"
 #include "speech_cases.hpp"
 
@@ -21,7 +22,7 @@ extern "C" void iis_playwawFile(uint8* fileAddr) {
 namespace {
 
 constexpr std::uintptr_t slot(syllableId_t unit) {
-    return 0x0C200000 + static_cast<std::uintptr_t>(unit) * 0x8000;
+    return SYLLABLE_BANK_BASE + static_cast<std::uintptr_t>(unit) * SYLLABLE_SLOT_SIZE;
 }
 
 std::vector<std::uintptr_t> speak(const std::string& text) {
@@ -50,8 +51,8 @@ std::vector<std::uintptr_t> whole_text(const std::string& text) {
 
 TEST(SyllablesWavFile, SlotsOf32KiBFromTheBankBase) {
     for (uint32 n = 0; n < SYLLABLE_COUNT; ++n)
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(syllablesWavFile[n]), 0x0C200000u + n * 0x8000u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(syllablesWavFile[SYLLABLE_COUNT - 1]), 0x0C7A8000u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(syllablesWavFile[n]), slot(static_cast<syllableId_t>(n)));
+    EXPECT_EQ(SYLLABLE_COUNT, SYLLABLE_BANK_SLOTS) << "the bank the loader places has a slot per unit";
 }
 
 struct Case {

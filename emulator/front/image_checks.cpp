@@ -1,4 +1,7 @@
-#include "board/image_checks.hpp"
+#include "front/image_checks.hpp"
+
+#include "bmp_check.h"
+#include "wav_locate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,38 +21,54 @@ std::string format(const char* fmt, unsigned long a = 0, unsigned long b = 0) {
     return text;
 }
 
-void check_picture(const std::uint8_t* p, std::size_t size, std::vector<std::string>& problems) {
+// Whether the kiosk shows the picture is the firmware's own check (bmp_is_panel_picture, built
+// for the host); what is wrong with one it does not show is said field by field.
+void check_picture(const std::uint8_t* file, std::size_t size, std::vector<std::string>& problems) {
+    // The firmware reads the slot, which holds zeros past a short file.
+    std::vector<std::uint8_t> slot(file, file + std::min<std::size_t>(size, kPictureSlots.slot_bytes));
+    slot.resize(std::max<std::size_t>(slot.size(), 54));
+    const std::uint8_t* p = slot.data();
     if (size < 54 || p[0] != 'B' || p[1] != 'M') {
         problems.push_back("not a BMP file: the kiosk shows its 'no picture' screen instead");
         return;
     }
-    std::uint32_t offset = le32(p + 10), header = le32(p + 14);
-    std::int32_t width = static_cast<std::int32_t>(le32(p + 18)), height = static_cast<std::int32_t>(le32(p + 22));
-    std::uint16_t bpp = le16(p + 28);
-    std::uint32_t compression = le32(p + 30);
-    if (header < 40) problems.push_back(format("BMP information header of %lu bytes: expected 40 or more", header));
-    if (width == 320 && height == -240)
-        problems.push_back("a top-down BMP (top row first): the kiosk reads bottom-up ones; convert it with build/bin/wallpaper");
-    else if (width != 320 || height != 240)
-        problems.push_back(std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper");
-    if (bpp != 4) problems.push_back(format("%lu bits per pixel: the kiosk reads 4 (16 greys); convert it with build/bin/wallpaper", bpp));
-    if (compression != 0) problems.push_back("compressed BMP: the kiosk reads uncompressed pixels only");
-    if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlot)
-        problems.push_back(format("pixel data at offset %lu runs past the picture's 64 KB slot", offset));
-    else if (offset + 38400 > size)
+    if (!bmp_is_panel_picture(p)) {
+        const std::uint32_t offset = bmp_pixel_offset(p), header = le32(p + 14);
+        const std::int32_t width = static_cast<std::int32_t>(le32(p + 18)), height = static_cast<std::int32_t>(le32(p + 22));
+        const std::uint16_t bpp = le16(p + 28);
+        const std::uint32_t compression = le32(p + 30);
+        const std::size_t before = problems.size();
+        if (header < 40) problems.push_back(format("BMP information header of %lu bytes: expected 40 or more", header));
+        if (width == 320 && height == -240)
+            problems.push_back("a top-down BMP (top row first): the kiosk reads bottom-up ones; convert it with "
+                               "build/bin/wallpaper");
+        else if (width != 320 || height != 240)
+            problems.push_back(std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper");
+        if (bpp != 4)
+            problems.push_back(
+                format("%lu bits per pixel: the kiosk reads 4 (16 greys); convert it with build/bin/wallpaper", bpp));
+        if (compression != 0) problems.push_back("compressed BMP: the kiosk reads uncompressed pixels only");
+        if (static_cast<std::uint64_t>(offset) + 38400 > kPictureSlots.slot_bytes)
+            problems.push_back(format("pixel data at offset %lu runs past the picture's 64 KB slot", offset));
+        if (problems.size() == before)
+            problems.push_back("the kiosk does not take it for a picture: it shows its 'no picture' screen instead");
+    } else if (bmp_pixel_offset(p) + 38400 > size) {
         problems.push_back(format("the file ends %lu bytes before its pixel data does: the rest of the picture shows "
                                   "whatever memory holds there",
-                                  offset + 38400 - size));
-    if (size > kPictureSlot) problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
+                                  bmp_pixel_offset(p) + 38400 - size));
+    }
+    if (size > kPictureSlots.slot_bytes)
+        problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
 }
 
-// Where the kiosk takes a recording's samples from: after the first "data" bytes of the slot
-// whose length field is in it too, wherever they are, chunk or not.
+// Where the kiosk takes a recording's samples from, as its own wav_locate (built for the host)
+// finds them: after the first "data" bytes of the slot whose length field is in it too,
+// wherever they are, chunk or not. The offset of those bytes.
 std::optional<std::size_t> first_data_tag(const std::uint8_t* p, std::size_t size) {
-    for (std::size_t at = 0; at + 8 <= size; ++at)
-        if (std::memcmp(p + at, "data", 4) == 0) return at;
-    return std::nullopt;
+    WavSamples samples{};
+    if (!wav_locate(p, static_cast<uint32>(size), &samples)) return std::nullopt;
+    return samples.offset - 8;
 }
 
 void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std::vector<std::string>& problems) {
@@ -92,14 +111,14 @@ void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std
 
 std::vector<std::string> check_memory_image(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> problems;
-    if (address >= kPictureBase && address < kPictureBase + kPictureCount * kPictureSlot &&
-        (address - kPictureBase) % kPictureSlot == 0) {
+    if (kPictureSlots.starts_slot(address)) {
         check_picture(bytes.data(), bytes.size(), problems);
-    } else if (address >= kBankBase && address < kBankBase + kBankUnits * kBankSlot && (address - kBankBase) % kBankSlot == 0) {
-        unsigned first = (address - kBankBase) / kBankSlot;
-        for (std::size_t at = 0; at < bytes.size() && first + at / kBankSlot < kBankUnits; at += kBankSlot) {
-            std::size_t n = std::min<std::size_t>(kBankSlot, bytes.size() - at);
-            check_recording(first + static_cast<unsigned>(at / kBankSlot), bytes.data() + at, n, problems);
+    } else if (kSyllableBank.starts_slot(address)) {
+        const std::uint32_t slot = kSyllableBank.slot_bytes;
+        unsigned first = kSyllableBank.index(address);
+        for (std::size_t at = 0; at < bytes.size() && first + at / slot < kSyllableBank.count; at += slot) {
+            std::size_t n = std::min<std::size_t>(slot, bytes.size() - at);
+            check_recording(first + static_cast<unsigned>(at / slot), bytes.data() + at, n, problems);
         }
         if (problems.size() > 8) {
             std::size_t more = problems.size() - 8;

@@ -4,14 +4,13 @@
 // a user who loaded the wrong file wants to hear it at load time, by name.
 #pragma once
 
+#include "board/memory_map.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace emu {
-
-inline constexpr std::uint32_t kPictureBase = 0x0C150000, kPictureSlot = 0x10000, kPictureCount = 5;
-inline constexpr std::uint32_t kBankBase = 0x0C200000, kBankSlot = 0x8000, kBankUnits = 182;
 
 // One line per problem found in `bytes` loaded at `address`; empty when it looks right or the
 // address is not one the kiosk reads a picture or a recording from.

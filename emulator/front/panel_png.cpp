@@ -1,4 +1,4 @@
-#include "board/panel.hpp"
+#include "front/panel_png.hpp"
 
 #include <png.h>
 

@@ -1,6 +1,9 @@
-#include "memory_images.hpp"
+#include "front/memory_images.hpp"
+
+#include "front/image_checks.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,7 +37,8 @@ std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest) {
         MemoryImage image{};
         if (!(fields >> file) || (fields >> extra) || !parse_address(address, image.address))
             throw std::runtime_error(manifest.string() + ":" + std::to_string(number) +
-                                     ": expected 'ADDRESS FILE', e.g. '0x0C150000 arbol.bmp'");
+                                     ": expected 'ADDRESS FILE', e.g. '" + hex_address(kPictureSlots.base) +
+                                     " arbol.bmp'");
         image.file = manifest.parent_path() / file;
         images.push_back(image);
     }
@@ -45,9 +49,19 @@ MemoryImage parse_load_option(const std::string& text) {
     auto at = text.rfind('@');
     MemoryImage image{};
     if (at == std::string::npos || at == 0 || !parse_address(text.substr(at + 1), image.address))
-        throw std::runtime_error("--load " + text + ": expected FILE@ADDRESS, e.g. --load mine.bmp@0x0C150000");
+        throw std::runtime_error("--load " + text + ": expected FILE@ADDRESS, e.g. --load mine.bmp@" +
+                                 hex_address(kPictureSlots.base));
     image.file = text.substr(0, at);
     return image;
+}
+
+void load_memory_image(Board& board, const MemoryImage& image) {
+    std::ifstream in(image.file, std::ios::binary);
+    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    board.load_memory(image.address, bytes, image.file.string());
+    for (const std::string& problem : check_memory_image(image.address, bytes))
+        board.diagnostics.warn(image.file.filename().string() + " at " + hex_address(image.address) + ": " + problem);
 }
 
 }  // namespace emu

@@ -2,6 +2,8 @@
 // and the files of the manifest (pictures, syllable bank), each at its address.
 #pragma once
 
+#include "board/board.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,5 +22,9 @@ std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest);
 
 // Parses FILE@ADDRESS as given to --load.
 MemoryImage parse_load_option(const std::string& text);
+
+// The loader's part for one memory image: its file into SDRAM at its address, then what the
+// image checks find wrong with it as warnings. Throws std::runtime_error saying what to fix.
+void load_memory_image(Board& board, const MemoryImage& image);
 
 }  // namespace emu

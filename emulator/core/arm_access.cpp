@@ -1,0 +1,111 @@
+#include "core/arm_access.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kThumb = 1u << 5;
+
+bool passes(std::uint32_t condition, std::uint32_t cpsr) {
+    const bool n = cpsr >> 31 & 1, z = cpsr >> 30 & 1, c = cpsr >> 29 & 1, v = cpsr >> 28 & 1;
+    switch (condition) {
+        case 0x0: return z;
+        case 0x1: return !z;
+        case 0x2: return c;
+        case 0x3: return !c;
+        case 0x4: return n;
+        case 0x5: return !n;
+        case 0x6: return v;
+        case 0x7: return !v;
+        case 0x8: return c && !z;
+        case 0x9: return !c || z;
+        case 0xA: return n == v;
+        case 0xB: return n != v;
+        case 0xC: return !z && n == v;
+        case 0xD: return z || n != v;
+        case 0xE: return true;
+        default: return false;  // "never" on the ARMv4T
+    }
+}
+
+// An immediate shift of the register-offset forms: LSL, LSR, ASR, ROR, with the encodings of
+// amount 0 (LSR and ASR by 32, RRX).
+std::uint32_t shifted(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
+    switch (type) {
+        case 0: return value << amount;
+        case 1: return amount ? value >> amount : 0;
+        case 2: return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
+                              : (value >> 31 ? 0xFFFFFFFFu : 0);
+        default: return amount ? std::rotr(value, static_cast<int>(amount)) : (carry ? 1u << 31 : 0) | value >> 1;
+    }
+}
+
+struct Accesses {
+    std::array<DataAccess, 17> list{};
+    unsigned count = 0;
+    void add(std::uint32_t address, unsigned size, bool write) { list[count++] = {address, size, write}; }
+};
+
+// The data accesses the instruction `insn` at `at` makes, in the order it makes them.
+Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) {
+    auto reg = [&](unsigned r) { return r == 15 ? at + 8 : b.registers[r]; };
+    const unsigned rn = insn >> 16 & 0xF;
+    const bool pre = insn >> 24 & 1, up = insn >> 23 & 1, load = insn >> 20 & 1;
+    Accesses a;
+    if ((insn >> 26 & 3) == 1) {  // LDR, STR, LDRB, STRB
+        std::uint32_t offset = insn & 0xFFF;
+        if (insn >> 25 & 1) {
+            if (insn >> 4 & 1) return a;  // no transfer: undefined
+            offset = shifted(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
+        }
+        const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
+        a.add(address, insn >> 22 & 1 ? 1 : 4, !load);
+    } else if ((insn >> 25 & 7) == 4) {  // LDM, STM: ascending addresses, lowest first
+        const unsigned n = static_cast<unsigned>(std::popcount(insn & 0xFFFF));
+        std::uint32_t lowest = up ? reg(rn) + (pre ? 4 : 0) : reg(rn) - 4 * n + (pre ? 0 : 4);
+        for (unsigned i = 0; i < n; ++i) a.add(lowest + 4 * i, 4, !load);
+    } else if ((insn & 0x0FB00FF0) == 0x01000090) {  // SWP, SWPB: a read, then a write
+        const unsigned size = insn >> 22 & 1 ? 1 : 4;
+        a.add(reg(rn), size, false);
+        a.add(reg(rn), size, true);
+    } else if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) {  // LDRH, STRH, LDRSB, LDRSH
+        const std::uint32_t offset = insn >> 22 & 1 ? (insn >> 4 & 0xF0) | (insn & 0xF) : reg(insn & 0xF);
+        const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
+        a.add(address, (insn >> 5 & 3) == 2 ? 1 : 2, !load);
+    }
+    return a;
+}
+
+}  // namespace
+
+// An earlier instruction's condition is judged with the flags as they are now, and its
+// addresses with the registers as they are now: an instruction between it and the access may
+// have changed either, which is why the device ordinal decides first and a guess is never made.
+std::optional<std::uint32_t> instruction_of(const BlockState& b, const DataAccess& access,
+                                            std::optional<unsigned> device_ordinal,
+                                            const std::function<bool(std::uint32_t)>& is_device) {
+    if (b.cpsr & kThumb) return std::nullopt;
+    std::optional<std::uint32_t> first_match;
+    unsigned matches = 0, ordinal = 0;
+    for (std::size_t i = 0; i + 4 <= b.code.size(); i += 4) {
+        std::uint32_t insn;
+        std::memcpy(&insn, b.code.data() + i, 4);
+        const std::uint32_t at = b.start + static_cast<std::uint32_t>(i);
+        if (!passes(insn >> 28, b.cpsr)) continue;
+        const Accesses made = accesses_of(insn, at, b);
+        for (unsigned k = 0; k < made.count; ++k) {
+            const DataAccess& a = made.list[k];
+            const bool match = a.address == access.address && a.size == access.size && a.write == access.write;
+            if (device_ordinal && is_device(a.address)) {
+                if (match && ordinal == *device_ordinal) return at;
+                ++ordinal;
+            }
+            if (match && !(matches++)) first_match = at;
+        }
+    }
+    return matches == 1 ? first_match : std::nullopt;
+}
+
+}  // namespace emu

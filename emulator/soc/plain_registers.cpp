@@ -1,0 +1,77 @@
+#include "soc/plain_registers.hpp"
+
+namespace emu {
+namespace {
+
+// The bit layouts of these registers are not modelled: every bit holds what is written.
+constexpr Register held(std::string_view name, std::uint32_t offset, std::string_view description,
+                        std::uint32_t reset = 0) {
+    return {.name = name, .offset = offset, .description = description, .reset = reset, .writable = 0xFFFFFFFF};
+}
+constexpr Register absent(std::string_view name, std::uint32_t offset, std::string_view description) {
+    return {.name = name, .offset = offset, .description = description, .storage = Storage::Absent};
+}
+
+constexpr Register kSystemConfiguration[] = {
+    held("SYSCFG", 0x0, "System configuration: cache and write buffer", 0x1),
+    held("NCACHBE0", 0x4, "Non-cacheable area 0: start and end"),
+    held("NCACHBE1", 0x8, "Non-cacheable area 1: start and end"),
+};
+constexpr Register kBusPriority[] = {held("SBUSCON", 0x0, "System bus priorities", 0x80001B1B)};
+// The values the boot program sets are not read back by anything: the board's memory works
+// whatever they hold, and the registers start at 0.
+constexpr Register kMemoryController[] = {
+    held("BWSCON", 0x00, "Bus width and wait control"), held("BANKCON0", 0x04, "Bank 0 control"),
+    held("BANKCON1", 0x08, "Bank 1 control"),           held("BANKCON2", 0x0C, "Bank 2 control"),
+    held("BANKCON3", 0x10, "Bank 3 control"),           held("BANKCON4", 0x14, "Bank 4 control"),
+    held("BANKCON5", 0x18, "Bank 5 control"),           held("BANKCON6", 0x1C, "Bank 6 control"),
+    held("BANKCON7", 0x20, "Bank 7 control"),           held("REFRESH", 0x24, "SDRAM refresh control"),
+    held("BANKSIZE", 0x28, "Bank sizes"),               held("MRSRB6", 0x2C, "SDRAM mode of bank 6"),
+    held("MRSRB7", 0x30, "SDRAM mode of bank 7"),
+};
+constexpr Register kSio[] = {
+    absent("SIOCON", 0x00, "SIO control"), absent("SIODAT", 0x04, "SIO data"),
+    absent("SBRDR", 0x08, "SIO baud rate prescaler"), absent("ITVCNT", 0x0C, "SIO interval counter"),
+    absent("DCNTZ", 0x10, "SIO DMA count zero"),
+};
+constexpr Register kAdc[] = {
+    absent("ADCCON", 0x0, "A/D control"), absent("ADCPSR", 0x4, "A/D prescaler"), absent("ADCDAT", 0x8, "A/D data"),
+};
+constexpr Register kIic[] = {
+    absent("IICCON", 0x0, "IIC control"), absent("IICSTAT", 0x4, "IIC status"), absent("IICADD", 0x8, "IIC address"),
+    absent("IICDS", 0xC, "IIC data shift"),
+};
+constexpr Register kZdma[] = {
+    absent("ZDCON0", 0x00, "General DMA 0 control"),     absent("ZDISRC0", 0x04, "General DMA 0 initial source"),
+    absent("ZDIDES0", 0x08, "General DMA 0 initial destination"), absent("ZDICNT0", 0x0C, "General DMA 0 initial count"),
+    absent("ZDCSRC0", 0x10, "General DMA 0 current source"), absent("ZDCDES0", 0x14, "General DMA 0 current destination"),
+    absent("ZDCCNT0", 0x18, "General DMA 0 current count"), absent("ZDCON1", 0x20, "General DMA 1 control"),
+    absent("ZDISRC1", 0x24, "General DMA 1 initial source"), absent("ZDIDES1", 0x28, "General DMA 1 initial destination"),
+    absent("ZDICNT1", 0x2C, "General DMA 1 initial count"), absent("ZDCSRC1", 0x30, "General DMA 1 current source"),
+    absent("ZDCDES1", 0x34, "General DMA 1 current destination"), absent("ZDCCNT1", 0x38, "General DMA 1 current count"),
+};
+
+struct BlockTable {
+    std::string_view name, identifier;
+    std::span<const Register> registers;
+};
+BlockTable table_of(PlainRegisters::Block block) {
+    using B = PlainRegisters::Block;
+    switch (block) {
+        case B::SystemConfiguration: return {"system configuration", "SYSCFG", kSystemConfiguration};
+        case B::BusPriority: return {"bus priority", "SBUS", kBusPriority};
+        case B::MemoryController: return {"memory controller", "MEMCTL", kMemoryController};
+        case B::Sio: return {"synchronous serial interface", "SIO", kSio};
+        case B::Adc: return {"A/D converter", "ADC", kAdc};
+        case B::Iic: return {"IIC interface", "IIC", kIic};
+        case B::Zdma: return {"general DMA", "ZDMA", kZdma};
+    }
+    return {};
+}
+
+}  // namespace
+
+PlainRegisters::PlainRegisters(Block block, Diagnostics& diagnostics)
+    : Device(table_of(block).name, table_of(block).identifier, table_of(block).registers, diagnostics) {}
+
+}  // namespace emu
