@@ -228,6 +228,12 @@ void Cpu::enter(Exception e, std::uint32_t at) {
     } else {
         pc_ = exception_vector(e);
     }
+    if (observer_) {
+        // Where the handler goes back to: the instruction after a SWI or an undefined one, the
+        // interrupted or aborted one otherwise.
+        const bool past = e == Exception::SoftwareInterrupt || e == Exception::Undefined;
+        observer_->exception(e, past ? at + 4 : at, pc_, old);
+    }
 }
 
 StopReason Cpu::run(Time until) {
@@ -391,6 +397,7 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     cycles_ += m * n * cpi_;
     skipped_instructions_ += m * n;
     scheduler_.advance(m * d);
+    if (observer_) observer_->skipped(pc, m * n);
 }
 
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
@@ -431,6 +438,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.instructions_ += n;
     c.cycles_ += n * c.cpi_;
     c.scheduler_.advance(n * c.ticks_per_instruction_);
+    if (c.observer_) [[unlikely]] c.observer_->block(pc, n);
     c.block_pc_ = pc;
     c.block_size_ = size;
     c.device_accesses_in_block_ = 0;

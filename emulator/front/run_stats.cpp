@@ -1,9 +1,25 @@
 #include "front/run_stats.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace emu {
+namespace {
+
+// Minimum, median, 99th percentile and maximum, each a value that occurred (nearest rank).
+nlohmann::json distribution(std::vector<std::uint64_t> values) {
+    if (values.empty()) return nullptr;
+    std::sort(values.begin(), values.end());
+    const auto rank = [&](double p) {
+        const auto r = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+        return values[std::clamp<std::size_t>(r, 1, values.size()) - 1];
+    };
+    return {{"min", values.front()}, {"median", rank(0.5)}, {"p99", rank(0.99)}, {"max", values.back()}};
+}
+
+}  // namespace
+
 nlohmann::json board_stats(const Board& board) {
     nlohmann::json s;
     s["virtual_seconds"] = to_seconds(board.scheduler.now());
@@ -38,7 +54,9 @@ nlohmann::json board_stats(const Board& board) {
         if (const Board::IrqRecord& r = board.irq_records()[n]; r.count)
             irq[std::string(InterruptController::source_name(n))] = {{"count", r.count},
                                           {"max_instructions", r.max_instructions},
-                                          {"total_instructions", r.total_instructions}};
+                                          {"total_instructions", r.total_instructions},
+                                          {"handler_cycles", distribution(r.handler_cycles)},
+                                          {"latency_cycles", distribution(r.latency_cycles)}};
     s["irq"] = irq;
     s["iis"] = {{"frames", board.iis.frames()}, {"gaps", board.iis.gaps()},
                 {"underrun_frames", board.iis.underrun_frames()}, {"sampling_rate_hz", board.iis.sampling_rate()}};
