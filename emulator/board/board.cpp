@@ -100,7 +100,7 @@ void Board::wire() {
 
     // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
     // exception slot in non-vectored mode), an exception through its own slot.
-    intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.now(); });
+    intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
         if (serving_ >= 0) {

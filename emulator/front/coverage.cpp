@@ -1,7 +1,10 @@
 #include "front/coverage.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,7 +135,10 @@ CoverageData CoverageData::read(const std::string& path) {
     return data;
 }
 
-std::string CoverageData::summary(const std::string& root) const {
+std::string CoverageData::summary() const {
+    std::string root = files.empty() ? std::string() : std::filesystem::path(files.begin()->first).parent_path().string();
+    for (const auto& [path, file] : files)
+        while (!root.empty() && !under(path, root)) root = std::filesystem::path(root).parent_path().string();
     std::size_t lines = 0, lines_hit = 0, functions = 0, functions_hit = 0;
     std::vector<std::string> never;
     for (const auto& [path, file] : files) {
@@ -149,6 +155,7 @@ std::string CoverageData::summary(const std::string& root) const {
         }
     }
     std::ostringstream out;
+    out << "coverage of " << (root.empty() ? "the firmware" : root + "/") << "\n";
     out << "lines covered: " << lines_hit << " of " << lines << " (" << percent(lines_hit, lines) << ")\n"
         << "functions covered: " << functions_hit << " of " << functions << " (" << percent(functions_hit, functions) << ")\n";
     out << "functions never run (" << never.size() << "):\n";
@@ -235,6 +242,46 @@ CoverageData CoverageRecorder::data() const {
     data.registers = registers_;
     add_by_name(live_, data.registers);
     return data;
+}
+
+std::unique_ptr<SuiteCoverage> SuiteCoverage::from_environment(const std::string& image_path, const ElfImage& image,
+                                                               const std::string& name) {
+    const char* dir = std::getenv("S3CEV40_COVERAGE_DIR");
+    if (!dir || !*dir) return nullptr;
+    static const std::string read_from = image_path;
+    static const DebugLines lines = DebugLines::read(image_path);
+    if (image_path != read_from) throw std::logic_error("suite coverage of two images in one process");
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/' || c == ' ') c = '_';
+    file = std::string(dir) + "/" + file + "-" + std::to_string(getpid()) + ".info";
+    return std::make_unique<SuiteCoverage>(std::move(file), image, lines);
+}
+
+SuiteCoverage::SuiteCoverage(std::string file, const ElfImage& image, const DebugLines& lines)
+    : file_(std::move(file)), image_(image), recorder_(image_, lines) {}
+
+SuiteCoverage::~SuiteCoverage() {
+    detach();
+    try {
+        recorder_.data().write(file_);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "coverage: %s\n", e.what());
+    }
+}
+
+void SuiteCoverage::attach(Board& board) {
+    detach();
+    board_ = &board;
+    recorder_.attach(board);
+    board.observe(&recorder_);
+}
+
+void SuiteCoverage::detach() {
+    if (!board_) return;
+    board_->observe(nullptr);
+    recorder_.detach();
+    board_ = nullptr;
 }
 
 }  // namespace emu

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +40,9 @@ struct CoverageData {
     // A tracefile (and its .registers, where there is one); throws std::runtime_error naming the
     // file and line it cannot read.
     static CoverageData read(const std::string& path);
-    // Lines and functions covered, the functions never run (paths shown from `root`), and the
-    // registers of each block touched.
-    std::string summary(const std::string& root) const;
+    // Lines and functions covered, the functions never run (paths shown from the folder that
+    // holds every source file), and the registers of each block touched.
+    std::string summary() const;
 };
 
 class CoverageRecorder final : public RunObserver {
@@ -71,6 +72,31 @@ private:
     // registers_ by name when the board goes.
     std::unordered_map<const Device*, std::vector<std::array<std::uint64_t, 2>>> live_;
     std::map<std::string, std::map<std::string, std::array<std::uint64_t, 2>>> registers_;
+};
+
+// The coverage a test program contributes to `make coverage`: with S3CEV40_COVERAGE_DIR set,
+// the runs of the boards it attaches are recorded, and written into that folder as
+// NAME-PID.info (and .registers) when it goes; without, nothing is recorded.
+class SuiteCoverage {
+public:
+    // nullptr unless S3CEV40_COVERAGE_DIR is set. `image_path` is the ELF file `image` was read
+    // from (its line information is read once per process).
+    static std::unique_ptr<SuiteCoverage> from_environment(const std::string& image_path, const ElfImage& image,
+                                                           const std::string& name);
+    SuiteCoverage(std::string file, const ElfImage& image, const DebugLines& lines);
+    ~SuiteCoverage();
+    SuiteCoverage(const SuiteCoverage&) = delete;
+    SuiteCoverage& operator=(const SuiteCoverage&) = delete;
+
+    void attach(Board& board);
+    // Before the board goes (a reset, the end of a test).
+    void detach();
+
+private:
+    std::string file_;
+    ElfImage image_;
+    CoverageRecorder recorder_;
+    Board* board_ = nullptr;
 };
 
 }  // namespace emu

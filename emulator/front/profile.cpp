@@ -1,6 +1,7 @@
 #include "front/profile.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,6 +17,8 @@ bool is_mov_lr_pc(std::uint32_t insn) { return (insn & 0x0FFFFFFF) == 0x01A0E00F
 
 Profile::Profile(const ElfImage& image, const DebugLines& lines, std::string command)
     : image_(image), lines_(lines), command_(std::move(command)), contexts_(1) {
+    if (const std::string root = lines.source_root(); !root.empty())
+        project_ = std::filesystem::path(root).parent_path().string() + "/";
     for (const ElfFunction& f : image.functions()) functions_.push_back({demangled(f.name), f.address, {}});
 }
 
@@ -130,7 +133,13 @@ std::string Profile::place(std::uint32_t address, std::uint32_t& line) const {
     line = 0;
     if (auto source = lines_.at(address)) {
         line = source->line;
-        return lines_.files()[source->file];
+        const std::string& file = lines_.files()[source->file];
+        // callgrind_annotate strips its own folder from the files of costs but not from those
+        // of calls, so absolute names would split each function in two: the image's sources are
+        // named from the folder above them (firmware/BSP/src/iis.cpp), as they are found from
+        // the checkout.
+        if (!project_.empty() && file.compare(0, project_.size(), project_) == 0) return file.substr(project_.size());
+        return file;
     }
     return "???";
 }
@@ -140,6 +149,7 @@ void Profile::write(const std::string& path) {
     std::ofstream out(path);
     if (!out) throw std::runtime_error(path + ": cannot write the profile");
     out << "# the firmware's profile on the emulated board; callgrind_annotate " << path << " reads it\n"
+        << "# source files are named from " << (project_.empty() ? "/" : project_) << "\n"
         << "version: 1\ncreator: s3cev40-emu\ncmd: " << command_ << "\npositions: line\nevents: Ir Cycles\n"
         << "summary: " << now_.instructions << " " << now_.cycles << "\n\n";
 

@@ -88,6 +88,7 @@ private:
     const ElfImage& image_;
     const DebugLines& lines_;
     std::string command_;
+    std::string project_;  // the folder above the image's sources, with its '/'
     Board* board_ = nullptr;
     std::vector<Function> functions_;
     std::unordered_map<std::uint32_t, std::uint32_t> function_at_pc_;

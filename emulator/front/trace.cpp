@@ -102,7 +102,10 @@ void Trace::attach(Board& board) {
     attached_before_ = true;
     mode_ = board.cpu.cpsr() & 0x1F;
     requested_ = board.intc.requested.connect([this](unsigned source) {
-        if (on_) line("--------", "-", "IRQ " + std::string(InterruptController::source_name(source)) + " requested");
+        // A device's request is placed when its event was due, as the interrupt timing counts it.
+        if (on_)
+            line("--------", "-", "IRQ " + std::string(InterruptController::source_name(source)) + " requested",
+                 board_->scheduler.event_time());
     });
     cleared_ = board.intc.cleared.connect([this](std::uint32_t bits) { sources("cleared", bits); });
 }
@@ -120,8 +123,8 @@ void Trace::sources(const char* what, std::uint32_t bits) {
         if (bits & (1u << n)) line("--------", "-", "IRQ " + std::string(InterruptController::source_name(n)) + " " + what);
 }
 
-void Trace::line(const char* pc, const std::string& function, const std::string& event) {
-    const Time now = board_ ? board_->now() : 0;
+void Trace::line(const char* pc, const std::string& function, const std::string& event, std::optional<Time> at) {
+    const Time now = at ? *at : board_ ? board_->now() : 0;
     char text[160];
     const int n = std::snprintf(text, sizeof text, "%6" PRIu64 ".%09" PRIu64 " %-9s %-28s ", now / kTicksPerSecond,
                                 (now % kTicksPerSecond) / (kTicksPerSecond / 1'000'000'000), pc, function.c_str());

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     void access(const Device* device, std::uint32_t address, unsigned size, bool write, std::uint32_t value) override;
 
 private:
-    void line(const char* pc, const std::string& function, const std::string& event);
+    void line(const char* pc, const std::string& function, const std::string& event, std::optional<Time> at = {});
     void sources(const char* what, std::uint32_t bits);
 
     std::string path_;
