@@ -25,16 +25,17 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
 
 std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
     if (address % size) diagnostics_.misaligned(address, size, false);
-    const Region* r = find(address);
-    if (observer_) [[unlikely]] return observed_read(r, address, size);
-    if (r) return r->device->read(address - r->base, size, reads_stable_until_);
+    if (observer_) [[unlikely]] return observed_read(address, size);
+    if (const Region* r = find(address)) return r->device->read(address - r->base, size, reads_stable_until_);
     reads_stable_until_ = 0;
     diagnostics_.refused(Refusal::Unimplemented, address, size, false, 0);
     return 0;
 }
 
-std::uint32_t Bus::observed_read(const Region* r, std::uint32_t address, unsigned size) {
+// The same read, told to the observer with the value it gave.
+std::uint32_t Bus::observed_read(std::uint32_t address, unsigned size) {
     std::uint32_t value = 0;
+    const Region* r = find(address);
     if (r) {
         value = r->device->read(address - r->base, size, reads_stable_until_);
     } else {

@@ -44,7 +44,7 @@ public:
 
 private:
     const Region* find(std::uint32_t address) const;
-    std::uint32_t observed_read(const Region* r, std::uint32_t address, unsigned size);
+    std::uint32_t observed_read(std::uint32_t address, unsigned size);
     Diagnostics& diagnostics_;
     std::vector<Region> regions_;
     mutable const Region* last_ = nullptr;

@@ -153,7 +153,7 @@ public:
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
-    void set_observer(RunObserver* observer) { observer_ = observer; }
+    void set_observer(RunObserver* observer);
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
@@ -162,6 +162,7 @@ public:
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
+    static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -232,6 +233,7 @@ private:
     std::unordered_map<std::uint32_t, bool> store_free_;
     std::uint64_t skipped_instructions_ = 0;
     RunObserver* observer_ = nullptr;
+    std::size_t observer_hook_ = 0;
 };
 
 }  // namespace emu
