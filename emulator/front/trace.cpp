@@ -101,6 +101,9 @@ void Trace::attach(Board& board) {
     if (attached_before_ && on_) line("--------", "-", "RST the board is reset");
     attached_before_ = true;
     mode_ = board.cpu.cpsr() & 0x1F;
+    traced_.clear();
+    for (const Device* d : board.devices())
+        if (blocks_.empty() || blocks_.count(std::string(d->identifier()))) traced_.insert(d);
     requested_ = board.intc.requested.connect([this](unsigned source) {
         // A device's request is placed when its event was due, as the interrupt timing counts it.
         if (on_)
@@ -165,7 +168,7 @@ void Trace::exception(Exception e, std::uint32_t resume, std::uint32_t handler, 
 
 void Trace::access(const Device* device, std::uint32_t address, unsigned size, bool write, std::uint32_t value) {
     if (!on_ || !board_) return;
-    if (!blocks_.empty() && (!device || !blocks_.count(std::string(device->identifier())))) return;
+    if (device ? !traced_.count(device) : !blocks_.empty()) return;
     std::string name;
     const Register* r = nullptr;
     unsigned byte = 0;

@@ -4,9 +4,11 @@
 // interrupt request, service and clear; every exception and change of processor mode.
 //
 //        TIME(s)  PC        FUNCTION                     EVENT
-//     0.000000750 0c104878  sys_init+0x4                 W32 INTC.INTMSK        0xffffffff  ADC RTC ... GLOBAL
-//     1.000000000 --------  -                            IRQ TICK requested
-//     1.000000062 0c1049a0  keypad_getchar+0x20          EXC irq TICK -> 0c10a2b0 isr_tick, from svc
+//     0.000027000 0c1048a4  sys_init+0x30                W32 CLKPWR.PLLCON      0x00038021  SDIV=1 PDIV=2 MDIV=0x38
+//     1.429687500 --------  -                            IRQ TICK requested
+//     1.429687562 0c100454  iis_play+0x44                EXC irq TICK -> 0c105cc8 isr_tick, from svc
+//
+// The time is the one the device saw: the processor's virtual time moves a block at a time.
 //
 // A PC followed by '~' is the start of the block that made the access, where its instruction
 // could not be told; a bus master other than the processor shows by name ("by BDMA0"). A mode
@@ -21,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace emu {
@@ -63,6 +66,7 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::set<std::string> blocks_;
+    std::unordered_set<const Device*> traced_;  // the attached board's devices of those blocks
     Board* board_ = nullptr;
     std::size_t requested_ = 0, cleared_ = 0;
     bool on_ = true;
