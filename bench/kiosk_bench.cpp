@@ -190,7 +190,7 @@ struct ScenarioRun {
     std::vector<std::uint8_t> frame_buffer;
     std::uint64_t audio_frames = 0, audio_checksum = 0;
     std::size_t units = 0;
-    std::uint64_t trace_bytes = 0;
+    std::string trace_size;
 };
 
 // What looks at the run besides, as the options of the same names do: nothing, the units played
@@ -248,7 +248,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     r.instructions = k.board->cpu.instructions();
     r.executed = r.instructions - k.board->cpu.skipped_instructions();
     r.units = recorder.units().size();
-    if (trace) r.trace_bytes = trace->bytes();
+    if (trace) r.trace_size = trace->size();
     const std::uint8_t* fb = k.board->cpu.host_pointer(k.sym("lcd_buffer"), 38400);
     r.frame_buffer.assign(fb, fb + 38400);
     return r;
@@ -279,7 +279,7 @@ void emulator_speed() {
         std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
                     first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
         if (look == Look::Units) std::printf(", %zu units", first.units);
-        if (first.trace_bytes) std::printf(", %.1f MB of trace", static_cast<double>(first.trace_bytes) / 1e6);
+        if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
         std::printf("\n");
     }
 }

@@ -205,11 +205,15 @@ void Trace::close() {
     if (failed_ || !flushed || !closed) throw std::runtime_error(path_ + ": cannot write the trace file (is the disk full?)");
 }
 
-std::string Trace::summary() const {
+std::string Trace::size() const {
     char size[32];
     if (bytes_ >= 1'000'000) std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes_) / 1e6);
     else std::snprintf(size, sizeof size, "%.1f KB", static_cast<double>(bytes_) / 1e3);
-    return "trace: " + std::to_string(lines_) + " lines, " + size + " in " + path_;
+    return size;
+}
+
+std::string Trace::summary() const {
+    return "trace: " + std::to_string(lines_) + " lines, " + size() + " in " + path_;
 }
 
 }  // namespace emu

@@ -53,7 +53,7 @@ public:
     void close();
     // "trace: 1234 lines, 98.7 KB in FILE".
     std::string summary() const;
-    std::uint64_t bytes() const { return bytes_; }
+    std::string size() const;  // "1.4 MB", "3.2 KB"
 
     void block(std::uint32_t pc, std::uint64_t instructions) override;
     void exception(Exception e, std::uint32_t resume, std::uint32_t handler, std::uint32_t from_cpsr) override;
