@@ -219,7 +219,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
         profile->attach(*k.board);
         observer = profile.get();
     } else if (look == Look::Coverage) {
-        coverage = std::make_unique<CoverageRecorder>(*k.image, lines);
+        coverage = std::make_unique<CoverageRecorder>(lines);
         coverage->attach(*k.board);
         observer = coverage.get();
     }

@@ -254,7 +254,7 @@ public:
         setup_.image = read_elf(dir + "/kiosk.elf");
         setup_.media = read_manifest(dir + "/manifest.txt");
         board_ = load_board(setup_);
-        coverage_ = SuiteCoverage::from_environment(dir + "/kiosk.elf", setup_.image, "kiosk_soak");
+        coverage_ = SuiteCoverage::from_environment(dir + "/kiosk.elf", "kiosk_soak");
         // A date of 2000..2098, so that a day of running never wraps the century.
         std::uniform_int_distribution<int> year(2000, 2098), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59);
         char start[32];

@@ -175,7 +175,7 @@ std::string CoverageData::summary() const {
     return out.str();
 }
 
-CoverageRecorder::CoverageRecorder(const ElfImage& image, const DebugLines& lines) : image_(image), lines_(lines) {}
+CoverageRecorder::CoverageRecorder(const DebugLines& lines) : lines_(lines) {}
 
 void CoverageRecorder::attach(Board& board) {
     detach();
@@ -232,20 +232,21 @@ CoverageData CoverageRecorder::data() const {
         std::uint64_t& hits = data.files[lines_.files()[r.source.file]].lines[r.source.line];
         for (std::uint32_t a = r.address & ~3u; a < r.end; a += 4) hits = std::max(hits, runs_at(a));
     }
-    for (const ElfFunction& f : image_.functions()) {
-        const auto source = lines_.at(f.address);
-        if (!source || !ours[source->file]) continue;
-        CoverageData::Function& function = data.files[lines_.files()[source->file]].functions[f.name];
-        function.line = source->line;
-        function.hits = runs_at(f.address);
+    // A function is where it is declared, and has run as often as the first instruction of its
+    // out-of-line copy and of each copy inlined into a caller ran.
+    for (const DebugLines::Function& f : lines_.functions()) {
+        if (!ours[f.declared.file]) continue;
+        CoverageData::Function& function = data.files[lines_.files()[f.declared.file]].functions[f.name];
+        function.line = f.declared.line;
+        if (f.address) function.hits += runs_at(*f.address);
+        for (std::uint32_t entry : f.inlined) function.hits += runs_at(entry);
     }
     data.registers = registers_;
     add_by_name(live_, data.registers);
     return data;
 }
 
-std::unique_ptr<SuiteCoverage> SuiteCoverage::from_environment(const std::string& image_path, const ElfImage& image,
-                                                               const std::string& name) {
+std::unique_ptr<SuiteCoverage> SuiteCoverage::from_environment(const std::string& image_path, const std::string& name) {
     const char* dir = std::getenv("S3CEV40_COVERAGE_DIR");
     if (!dir || !*dir) return nullptr;
     static const std::string read_from = image_path;
@@ -255,11 +256,10 @@ std::unique_ptr<SuiteCoverage> SuiteCoverage::from_environment(const std::string
     for (char& c : file)
         if (c == '/' || c == ' ') c = '_';
     file = std::string(dir) + "/" + file + "-" + std::to_string(getpid()) + ".info";
-    return std::make_unique<SuiteCoverage>(std::move(file), image, lines);
+    return std::make_unique<SuiteCoverage>(std::move(file), lines);
 }
 
-SuiteCoverage::SuiteCoverage(std::string file, const ElfImage& image, const DebugLines& lines)
-    : file_(std::move(file)), image_(image), recorder_(image_, lines) {}
+SuiteCoverage::SuiteCoverage(std::string file, const DebugLines& lines) : file_(std::move(file)), recorder_(lines) {}
 
 SuiteCoverage::~SuiteCoverage() {
     detach();

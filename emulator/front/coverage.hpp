@@ -23,7 +23,7 @@ namespace emu {
 struct CoverageData {
     struct Function {
         unsigned line = 0;
-        std::uint64_t hits = 0;  // entries: runs of its first instruction
+        std::uint64_t hits = 0;  // entries: runs of the first instruction of each of its copies
     };
     struct File {
         std::map<unsigned, std::uint64_t> lines;     // every line with code, and how often it ran
@@ -47,7 +47,7 @@ struct CoverageData {
 
 class CoverageRecorder final : public RunObserver {
 public:
-    CoverageRecorder(const ElfImage& image, const DebugLines& lines);
+    explicit CoverageRecorder(const DebugLines& lines);
 
     // Records `board` (a reset hands over the fresh one; the counts go on).
     void attach(Board& board);
@@ -62,7 +62,6 @@ public:
 private:
     void keep_registers();
 
-    const ElfImage& image_;
     const DebugLines& lines_;
     Board* board_ = nullptr;
     // Runs of each block, by its start and length in instructions.
@@ -79,11 +78,10 @@ private:
 // NAME-PID.info (and .registers) when it goes; without, nothing is recorded.
 class SuiteCoverage {
 public:
-    // nullptr unless S3CEV40_COVERAGE_DIR is set. `image_path` is the ELF file `image` was read
-    // from (its line information is read once per process).
-    static std::unique_ptr<SuiteCoverage> from_environment(const std::string& image_path, const ElfImage& image,
-                                                           const std::string& name);
-    SuiteCoverage(std::string file, const ElfImage& image, const DebugLines& lines);
+    // nullptr unless S3CEV40_COVERAGE_DIR is set. `image_path` is the ELF file the boards run
+    // (its line information is read once per process).
+    static std::unique_ptr<SuiteCoverage> from_environment(const std::string& image_path, const std::string& name);
+    SuiteCoverage(std::string file, const DebugLines& lines);
     ~SuiteCoverage();
     SuiteCoverage(const SuiteCoverage&) = delete;
     SuiteCoverage& operator=(const SuiteCoverage&) = delete;
@@ -94,7 +92,6 @@ public:
 
 private:
     std::string file_;
-    ElfImage image_;
     CoverageRecorder recorder_;
     Board* board_ = nullptr;
 };

@@ -26,6 +26,37 @@ struct DwarfHandle {
     ~DwarfHandle() { if (dwarf) dwarf_end(dwarf); }
 };
 
+std::string die_string(Dwarf_Die* die, unsigned name) {
+    Dwarf_Attribute attribute;
+    const char* text = dwarf_formstring(dwarf_attr_integrate(die, name, &attribute));
+    return text ? text : "";
+}
+
+// The DIE a function's copies share: the abstract instance the inlined and out-of-line copies
+// point to, or the function's own DIE where it has none (it was never inlined).
+Dwarf_Off function_key(Dwarf_Die* die) {
+    Dwarf_Attribute attribute;
+    Dwarf_Die origin;
+    if (dwarf_attr(die, DW_AT_abstract_origin, &attribute) && dwarf_formref_die(&attribute, &origin))
+        return dwarf_dieoffset(&origin);
+    return dwarf_dieoffset(die);
+}
+
+// Calls found(die, key, entry, inlined) for every function with code under `parent`, however
+// deeply nested (inlined into inlined copies, local classes).
+template <typename Found>
+void each_function_copy(Dwarf_Die* parent, Found&& found) {
+    Dwarf_Die child;
+    if (dwarf_child(parent, &child) != 0) return;
+    do {
+        const int tag = dwarf_tag(&child);
+        Dwarf_Addr entry = 0;
+        if ((tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine) && dwarf_entrypc(&child, &entry) == 0)
+            found(&child, function_key(&child), static_cast<std::uint32_t>(entry), tag == DW_TAG_inlined_subroutine);
+        each_function_copy(&child, found);
+    } while (dwarf_siblingof(&child, &child) == 0);
+}
+
 }  // namespace
 
 DebugLines DebugLines::read(const std::string& path) {
@@ -36,6 +67,13 @@ DebugLines DebugLines::read(const std::string& path) {
     if (!handle.dwarf) return lines;  // no DWARF at all
 
     std::map<std::string, std::uint32_t> file_index;
+    const auto index_of = [&](const std::filesystem::path& path) {
+        const std::string normal = path.lexically_normal().string();
+        auto [it, added] = file_index.emplace(normal, static_cast<std::uint32_t>(lines.files_.size()));
+        if (added) lines.files_.push_back(normal);
+        return it->second;
+    };
+    std::map<Dwarf_Off, std::size_t> function_of;  // function_key -> functions_
     Dwarf_Off offset = 0, next = 0;
     std::size_t header_size = 0;
     while (dwarf_nextcu(handle.dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr) == 0) {
@@ -43,13 +81,13 @@ DebugLines DebugLines::read(const std::string& path) {
         Dwarf_Lines* table = nullptr;
         std::size_t count = 0;
         const bool has_unit = dwarf_offdie(handle.dwarf, offset + header_size, &unit) != nullptr;
-        if (has_unit && dwarf_diename(&unit)) {
-            std::filesystem::path name = dwarf_diename(&unit);
-            Dwarf_Attribute attribute;
-            const char* directory = dwarf_formstring(dwarf_attr(&unit, DW_AT_comp_dir, &attribute));
-            if (name.is_relative() && directory) name = std::filesystem::path(directory) / name;
-            lines.units_.push_back(name.lexically_normal().string());
-        }
+        const std::string directory = has_unit ? die_string(&unit, DW_AT_comp_dir) : "";
+        // A path the unit gives relative to the folder it was compiled in.
+        const auto in_unit = [&](const char* path) {
+            std::filesystem::path p = path;
+            return p.is_relative() && !directory.empty() ? std::filesystem::path(directory) / p : p;
+        };
+        if (has_unit && dwarf_diename(&unit)) lines.units_.push_back(in_unit(dwarf_diename(&unit)).lexically_normal().string());
         if (has_unit && dwarf_getsrclines(&unit, &table, &count) == 0) {
             // Each row holds from its address to the next row's; a row that ends a sequence
             // holds nothing.
@@ -65,13 +103,28 @@ DebugLines DebugLines::read(const std::string& path) {
                     continue;
                 const char* name = dwarf_linesrc(row, nullptr, nullptr);
                 if (!name) continue;
-                const std::string normal = std::filesystem::path(name).lexically_normal().string();
-                auto [it, added] = file_index.emplace(normal, static_cast<std::uint32_t>(lines.files_.size()));
-                if (added) lines.files_.push_back(normal);
                 lines.ranges_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(end),
-                                         {it->second, static_cast<std::uint32_t>(number)}});
+                                         {index_of(name), static_cast<std::uint32_t>(number)}});
             }
         }
+        if (has_unit)
+            each_function_copy(&unit, [&](Dwarf_Die* die, Dwarf_Off key, std::uint32_t entry, bool inlined) {
+                auto [it, added] = function_of.emplace(key, lines.functions_.size());
+                if (added) {
+                    int line = 0;
+                    const char* file = dwarf_decl_file(die);
+                    std::string name = die_string(die, DW_AT_linkage_name);
+                    if (name.empty()) name = die_string(die, DW_AT_name);
+                    if (!file || dwarf_decl_line(die, &line) != 0 || line <= 0 || name.empty()) {
+                        function_of.erase(it);
+                        return;
+                    }
+                    lines.functions_.push_back({name, {index_of(in_unit(file)), static_cast<std::uint32_t>(line)}, std::nullopt, {}});
+                }
+                Function& f = lines.functions_[it->second];
+                if (inlined) f.inlined.push_back(entry);
+                else f.address = entry;
+            });
         offset = next;
     }
     std::sort(lines.ranges_.begin(), lines.ranges_.end(), [](const Range& a, const Range& b) { return a.address < b.address; });

@@ -1,5 +1,6 @@
 // The image's DWARF line information (.debug_line): which source line each instruction address
-// was compiled from, read with elfutils' libdw, for the profile and coverage of the firmware.
+// was compiled from, and where each function is declared and was inlined (.debug_info), read
+// with elfutils' libdw, for the profile and coverage of the firmware.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +37,22 @@ public:
     std::string source_root() const;
     bool empty() const { return ranges_.empty(); }
 
+    // A function of the sources: its declaration, its out-of-line copy if the image has one, and
+    // the entry of every copy the compiler inlined into a caller. A function whose every call
+    // was inlined still ran when one of those did.
+    struct Function {
+        std::string name;   // the linkage name where it has one (the symbol's), else the source's
+        SourceLine declared;
+        std::optional<std::uint32_t> address;  // the out-of-line copy's first instruction
+        std::vector<std::uint32_t> inlined;    // the first instruction of each inlined copy
+    };
+    const std::vector<Function>& functions() const { return functions_; }
+
 private:
     std::vector<Range> ranges_;
     std::vector<std::string> files_;
     std::vector<std::string> units_;
+    std::vector<Function> functions_;
 };
 
 // A symbol's name as the source spells it ("esVocal(unsigned char)" for "_ZL7esVocalh"); the

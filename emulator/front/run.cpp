@@ -208,7 +208,7 @@ private:
             observers_.add(profile_.get());
         }
         if (!o_.coverage.empty()) {
-            coverage_ = std::make_unique<CoverageRecorder>(setup_.image, debug_lines_);
+            coverage_ = std::make_unique<CoverageRecorder>(debug_lines_);
             observers_.add(coverage_.get());
         }
         attach_observers();

@@ -200,7 +200,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
 TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersItWrites) {
     start(false);
     const emu::DebugLines lines = emu::DebugLines::read(image_dir() + "/kiosk.elf");
-    emu::CoverageRecorder recorder(*image, lines);
+    emu::CoverageRecorder recorder(lines);
     recorder.attach(*board);
     board->observe(&recorder);
     call("sys_init");
@@ -229,7 +229,12 @@ TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersIt
         EXPECT_EQ(file.lines.at(n) != 0, c.ran) << c.text;
     }
     EXPECT_EQ(file.functions.at("sys_init").hits, 1u);
+    EXPECT_EQ(file.functions.at("sys_init").line, line_of("extern \"C\" void sys_init(void) {"));
     EXPECT_EQ(file.functions.at("getmem").hits, 0u);
+    // port_init has no copy of its own: the compiler inlined it into sys_init, where it ran.
+    ASSERT_TRUE(file.functions.count("port_init")) << "a function inlined everywhere is left out";
+    EXPECT_EQ(file.functions.at("port_init").hits, 1u);
+    EXPECT_EQ(file.functions.at("port_init").line, line_of("static void port_init(void) {"));
     EXPECT_FALSE(data.files.count("/usr/lib/gcc")) << "only the image's own sources are covered";
     for (const auto& [path, f] : data.files) EXPECT_EQ(path.find(KIOSK_FIRMWARE_DIR), 0u) << path;
 

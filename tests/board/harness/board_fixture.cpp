@@ -34,7 +34,7 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
     if (!coverage_) {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        coverage_ = emu::SuiteCoverage::from_environment(image_dir() + "/kiosk.elf", *image,
+        coverage_ = emu::SuiteCoverage::from_environment(image_dir() + "/kiosk.elf",
                                                          std::string(test->test_suite_name()) + "." + test->name());
     }
     if (coverage_) coverage_->attach(*board);
