@@ -64,20 +64,22 @@ void Profile::charge(std::uint32_t function, std::uint64_t instructions) {
     functions_[function].self.cycles += cycles;
     now_.instructions += instructions;
     now_.cycles += cycles;
+    contexts_.back().own.instructions += instructions;
+    contexts_.back().own.cycles += cycles;
     instructions_ += instructions;
 }
 
 void Profile::open_call(Context& c, std::uint32_t callee, std::uint32_t return_address) {
     ++calls_[{c.previous_function, c.previous_last, callee}].count;
-    c.frames.push_back({callee, c.previous_function, c.previous_last, return_address, now_});
+    c.frames.push_back({callee, c.previous_function, c.previous_last, return_address, c.own});
 }
 
 void Profile::close_calls(Context& c, std::size_t from) {
     while (c.frames.size() > from) {
         const Frame& f = c.frames.back();
         Call& call = calls_[{f.caller, f.call_site, f.function}];
-        call.inclusive.instructions += now_.instructions - f.at_entry.instructions;
-        call.inclusive.cycles += now_.cycles - f.at_entry.cycles;
+        call.inclusive.instructions += c.own.instructions - f.at_entry.instructions;
+        call.inclusive.cycles += c.own.cycles - f.at_entry.cycles;
         c.frames.pop_back();
     }
 }

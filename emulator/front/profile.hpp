@@ -13,7 +13,8 @@
 //    MOV PC, LR, LDM with PC or a pop all get there), which also closes every call opened above
 //    it;
 //  - an exception entry starts a root of its own (the handler is nobody's callee), ended when
-//    the code it interrupted resumes, in the mode it was in.
+//    the code it interrupted resumes, in the mode it was in; what the handler ran counts in no
+//    inclusive cost of the calls it interrupted.
 // An instruction's cost goes to the function whose symbol holds its address; iterations of a
 // polling loop the idle skip accounted without running go to the loop's function, so the total
 // equals the run's instructions. Calls still open when the run ends count with their cost so far.
@@ -60,6 +61,9 @@ private:
     // One root: the main flow, or a handler that interrupted it.
     struct Context {
         std::vector<Frame> frames;
+        // What ran in this context, not in the handlers that interrupted it: a call's inclusive
+        // cost is its callees', not that of the ticks that came while it ran.
+        Cost own;
         bool exception = false;
         std::uint32_t resume = 0, mode = 0;
         bool has_previous = false;     // of a block run in this context

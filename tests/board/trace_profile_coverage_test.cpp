@@ -153,6 +153,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     std::string function;
     std::set<std::pair<std::string, std::string>> calls;
     std::map<std::pair<std::string, std::string>, std::uint64_t> call_counts;
+    std::map<std::string, std::uint64_t> own, called_inclusive, calling_inclusive;  // by function
     bool after_calls = false;
     const std::regex named(R"(^c?fn=\((\d+)\)(?: (.*))?$)"), cost(R"(^(\d+) (\d+) (\d+)$)"), count(R"(^calls=(\d+) )");
     std::string callee;
@@ -169,9 +170,12 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
             if (after_calls) {
                 calls.insert({function, callee});
                 call_counts[{function, callee}] += pending_count;
+                called_inclusive[callee] += std::stoull(m[2]);
+                calling_inclusive[function] += std::stoull(m[2]);
                 after_calls = false;
             } else {
                 self += std::stoull(m[2]);
+                own[function] += std::stoull(m[2]);
             }
         } else if (line.rfind("totals: ", 0) == 0) {
             totals = std::stoull(line.substr(8));
@@ -182,6 +186,11 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     EXPECT_EQ(call_counts[std::make_pair(std::string("main"), std::string("sys_init"))], 1u);
     EXPECT_TRUE(calls.count(std::make_pair(std::string("iis_playwawFile"), std::string("iis_play"))));
     for (const auto& [caller, called] : calls) EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler";
+    // What a call cost is what its function and its callees ran: not the ticks that came while it
+    // ran (iis_play, the longest, is interrupted by every tick of the speech).
+    ASSERT_GT(own["isr_tick"], 0u);
+    for (const auto& [name, inclusive] : called_inclusive)
+        if (name.rfind("0x", 0) != 0) EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name;
     EXPECT_EQ(profile.instructions(), board->cpu.instructions());
 
     if (std::system("command -v callgrind_annotate > /dev/null") != 0) GTEST_SKIP() << "callgrind_annotate is missing (valgrind)";
