@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,14 +67,15 @@ public:
     Time now() const { return scheduler.now(); }
 
     // Each source's services: the instructions spent in its handlers, from IRQ entry to return,
-    // and for every service the processor cycles of its handler and the latency, in mclk cycles,
-    // from the request (the pending bit set) to the handler's first instruction.
+    // and how many services took each number of processor cycles in the handler and of mclk
+    // cycles of latency, from the request (the pending bit set) to the handler's first
+    // instruction: counts by value stay as small as the values are few, however long the run.
     struct IrqRecord {
         std::uint64_t count = 0;
         std::uint64_t max_instructions = 0;
         std::uint64_t total_instructions = 0;
-        std::vector<std::uint64_t> handler_cycles;
-        std::vector<std::uint64_t> latency_cycles;
+        std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
+        std::map<std::uint64_t, std::uint64_t> latency_cycles;
     };
     const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
     // The source whose handler runs now, or -1.

@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace emu {
-namespace {
 
-// Minimum, median, 99th percentile and maximum, each a value that occurred (nearest rank).
-nlohmann::json distribution(std::vector<std::uint64_t> values) {
-    if (values.empty()) return nullptr;
-    std::sort(values.begin(), values.end());
+nlohmann::json distribution(const std::map<std::uint64_t, std::uint64_t>& counts) {
+    std::uint64_t total = 0;
+    for (const auto& [value, n] : counts) total += n;
+    if (!total) return nullptr;
     const auto rank = [&](double p) {
-        const auto r = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-        return values[std::clamp<std::size_t>(r, 1, values.size()) - 1];
+        const auto r = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(p * static_cast<double>(total))), 1, total);
+        std::uint64_t seen = 0;
+        for (const auto& [value, n] : counts)
+            if ((seen += n) >= r) return value;
+        return counts.rbegin()->first;
     };
-    return {{"min", values.front()}, {"median", rank(0.5)}, {"p99", rank(0.99)}, {"max", values.back()}};
+    return {{"min", counts.begin()->first}, {"median", rank(0.5)}, {"p99", rank(0.99)}, {"max", counts.rbegin()->first}};
 }
-
-}  // namespace
 
 nlohmann::json board_stats(const Board& board) {
     nlohmann::json s;

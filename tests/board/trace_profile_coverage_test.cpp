@@ -279,4 +279,25 @@ TEST_F(TraceProfileCoverageTest, TheTicksTimingIsInTheStatistics) {
     EXPECT_LT(tick["latency_cycles"]["max"].get<std::uint64_t>(), 4u * 64);
 }
 
+TEST(IrqDistribution, EachFigureIsAValueThatOccurredByNearestRank) {
+    const struct {
+        std::map<std::uint64_t, std::uint64_t> counts;
+        std::uint64_t min, median, p99, max;
+    } cases[] = {
+        {{{7, 1}}, 7, 7, 7, 7},
+        {{{10, 1}, {20, 1}}, 10, 10, 20, 20},              // the median of two is the lower
+        {{{10, 99}, {1000, 1}}, 10, 10, 10, 1000},         // one slow service in 100 is past the 99th
+        {{{10, 98}, {1000, 2}}, 10, 10, 1000, 1000},
+        {{{3, 1}, {10, 50}, {500, 1}}, 3, 10, 500, 500},  // under 100 services the 99th is the slowest
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json d = emu::distribution(c.counts);
+        EXPECT_EQ(d["min"], c.min) << d.dump();
+        EXPECT_EQ(d["median"], c.median) << d.dump();
+        EXPECT_EQ(d["p99"], c.p99) << d.dump();
+        EXPECT_EQ(d["max"], c.max) << d.dump();
+    }
+    EXPECT_TRUE(emu::distribution({}).is_null());
+}
+
 }  // namespace
