@@ -7,6 +7,7 @@
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "hook.hpp"
+#include "run_observer.hpp"
 #include "scheduler.hpp"
 
 #include <array>
@@ -38,8 +39,6 @@ inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
 enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Spsr = 16 };
 
 struct MmioWindow;
-
-enum class Exception { Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq };
 
 enum class StopReason {
     TimeReached,   // virtual time got to the requested point
@@ -153,6 +152,9 @@ public:
     // that made it, found on this rare path (see core/arm_access), or the block's start.
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
+    // Tools that look inside the run (trace, profile, coverage); nullptr for none.
+    void set_observer(RunObserver* observer);
+
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
     const std::string& bus_error() const { return bus_error_; }
@@ -160,6 +162,7 @@ public:
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
+    static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -229,6 +232,8 @@ private:
     std::array<std::uint32_t, 16> snapshot_{};
     std::unordered_map<std::uint32_t, bool> store_free_;
     std::uint64_t skipped_instructions_ = 0;
+    RunObserver* observer_ = nullptr;
+    std::size_t observer_hook_ = 0;
 };
 
 }  // namespace emu

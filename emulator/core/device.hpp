@@ -55,6 +55,13 @@ public:
     // std::out_of_range for a name the device does not have.
     std::uint32_t offset_of(std::string_view name) const;
 
+    // The register that holds the byte at `offset` (its index in the table, the element, and
+    // the byte's place in it), for traces and coverage; nullopt where none does.
+    struct RegisterAt {
+        unsigned index, element, byte;
+    };
+    std::optional<RegisterAt> register_at(std::uint32_t offset) const;
+
 protected:
     // The value the table keeps for a Storage::Table register.
     std::uint32_t value(unsigned index, unsigned element = 0) const { return values_[first_value_[index] + element]; }
