@@ -48,6 +48,19 @@ void Board::wire() {
     cpu.map_devices({fw::SEGS, segments.span()});
     cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
 
+    // The clock gates of CLKCON: each block runs only while its bit is set.
+    const std::pair<unsigned, Device*> gates[] = {
+        {3, &timers}, {4, &zdma},  {5, &sio},  {6, &lcd},  {7, &bdma},  {8, &uart0},
+        {9, &uart1},  {10, &ports}, {11, &rtc}, {12, &adc}, {13, &iic}, {14, &iis},
+    };
+    for (auto [bit, device] : gates) {
+        device->set_clock_gate(ClockPower::gate_name(bit));
+        device->set_clock(clock.clock_on(bit));
+    }
+    clock.gates_changed.connect([gated = std::vector(std::begin(gates), std::end(gates))](std::uint32_t clkcon) {
+        for (auto [bit, device] : gated) device->set_clock((clkcon >> bit) & 1u);
+    });
+
     // The clock tree: the processor, the timers and the IIS interface count in mclk.
     clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });

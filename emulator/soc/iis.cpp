@@ -122,7 +122,7 @@ void IisInterface::update_line() {
         }
         if (iiscon_ & kConIdleCommands) warn_once("IISCON's channel idle commands (bits 2 and 3) are not modelled");
     }
-    l.running = enabled && valid;
+    l.running = enabled && valid && clock_running();
     if (l.running) sampling_rate_ = l.sampling_rate;
 
     const Time period = l.frame_period;

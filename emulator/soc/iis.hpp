@@ -98,6 +98,8 @@ protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     // IISFCON's counts hold until the next frame that moves a FIFO.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+    // Gated, the interface clocks nothing out: the frames so far left while it ran.
+    void clock_switched() override { clock_changed(); }
 
 private:
     static unsigned prescaler_divisor(unsigned value);
