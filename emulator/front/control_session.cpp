@@ -262,7 +262,7 @@ nlohmann::json ControlSession::execute(const std::string& command, const nlohman
     if (command == "query-stats") return stats_();
     if (command == "query-screen") {
         nlohmann::json runs = nlohmann::json::array();
-        for (const TextRun& run : ScreenFont::of(board).read_screen(board.lcd.picture()))
+        for (const TextRun& run : ScreenFont::of(board).read_screen(board.panel()))
             runs.push_back({{"x", run.place.x}, {"y", run.place.y}, {"double", run.place.scale == 2},
                             {"text", screen_text_utf8(run.text)}});
         return {{"text", runs}};
@@ -280,7 +280,7 @@ nlohmann::json ControlSession::execute(const std::string& command, const nlohman
     }
     if (command == "screenshot") {
         if (arguments.contains("file")) return run_script_command(command, arguments, reply);
-        return {{"png", base64(png_bytes(board.lcd.picture()))}};
+        return {{"png", base64(png_bytes(board.panel()))}};
     }
     reply.quit = true;  // quit
     return nlohmann::json::object();

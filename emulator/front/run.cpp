@@ -384,7 +384,7 @@ private:
                 out << UnitRecorder::lines(units_->units());
                 if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
-        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->panel(), o_.screenshot); });
         return ok;
     }
 

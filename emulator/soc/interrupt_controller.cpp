@@ -83,10 +83,10 @@ std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool)
 
 void InterruptController::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == I_ISPC) {  // ends the request and its service of each bit written 1
-        pending_ &= ~value;
+        pending_ = (pending_ & ~value) | held_;
         in_service_ &= ~value;
     } else if (index == F_ISPC) {
-        pending_ &= ~(value & this->value(INTMOD));
+        pending_ = (pending_ & ~(value & this->value(INTMOD))) | held_;
     } else if ((index == I_PSLV || index == I_PMST) && !warned_priority_ &&
                (this->value(I_PSLV) != 0x1B1B1B1B || (this->value(I_PMST) & 0xFFF) != 0xF1B)) {
         warned_priority_ = true;
@@ -98,6 +98,14 @@ void InterruptController::write_register(unsigned index, unsigned, std::uint32_t
 void InterruptController::raise(unsigned source) {
     if (source >= kSources) return;
     pending_ |= 1u << source;
+    update();
+}
+
+void InterruptController::hold(unsigned source, bool held) {
+    if (source >= kSources) return;
+    const std::uint32_t bit = 1u << source;
+    held_ = held ? held_ | bit : held_ & ~bit;
+    if (held) pending_ |= bit;
     update();
 }
 

@@ -25,6 +25,8 @@ public:
 
     // A source asks for service: its pending bit is latched until I_ISPC clears it.
     void raise(unsigned source);
+    // A level-triggered request: while held, the pending bit comes back after every clear.
+    void hold(unsigned source, bool held);
 
     // At IRQ entry: the source being served (marked in service), or -1 in non-vectored mode,
     // where the boot program goes through the IRQ exception slot.
@@ -46,6 +48,7 @@ protected:
 private:
     void update();
     std::uint32_t pending_ = 0;
+    std::uint32_t held_ = 0;
     std::uint32_t in_service_ = 0;
     bool irq_ = false;
     bool warned_priority_ = false;

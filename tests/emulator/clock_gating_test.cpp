@@ -23,6 +23,7 @@ protected:
     ClockGatingTest() {
         board.diagnostics.sink = [this](const std::string& line) { lines.push_back(line); };
         write(PLLCON, 0x38021);  // 64 MHz
+        write(PCONE, 0x28);      // PE1 TxD0, PE2 RxD0
     }
     void write(std::uint32_t address, std::uint32_t value) { board.bus.write(address, value, 4); }
     std::uint32_t read(std::uint32_t address) { return board.bus.read(address, 4); }
@@ -30,7 +31,7 @@ protected:
         const std::uint32_t clkcon = read(CLKCON);
         write(CLKCON, on ? clkcon | 1u << bit : clkcon & ~(1u << bit));
     }
-    void run_for(Time d) { board.run_for(d); }
+    void run_for(Time d) { board.scheduler.run_until(board.now() + d); }  // the devices alone, no program
 
     Board board;
     std::vector<std::string> lines;
