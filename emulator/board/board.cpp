@@ -119,6 +119,10 @@ void Board::wire() {
         cpu.set_irq_line(high);
         if (high) clock.wake();
     });
+    intc.fiq_changed.connect([this](bool high) {
+        cpu.set_fiq_line(high);
+        if (high) clock.wake();
+    });
 
     // The IIS interface's DMA requests go to the bridge DMA.
     iis.dma_request.connect([this] { bdma.service(); });
@@ -152,7 +156,8 @@ void Board::wire() {
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 
     // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
-    // exception slot in non-vectored mode), an exception through its own slot.
+    // exception slot in non-vectored mode), an exception through its own slot (an FIQ, vectored
+    // or not, through the FIQ slot).
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
         std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);

@@ -1,6 +1,10 @@
 // Interrupt controller: a pending latch per source, the mask and mode registers, and the
 // vectored dispatch that picks the source the boot program's vector jumps through.
 //
+// A source set to FIQ in INTMOD raises the FIQ output instead (while INTCON enables the FIQ
+// line): FIQ has no vectors of its own, the boot program goes through the FIQ slot, and
+// F_ISPC ends the request. A request for a disabled FIQ line waits in INTPND, and is reported.
+//
 // Priorities are modelled in their default fixed order (I_PMST 0x1F1B, I_PSLV 0x1B1B1B1B):
 // group A (EINT0..EINT3) first down to the timers and UARTs, which makes the higher source
 // number the higher priority. Other priority settings are reported, not modelled; so are the
@@ -38,8 +42,9 @@ public:
     // The manual's name of source n ("TIMER0"), from the pending register's fields.
     static std::string_view source_name(unsigned source);
 
-    // The IRQ output, to the processor: called whenever it changes.
+    // The IRQ and FIQ outputs, to the processor: called whenever they change.
     Hook<void(bool)> irq_changed{"the interrupt controller's IRQ output"};
+    Hook<void(bool)> fiq_changed{"the interrupt controller's FIQ output"};
 
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
@@ -50,8 +55,8 @@ private:
     std::uint32_t pending_ = 0;
     std::uint32_t held_ = 0;
     std::uint32_t in_service_ = 0;
-    bool irq_ = false;
-    bool warned_priority_ = false;
+    bool irq_ = false, fiq_ = false;
+    bool warned_priority_ = false, warned_fiq_disabled_ = false;
 };
 
 }  // namespace emu

@@ -104,6 +104,33 @@ TEST(InterruptController, PendingMaskAndVectoredPriority) {
     EXPECT_FALSE(line);
 }
 
+TEST(InterruptController, ASourceSetToFiqRaisesTheFiqLineUntilFIspcClearsIt) {
+    Diagnostics d;
+    d.sink = [](const std::string&) {};
+    InterruptController intc(d);
+    bool irq = false, fiq = false;
+    intc.irq_changed.connect([&](bool high) { irq = high; });
+    intc.fiq_changed.connect([&](bool high) { fiq = high; });
+    set(intc, "INTCON", 0);  // vectored, both lines enabled
+    set(intc, "INTMOD", 1u << 13);
+    set(intc, "INTMSK", 0);
+    intc.raise(13);
+    EXPECT_TRUE(fiq);
+    EXPECT_FALSE(irq) << "an FIQ source is no IRQ";
+    EXPECT_EQ(intc.serve(), -1) << "nor is it vectored as one";
+    set(intc, "INTMSK", 1u << 26);
+    EXPECT_FALSE(fiq) << "the global bit masks it too";
+    set(intc, "INTMSK", 0);
+    set(intc, "I_ISPC", 1u << 13);
+    EXPECT_TRUE(fiq) << "I_ISPC ends IRQ requests only";
+    set(intc, "F_ISPC", 1u << 13);
+    EXPECT_FALSE(fiq);
+    intc.raise(13);
+    set(intc, "INTCON", 1);
+    EXPECT_FALSE(fiq) << "INTCON bit 0 disables the line";
+    EXPECT_EQ(d.warnings().size(), 1u) << "and the waiting request is reported";
+}
+
 TEST(IoPorts, DataReadsLatchForOutputsAndPinLevelsOtherwise) {
     Diagnostics d;
     std::vector<std::string> warnings;

@@ -52,7 +52,7 @@ public:  // the checks are named in the cases' table
         const std::uint32_t buffer = kFreeBetweenImages.base;
         std::memset(board.cpu.host_pointer(buffer, 38400), 0xFF, 38400);
         write(LCDCON2, 0x13CEF);
-        write(LCDSADDR1, 0x10000000 | (buffer & 0x0FFFFFFF) >> 1);
+        write(LCDSADDR1, (2u << 27) | (buffer & 0x0FFFFFFF) >> 1);  // MODESEL 2: 16 greys
         write(LCDSADDR2, 0x20000000 | ((buffer + 38400) & 0x3FFFFF) >> 1);
         write(LCDSADDR3, 0x50);
         write(LCDCON1, 0x1C021);
