@@ -294,12 +294,24 @@ private:
         bool paced = o_.realtime || window_ || (!scripted_ && !o_.run_for);
         Pacer pacer(board_->now());
         bool paused = false;
+        if (gdb_) gdb_->can_reset = true;  // between slices, where nothing holds the board
         std::string stopped;  // why the board stopped, while the window still shows it
         int status = 0;
         for (;;) {
             std::string typed = serial_->take_input();
             if (!typed.empty()) board_->uart0.send_to_board(typed);
+            auto restart = [&] {
+                reset();
+                stopped.clear();
+                status = 0;
+                deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                pacer.restart(board_->now());
+            };
             if (gdb_) gdb_->poll();
+            if (gdb_ && gdb_->reset_requested()) {
+                restart();
+                gdb_->reset_done();
+            }
             if (window_) {
                 for (Window::Action action : window_->handle_events(*board_)) {
                     switch (action) {
@@ -308,13 +320,7 @@ private:
                             paused = !paused;
                             pacer.restart(board_->now());
                             break;
-                        case Window::Action::Reset:
-                            reset();
-                            stopped.clear();
-                            status = 0;
-                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
-                            pacer.restart(board_->now());
-                            break;
+                        case Window::Action::Reset: restart(); break;
                         case Window::Action::Screenshot: save_screenshot(); break;
                     }
                 }
@@ -322,6 +328,7 @@ private:
             if (!paused && stopped.empty()) {
                 Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
                 Board::Outcome outcome = board_->run_until(slice);
+                if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
                     outcome == Board::Outcome::Stopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
