@@ -1,6 +1,7 @@
 #include "front/control_session.hpp"
 
 #include "front/panel_png.hpp"
+#include "front/register_view.hpp"
 #include "front/screen_text.hpp"
 #include "front/serial_charset.hpp"
 
@@ -65,6 +66,7 @@ const std::vector<CommandForm>& socket_commands() {
         {"query-serial", {{"since", Form::Value, false}}},
         {"query-units", {{"since", Form::Value, false}}},
         {"screenshot", {{"file", Form::Value, false}}},
+        {"register", {{"name", Form::Value, true}}},
         {"quit", {}},
     };
     return forms;
@@ -277,6 +279,16 @@ nlohmann::json ControlSession::execute(const std::string& command, const nlohman
         const std::size_t since = std::min(since_of(arguments), units.size());
         return {{"units", UnitRecorder::json({units.begin() + static_cast<std::ptrdiff_t>(since), units.end()})},
                 {"mark", units.size()}};
+    }
+    if (command == "register") {  // read without its effects, as the debugger's `monitor reg`
+        const std::string name = value_word(arguments["name"], "name");
+        const std::optional<RegisterView> view = find_register(board, name);
+        if (!view)
+            throw bad_arguments("the board has no register '" + name + "': names are the manual's (IISCON, ULCON0, PDATG)");
+        nlohmann::json fields = nlohmann::json::object();
+        for (const FieldView& f : view->fields) fields[std::string(f.name)] = f.value;
+        return {{"name", view->name}, {"block", view->block}, {"address", view->address},
+                {"value", view->value ? nlohmann::json(*view->value) : nlohmann::json(nullptr)}, {"fields", fields}};
     }
     if (command == "screenshot") {
         if (arguments.contains("file")) return run_script_command(command, arguments, reply);
