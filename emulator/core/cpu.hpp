@@ -65,6 +65,13 @@ public:
     void map_devices(const AddressRange& window);
 
     // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
+    // The default 4 stands for the kiosk's case: code and data in the 16-bit SDRAM of bank 6,
+    // the cache off (SYSCFG 0), so each 32-bit ARM fetch is two half-word bus accesses on the
+    // processor's one bus, plus the pipeline refills after branches and the loads' and stores'
+    // own accesses, averaged. Left out: what varies between instructions (LDM/STM length,
+    // multiplies, taken branches), SDRAM row misses and refresh, the banks' wait states, the
+    // LCD and bridge DMA taking the bus, and faster Thumb fetches or internal SRAM. The
+    // narration bench prints how many cycles per instruction the firmware could afford.
     void set_cpi(unsigned cpi);
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
