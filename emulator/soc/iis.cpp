@@ -35,7 +35,7 @@ constexpr Field kIisfconFields[] = {
 constexpr Field kIisfifFields[] = {{"SAMPLE", 0, 16}};
 
 constexpr Register kRegisters[] = {
-    {.name = "IISCON", .offset = 0x00, .description = "Control", .writable = 0x3F, .read_only = 0x1C0,
+    {.name = "IISCON", .offset = 0x00, .description = "Control", .reset = 0x80, .writable = 0x3F, .read_only = 0x1C0,
      .storage = Storage::Model, .live = true, .fields = kIisconFields},
     {.name = "IISMOD", .offset = 0x04, .description = "Mode", .writable = 0x1FF, .storage = Storage::Model,
      .fields = kIismodFields},

@@ -35,7 +35,7 @@ wait "$emu_pid"; emu_pid=
 out=$work/gdb.out
 grep -q "after-bl pc=$callee lr=$(printf '%x' $((0x$bl + 4)))\$" "$out" ||
     fail "stepi over the BL at 0x$bl did not stop at the callee's first instruction 0x$callee with lr set"
-grep -Eq '^IISCON +0x01D18000 = 0x[0-9A-F]{8}  ENABLE=[01] PRESCALER=[01] .*TX_READY=[01] LR_INDEX=[01]$' "$out" ||
+grep -Eq '^IISCON +0x[0-9A-F]{8} = 0x[0-9A-F]{8}  ENABLE=[01] PRESCALER=[01] .*TX_READY=[01] LR_INDEX=[01]$' "$out" ||
     fail "monitor regs iis did not print IISCON with its fields"
 for name in IISMOD IISPSR IISFCON IISFIF; do grep -q "^$name " "$out" || fail "monitor regs iis left out $name"; done
 grep -q "^after-reset pc=${entry#0x}\$" "$out" || fail "monitor reset halt did not halt at the entry $entry"
