@@ -158,6 +158,8 @@ public:
             if (o_.gdb_port) {
                 gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
                 gdb_->interrupted = stop_requested;
+                // Only the run that drives the board in slices can replace it between two.
+                gdb_->can_reset = !scripted_ && !control_;
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -294,7 +296,6 @@ private:
         bool paced = o_.realtime || window_ || (!scripted_ && !o_.run_for);
         Pacer pacer(board_->now());
         bool paused = false;
-        if (gdb_) gdb_->can_reset = true;  // between slices, where nothing holds the board
         std::string stopped;  // why the board stopped, while the window still shows it
         int status = 0;
         for (;;) {

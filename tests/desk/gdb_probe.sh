@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # gdb-multiarch on the stub as on a JTAG probe: stepi over a BL stops at the callee's first
 # instruction with the link register set, `monitor regs iis` prints the IIS block's registers
-# by name with their fields, and `monitor reset halt` gives a fresh board halted at the entry.
+# by name with their fields, and `monitor reset halt` gives a fresh board halted at the entry,
+# both as soon as gdb connects and later in the session.
 # Usage: gdb_probe.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
@@ -25,7 +26,7 @@ for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1
 port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
 [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
 
-timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" \
+timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "monitor reset halt" \
     -ex "break *0x$bl" -ex "continue" -ex "delete" \
     -ex "stepi" -ex "printf \"after-bl pc=%x lr=%x\\n\", \$pc, \$lr" \
     -ex "stepi 20" -ex "monitor regs iis" -ex "monitor reset halt" -ex "maintenance flush register-cache" \
@@ -39,4 +40,6 @@ grep -Eq '^IISCON +0x[0-9A-F]{8} = 0x[0-9A-F]{8}  ENABLE=[01] PRESCALER=[01] .*T
     fail "monitor regs iis did not print IISCON with its fields"
 for name in IISMOD IISPSR IISFCON IISFIF; do grep -q "^$name " "$out" || fail "monitor regs iis left out $name"; done
 grep -q "^after-reset pc=${entry#0x}\$" "$out" || fail "monitor reset halt did not halt at the entry $entry"
+[ "$(grep -c "^reset: the processor halts at the image's entry" "$out")" = 2 ] ||
+    fail "monitor reset halt was not answered both before the first run and during the session"
 echo "PASS: stepi over BL at 0x$bl, monitor regs iis, monitor reset halt"
