@@ -122,8 +122,13 @@ public:
     // Every block on the bus, in address order, the on-chip ones first.
     std::vector<Device*> devices() const;
 
+    // What the panel shows: the LCD controller's scan, while port D carries its signals.
+    Picture panel() const;
+
 private:
     void wire();
+    void pins_changed();
+    bool iis_pins_ = false, lcd_pins_ = false;
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
     bool stop_requested_ = false;
