@@ -1,6 +1,7 @@
 #include "core/elf.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace emu {
@@ -13,6 +14,21 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
         if (s.code_or_data && s.size) by_address_.push_back({s.address & ~1u, s.size, s.name});
     }
     std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+}
+
+std::optional<std::vector<std::uint8_t>> ElfImage::memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const {
+    if (segments_.empty()) return std::vector<std::uint8_t>{};
+    std::uint64_t low = UINT64_MAX, high = 0;
+    for (const ElfSegment& s : segments_) {
+        low = std::min<std::uint64_t>(low, s.address);
+        high = std::max<std::uint64_t>(high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
+    }
+    base = static_cast<std::uint32_t>(low);
+    if (high - low > max_bytes) return std::nullopt;
+    std::vector<std::uint8_t> bytes(high - low, 0);
+    for (const ElfSegment& s : segments_)
+        std::copy(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(s.address - low));
+    return bytes;
 }
 
 std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {
