@@ -600,7 +600,7 @@ void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::ui
 
 AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write) const {
     AccessOrigin origin{block_pc_, false, {}, {}};
-    const std::uint8_t* code = host_pointer(block_pc_, block_size_);
+    const std::uint8_t* code = memory_view(block_pc_, block_size_);
     if (!code) return origin;
     const std::array<std::uint32_t, 16> values = registers_and_cpsr(uc_);
     BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
