@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,56 @@ TEST(MemoryController, TheBootPinsShowInBwscon) {
     EXPECT_EQ(q.board.bus.read(fw::BWSCON, 4), 0x2u);
     q.board.bus.write(fw::BWSCON, 0x7, 4);
     EXPECT_EQ(q.board.bus.read(fw::BWSCON, 4) & 0x7, 0x2u);
+}
+
+// A program in the flash that touches SDRAM first: the access is reported with the instruction
+// that made it and why SDRAM does not answer yet, and the run stops there rather than go on with
+// what an uninitialised part returns. Once the controller is set up, the same program runs on.
+TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
+    struct Case {
+        const char* what;
+        std::uint32_t access;  // the instruction at 0x04, with r0 = 0x0C000000 and r1 = 0x55
+        const char* bus_error;
+    };
+    const Case cases[] = {
+        {"a word read", 0xE5902000 /* ldr r2, [r0] */, "bus error: read of SDRAM at 0x0c000000"},
+        {"a byte write", 0xE5C01010 /* strb r1, [r0, #16] */, "bus error: write to SDRAM at 0x0c000010"},
+        {"a jump there", 0xE1A0F000 /* mov pc, r0 */, "bus error: instruction fetch from SDRAM at 0x0c000000"},
+    };
+    for (bool set_up : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (set_up ? ", set up first" : ""));
+            Quiet q;
+            std::vector<std::string> reports;
+            q.board.diagnostics.sink = [&](const std::string& line) { reports.push_back(line); };
+            // 0x00: ldr r0, [pc, #8]; 0x04: the access; 0x08: b . ; 0x10: the word 0x0C000000.
+            const std::vector<std::uint32_t> words = {0xE59F0008, c.access, 0xEAFFFFFE, 0, 0x0C000000};
+            std::vector<std::uint8_t> flash(words.size() * 4);
+            std::memcpy(flash.data(), words.data(), flash.size());
+            q.board.load_flash(flash);
+            q.board.boot();
+            q.board.cpu.set_reg(Reg::R1, 0x55);
+            if (set_up) write_all(q.board, kBootProgram);
+            const Board::Outcome outcome = q.board.run_for(kTicksPerMs);
+            if (set_up) {
+                // The jump lands in SDRAM's power-up garbage, which is no concern here.
+                if (c.access != 0xE1A0F000) {
+                    EXPECT_EQ(outcome, Board::Outcome::TimeReached) << q.board.cpu.bus_error();
+                    EXPECT_EQ(q.board.cpu.pc(), 0x08u);
+                }
+                EXPECT_EQ(q.board.diagnostics.refused_count(Refusal::NotSetUp), 0u);
+                continue;
+            }
+            EXPECT_EQ(outcome, Board::Outcome::BusError);
+            EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error, 0), 0u) << q.board.cpu.bus_error();
+            ASSERT_EQ(q.board.diagnostics.refused_count(Refusal::NotSetUp), 1u);
+            const RefusedAccess& a = q.board.diagnostics.refused_accesses().front();
+            if (c.access != 0xE1A0F000) EXPECT_EQ(a.pc, 0x04u) << "the instruction that made the access";
+            const std::string all = [&] { std::string t; for (auto& r : reports) t += r + "\n"; return t; }();
+            EXPECT_NE(all.find("bank not set up"), std::string::npos) << all;
+            EXPECT_NE(all.find("the SDRAM on bank 6 is not set up: "), std::string::npos) << all;
+        }
+    }
 }
 
 }  // namespace
