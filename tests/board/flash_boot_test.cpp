@@ -24,8 +24,6 @@ TEST_F(FlashBootTest, TheKioskRunsFromMainAsAfterTheDirectStart) {
     const ObservedRun direct = run_kiosk(From::Main);
     const ObservedRun booted = run_kiosk(From::Flash);
     expect_same_run(booted, direct, 64);
-    std::printf("reset to main: %.3f virtual s, %llu instructions\n", static_cast<double>(main_at) / emu::kTicksPerSecond,
-                static_cast<unsigned long long>(instructions_to_main));
 }
 
 TEST_F(FlashBootTest, TheBootProgramReportsEachPieceAndTouchesNothingItShouldNot) {
