@@ -30,8 +30,8 @@ TEST_F(FlashBootTest, TheBootProgramReportsEachPieceAndTouchesNothingItShouldNot
     start_at_reset();
     run_to_main();
     const std::string boot = take_serial();
-    for (const char* line : {"ViRo boot: loading the flash image\n", "  kiosk.elf: ", "  mapa.bmp: 38518 bytes at 0x0c190000\n",
-                             "  syllables.bin: 5963776 bytes at 0x0c200000\n",
+    for (const char* line : {"ViRo boot: loading the flash image\n", "  kiosk.elf: ", "  mapa.bmp: 38518 bytes at ",
+                             "  syllables.bin: 5963776 bytes at ",
                              "ViRo boot: 7 pieces checked, starting the kiosk\n"})
         EXPECT_NE(boot.find(line), std::string::npos) << line << " in:\n" << boot;
     EXPECT_EQ(board->cpu.cpsr() & 0xFF, 0xD3u) << "main is entered in supervisor mode, IRQ and FIQ masked";

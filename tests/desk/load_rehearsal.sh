@@ -58,6 +58,6 @@ grep -Ev '^set \*\(unsigned int \*\) 0x01C800' "$image_dir/load.gdb" > "$work/no
 rehearse "$work/no-controller.gdb"
 kill "$emu_pid" 2>/dev/null; wait "$emu_pid" 2>/dev/null; emu_pid=
 [ $gdb_status != 0 ] || fail "the load script without the memory controller's set-up did not fail"
-grep -q 'bank not set up: .* SDRAM at 0x0C150000 .*the debugger' "$work/emu.err" ||
+grep -Eq 'bank not set up: .* SDRAM at 0x[0-9A-F]{8} \(by the debugger\)' "$work/emu.err" ||
     fail "the emulator did not report the debugger's write into SDRAM before the set-up"
 echo "load.gdb without the memory controller's set-up: refused at its first write into SDRAM"

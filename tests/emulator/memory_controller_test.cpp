@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -153,13 +154,14 @@ TEST(MemoryController, TheBootPinsShowInBwscon) {
 TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
     struct Case {
         const char* what;
-        std::uint32_t access;  // the instruction at 0x04, with r0 = 0x0C000000 and r1 = 0x55
+        std::uint32_t access;  // the instruction at 0x04, with r0 = SDRAM's first address and r1 = 0x55
         const char* bus_error;
+        std::uint32_t offset;  // of the address it names, in SDRAM
     };
     const Case cases[] = {
-        {"a word read", 0xE5902000 /* ldr r2, [r0] */, "bus error: read of SDRAM at 0x0c000000"},
-        {"a byte write", 0xE5C01010 /* strb r1, [r0, #16] */, "bus error: write to SDRAM at 0x0c000010"},
-        {"a jump there", 0xE1A0F000 /* mov pc, r0 */, "bus error: instruction fetch from SDRAM at 0x0c000000"},
+        {"a word read", 0xE5902000 /* ldr r2, [r0] */, "bus error: read of SDRAM at ", 0},
+        {"a byte write", 0xE5C01010 /* strb r1, [r0, #16] */, "bus error: write to SDRAM at ", 16},
+        {"a jump there", 0xE1A0F000 /* mov pc, r0 */, "bus error: instruction fetch from SDRAM at ", 0},
     };
     for (bool set_up : {false, true}) {
         for (const Case& c : cases) {
@@ -167,8 +169,8 @@ TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
             Quiet q;
             std::vector<std::string> reports;
             q.board.diagnostics.sink = [&](const std::string& line) { reports.push_back(line); };
-            // 0x00: ldr r0, [pc, #8]; 0x04: the access; 0x08: b . ; 0x10: the word 0x0C000000.
-            const std::vector<std::uint32_t> words = {0xE59F0008, c.access, 0xEAFFFFFE, 0, 0x0C000000};
+            // 0x00: ldr r0, [pc, #8]; 0x04: the access; 0x08: b . ; 0x10: SDRAM's first address.
+            const std::vector<std::uint32_t> words = {0xE59F0008, c.access, 0xEAFFFFFE, 0, kSdram.base};
             std::vector<std::uint8_t> flash(words.size() * 4);
             std::memcpy(flash.data(), words.data(), flash.size());
             q.board.load_flash(flash);
@@ -186,7 +188,9 @@ TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
                 continue;
             }
             EXPECT_EQ(outcome, Board::Outcome::BusError);
-            EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error, 0), 0u) << q.board.cpu.bus_error();
+            char address[16];
+            std::snprintf(address, sizeof address, "0x%08x", kSdram.base + c.offset);
+            EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error + std::string(address), 0), 0u) << q.board.cpu.bus_error();
             ASSERT_EQ(q.board.diagnostics.refused_count(Refusal::NotSetUp), 1u);
             const RefusedAccess& a = q.board.diagnostics.refused_accesses().front();
             if (c.access != 0xE1A0F000) EXPECT_EQ(a.pc, 0x04u) << "the instruction that made the access";
