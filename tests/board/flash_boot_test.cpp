@@ -5,6 +5,7 @@
 #include "harness/observed_run.hpp"
 
 #include "front/flash_file.hpp"
+#include "front/rtc_battery.hpp"
 
 #include <cstring>
 #include <functional>
@@ -28,7 +29,10 @@ TEST_F(FlashBootTest, TheKioskRunsFromMainAsAfterTheDirectStart) {
 
 TEST_F(FlashBootTest, TheBootProgramReportsEachPieceAndTouchesNothingItShouldNot) {
     start_at_reset();
+    board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));  // on its battery
     run_to_main();
+    EXPECT_EQ(board->rtc.date_time(), emu::format_rtc_date_time(*emu::parse_rtc_date_time("2026-12-22T10:04:59")))
+        << "the clock runs on through the boot, never reset";
     const std::string boot = take_serial();
     for (const char* line : {"ViRo boot: loading the flash image\n", "  kiosk.elf: ", "  mapa.bmp: 38518 bytes at ",
                              "  syllables.bin: 5963776 bytes at ",
