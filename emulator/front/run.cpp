@@ -11,6 +11,7 @@
 #include "front/debug_lines.hpp"
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
@@ -95,10 +96,23 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, read_elf(o.image), {}};
+    BoardSetup setup;
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
+    if (!o.flash.empty()) {
+        setup.options.start = Start::Reset;
+        setup.flash = read_flash_image(o.flash);
+        // The names in reports come from the image the flash was made from, where it is there.
+        if (o.image_given || fs::exists(o.image)) {
+            setup.image = read_elf(o.image);
+            if (std::string why = kiosk_mismatch(setup.flash, *setup.image); !why.empty())
+                throw UsageError(o.flash + " does not hold the kiosk image " + o.image + " (" + why +
+                                 "): make builds both from the same image; or name the image the flash was made from");
+        }
+        return setup;
+    }
+    setup.image = read_elf(o.image);
     if (!o.no_images) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
@@ -204,9 +218,13 @@ private:
             trace_ = std::make_unique<Trace>(o_.trace, o_.trace_devices);
             observers_.add(trace_.get());
         }
+        if ((!o_.profile.empty() || !o_.coverage.empty()) && !setup_.image)
+            throw UsageError(std::string(o_.profile.empty() ? "--coverage" : "--profile") +
+                             " maps the run to the firmware's functions and lines: it needs the image " + o_.image +
+                             " beside the flash image, or give it as IMAGE");
         if (!o_.profile.empty() || !o_.coverage.empty()) debug_lines_ = DebugLines::read(o_.image);
         if (!o_.profile.empty()) {
-            profile_ = std::make_unique<Profile>(setup_.image, debug_lines_, o_.image);
+            profile_ = std::make_unique<Profile>(*setup_.image, debug_lines_, o_.image);
             observers_.add(profile_.get());
         }
         if (!o_.coverage.empty()) {
