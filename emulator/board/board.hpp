@@ -59,7 +59,7 @@ public:
     enum class Outcome { Running, TimeReached, Stopped, Halted, Breakpoint, BusError };
     // Runs until virtual time `until` or until something stops the board.
     Outcome run_until(Time until);
-    Outcome run_for(Time duration) { return run_until(scheduler.now() + duration); }
+    Outcome run_for(Time duration) { return run_until(later(scheduler.now(), duration)); }
     // From a device callback or a script condition: the run returns at the next boundary.
     void request_stop() { stop_requested_ = true; cpu.request_stop(); }
 

@@ -104,7 +104,7 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--for") {
             std::string v = value(i);
             auto d = parse_duration(v);
-            if (!d) throw UsageError("--for " + v + ": not a duration (e.g. 10, 1.5s, 250ms)");
+            if (!d) throw UsageError("--for " + duration_problem(v));
             o.run_for = *d;
         }
         else if (a == "--serial") o.serial = value(i);

@@ -266,12 +266,13 @@ private:
     }
 
     int drive() {
-        Time deadline = o_.run_for ? *o_.run_for : kNever;
+        Time deadline = o_.run_for ? *o_.run_for : kEndOfTime;
         if (control_) return serve_control_socket(deadline);
         if (scripted_) {
             if (o_.realtime || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
             host_tick_.reset();
+            say_if_time_ran_out();
             switch (result) {
                 case ScriptRunner::Result::Failed:
                     std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
@@ -312,7 +313,7 @@ private:
                             reset();
                             stopped.clear();
                             status = 0;
-                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                            deadline = o_.run_for ? later(board_->now(), *o_.run_for) : kEndOfTime;
                             pacer.restart(board_->now());
                             break;
                         case Window::Action::Screenshot: save_screenshot(); break;
@@ -320,7 +321,7 @@ private:
                 }
             }
             if (!paused && stopped.empty()) {
-                Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
+                Time slice = std::min(deadline, later(board_->now(), 10 * kTicksPerMs));
                 Board::Outcome outcome = board_->run_until(slice);
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
                     outcome == Board::Outcome::Stopped) {
@@ -334,10 +335,20 @@ private:
                 window_->play_audio(*board_);
                 window_->present(*board_, status_line(paused, stopped));
             }
-            if (board_->now() >= deadline || stop_requested()) return status;
+            if (board_->now() >= deadline || stop_requested()) {
+                say_if_time_ran_out();
+                return status;
+            }
             if (paused || !stopped.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             else if (paced) pacer.pace(board_->now());
         }
+    }
+
+    // Virtual time counts 64 THz ticks in 64 bits: a run ends, like any other, at its end.
+    void say_if_time_ran_out() const {
+        if (board_->now() >= kEndOfTime)
+            std::fprintf(stderr, "s3cev40-emu: the board's virtual time reached its end, after %llu hours: the run "
+                         "ends there\n", static_cast<unsigned long long>(kEndOfTime / kTicksPerSecond / 3600));
     }
 
     std::string status_line(bool paused, const std::string& stopped) const {

@@ -106,8 +106,10 @@ Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<boo
         if (done && done()) return Board::Outcome::Stopped;
         if (board_->now() >= until) return Board::Outcome::TimeReached;
         // Conditions are checked after every device event; a slice never outlasts 1 ms, so
-        // conditions on state that changes without an event are seen promptly too.
-        Board::Outcome outcome = board_->run_until(std::min(until, board_->now() + kTicksPerMs));
+        // conditions on state that changes without an event are seen promptly too. A plain wait
+        // runs in longer slices: a signal still ends it within a fraction of a second.
+        const Time slice = done ? kTicksPerMs : 100 * kTicksPerMs;
+        Board::Outcome outcome = board_->run_until(std::min(until, later(board_->now(), slice)));
         if (outcome != Board::Outcome::TimeReached && outcome != Board::Outcome::Stopped) {
             board_stopped_ = true;
             return outcome;
@@ -121,8 +123,8 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
     if (c == "wait") {
         if (a.size() != 1) return ScriptStatus::usage("usage: wait DURATION (e.g. wait 1.5s)");
         auto d = parse_duration(a[0]);
-        if (!d) return ScriptStatus::usage("'" + a[0] + "' is not a duration (e.g. 1.5s, 30ms, 250us)");
-        run_board_until(board_->now() + *d);
+        if (!d) return ScriptStatus::usage(duration_problem(a[0]));
+        run_board_until(later(board_->now(), *d));
         return {};
     }
     if (c == "type") {
@@ -134,7 +136,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         Time within = 10 * kTicksPerSecond;
         if (a.size() == 3 && a[1] == "within") {
             auto d = parse_duration(a[2]);
-            if (!d) return ScriptStatus::usage("'" + a[2] + "' is not a duration (e.g. 1.5s, 30ms)");
+            if (!d) return ScriptStatus::usage(duration_problem(a[2]));
             within = *d;
         } else if (a.size() != 1) {
             return ScriptStatus::usage("usage: expect \"TEXT\" [within DURATION]");
@@ -142,7 +144,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         const std::string& wanted = a[0];
         std::size_t found = std::string::npos;
         Time start = board_->now();
-        run_board_until(start + within, [&] {
+        run_board_until(later(start, within), [&] {
             found = output_.find(wanted, expect_from_);
             return found != std::string::npos;
         });
@@ -192,7 +194,7 @@ ScriptRunner::Result ScriptRunner::run_command(const ScriptLine& line, std::stri
 }
 
 ScriptRunner::Result ScriptRunner::run(Time deadline) {
-    deadline_ = deadline;
+    set_deadline(deadline);
     for (const ScriptLine& line : lines_) {
         if (board_->now() >= deadline_) return Result::Finished;
         const std::string where = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": ";

@@ -11,6 +11,7 @@
 
 #include "board/board.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,7 +53,7 @@ public:
     // Finished once it went well, else why not, with failure() saying why; `reading` gets what
     // the command reads out.
     Result run_command(const ScriptLine& line, std::string& reading);
-    void set_deadline(Time deadline) { deadline_ = deadline; }
+    void set_deadline(Time deadline) { deadline_ = std::min(deadline, kEndOfTime); }
     // Serial output seen so far (the runner taps UART0's transmitter).
     const std::string& serial_output() const { return output_; }
     const std::string& failure() const { return failure_; }
@@ -92,7 +93,7 @@ private:
     std::string output_;
     std::size_t expect_from_ = 0;
     std::string failure_;
-    Time deadline_ = kNever;
+    Time deadline_ = kEndOfTime;
     bool quit_ = false;
     bool board_stopped_ = false;
     bool interrupted_ = false;
