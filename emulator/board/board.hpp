@@ -47,9 +47,14 @@ public:
     Board& operator=(const Board&) = delete;
 
     // The loader: the image's sections at their addresses (.bss cleared), then the memory images
-    // (`what` names one in messages). Throws std::runtime_error with a message that says what to fix.
+    // (`what` names one in messages). Each lies in SDRAM under the RAM vector slots (which the
+    // boot program fills, with the halt address above them) and overlaps nothing loaded before
+    // it, but for a `replaceable` one (the manifest's own, which a user's file may take the
+    // place of); nothing is written until that is known. Throws std::runtime_error with a
+    // message that says what to fix.
     void load(const ElfImage& image);
-    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what);
+    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what,
+                     bool replaceable = false);
     // The boot program's last step: stacks of every mode, supervisor mode, IRQ and FIQ disabled,
     // jump to the image's entry.
     void boot();
@@ -111,6 +116,8 @@ private:
     void wire();
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
+    struct Loaded { AddressRange range; std::string what; bool replaceable; };
+    std::vector<Loaded> loaded_;
     bool stop_requested_ = false;
     int serving_ = -1;
     std::array<IrqRecord, InterruptController::kSources> irq_records_{};

@@ -1,10 +1,16 @@
 #include "front/board_setup.hpp"
 
+#include <stdexcept>
+
 namespace emu {
 
 std::unique_ptr<Board> load_board(const BoardSetup& setup) {
     auto board = std::make_unique<Board>(setup.options);
-    board->load(setup.image);
+    try {
+        board->load(setup.image);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error((setup.image_file.empty() ? "" : setup.image_file + ": ") + e.what());
+    }
     for (const MemoryImage& m : setup.media) load_memory_image(*board, m);
     return board;
 }

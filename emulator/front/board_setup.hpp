@@ -14,6 +14,7 @@ struct BoardSetup {
     BoardOptions options;
     ElfImage image;
     std::vector<MemoryImage> media;
+    std::string image_file;  // names the image in messages
 };
 
 // A board with the setup loaded and not yet booted, so that its clock can be set first.

@@ -1,9 +1,8 @@
 #include "front/memory_images.hpp"
 
 #include "front/image_checks.hpp"
+#include "front/input_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,8 +24,9 @@ bool parse_address(const std::string& text, std::uint32_t& out) {
 }  // namespace
 
 std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest) {
-    std::ifstream in(manifest);
-    if (!in) throw std::runtime_error(manifest.string() + ": cannot open the manifest of memory images");
+    // A manifest names a few dozen files.
+    std::istringstream in(read_input_text(manifest.string(), "the manifest of memory images", 1u << 20,
+                                          "a line per memory image"));
     std::vector<MemoryImage> images;
     std::string line;
     for (unsigned number = 1; std::getline(in, line); ++number) {
@@ -40,6 +40,7 @@ std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest) {
                                      ": expected 'ADDRESS FILE', e.g. '" + hex_address(kPictureSlots.base) +
                                      " arbol.bmp'");
         image.file = manifest.parent_path() / file;
+        image.from_manifest = true;
         images.push_back(image);
     }
     return images;
@@ -56,10 +57,9 @@ MemoryImage parse_load_option(const std::string& text) {
 }
 
 void load_memory_image(Board& board, const MemoryImage& image) {
-    std::ifstream in(image.file, std::ios::binary);
-    if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    board.load_memory(image.address, bytes, image.file.string());
+    const std::vector<std::uint8_t> bytes =
+        read_input_file(image.file.string(), "a memory image", kSdram.size, "SDRAM holds 8 MB");
+    board.load_memory(image.address, bytes, image.file.string(), image.from_manifest);
     for (const std::string& problem : check_memory_image(image.address, bytes))
         board.diagnostics.warn(image.file.filename().string() + " at " + hex_address(image.address) + ": " + problem);
 }

@@ -14,6 +14,7 @@ namespace emu {
 struct MemoryImage {
     std::uint32_t address;
     std::filesystem::path file;
+    bool from_manifest = false;  // one of the exhibition's own, which a --load may take the place of
 };
 
 // Reads "ADDRESS FILE" lines ('#' starts a comment; FILE relative to the manifest's folder).

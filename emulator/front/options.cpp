@@ -31,7 +31,8 @@ F12 saves a screenshot); without a display it runs headless.
   --gdb PORT            wait for a debugger on 127.0.0.1:PORT before running
                         (gdb-multiarch build/image/kiosk.elf -ex 'target remote :PORT')
   --script FILE         run a script of board commands (see the README)
-  --load FILE@ADDR      load a file into SDRAM before boot (repeatable)
+  --load FILE@ADDR      load a file into SDRAM before boot (repeatable; in place of a
+                        manifest's file, never over the image or another --load)
   --manifest FILE       memory images to load (default: manifest.txt beside the image)
   --no-images           load no memory images from a manifest
   --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)

@@ -1,5 +1,7 @@
 #include "front/rtc_battery.hpp"
 
+#include "front/input_file.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -106,9 +108,14 @@ bool RtcBattery::restore() {
                                   "); delete it to start from the host's clock, set the clock with --rtc, or run "
                                   "with --rtc-state none");
     };
-    std::ifstream in(file_);
-    if (!in) throw fail("it cannot be read");
-    nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    try {
+        // The state the clock keeps is a few hundred bytes.
+        text = read_input_text(file_.string(), "the real-time clock's state", 64u << 10, "it holds a date and a time");
+    } catch (const std::runtime_error& e) {
+        throw fail(e.what());
+    }
+    nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
     if (state.is_discarded()) throw fail("it is not JSON");
     std::uint64_t away = 0;
     if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {

@@ -8,6 +8,7 @@
 #include "front/control_session.hpp"
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
+#include "front/input_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
@@ -38,13 +39,7 @@ namespace fs = std::filesystem;
 namespace emu {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError(path + ": cannot read this file");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+constexpr std::size_t kLargestScript = 8u << 20;
 
 // Ctrl-C, a kill or the terminal hanging up ends the run at the next slice like its normal end
 // (the clock kept, every output written); the process then exits with 128 + the signal's
@@ -91,7 +86,7 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, read_elf(o.image), {}};
+    BoardSetup setup{{}, read_elf(o.image), {}, o.image};
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
@@ -120,7 +115,9 @@ public:
     int execute() {
         catch_stop_signals();
         std::vector<ScriptLine> lines;
-        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
+        if (!o_.script.empty()) lines = parse_script(read_input_text(o_.script, "the script", kLargestScript,
+                                                                              "a script is a text of commands"),
+                                                             o_.script);
         scripted_ = !o_.script.empty();
         check_output_paths(lines);
         // What the board connects to comes first: a console that cannot be had is reported
