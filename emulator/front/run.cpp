@@ -233,11 +233,29 @@ private:
     }
     void schedule_host_tick() {
         host_tick_->after(5 * kTicksPerMs, [this] {
-            std::string typed = serial_->take_input();
-            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            feed_serial();
             if (o_.realtime) script_pacer_.pace(board_->now());
             schedule_host_tick();
         });
+    }
+
+    // What the terminal typed goes to the board's line no faster than the line carries it: a
+    // third of a second of it waits in the line queue, the rest in the terminal's own pipe or
+    // socket buffer, which then holds the sender back. A new client starts on a clean line:
+    // what the earlier one sent is dropped, and if the kiosk holds the start of a line it
+    // typed, a line end finishes it, so that the new client's first line is read alone (the
+    // kiosk answers the fragment as the line it is, which is what a line end typed by the
+    // one who left would have done; left there, it would become the start of the new line).
+    void feed_serial() {
+        static constexpr std::size_t kTypedAhead = 4096;
+        Uart& line = board_->uart0;
+        if (serial_->line_changed_hands()) {
+            line.drop_line_queue();
+            if (!line.at_line_start()) line.send_to_board("\n");
+        }
+        if (line.line_queue() >= kTypedAhead) return;
+        const std::string typed = serial_->take_input(kTypedAhead - line.line_queue());
+        if (!typed.empty()) line.send_to_board(typed);
     }
 
     // The control socket: a console that cannot be had is reported before the board starts.
@@ -295,8 +313,7 @@ private:
         std::string stopped;  // why the board stopped, while the window still shows it
         int status = 0;
         for (;;) {
-            std::string typed = serial_->take_input();
-            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            feed_serial();
             if (gdb_) gdb_->poll();
             if (window_) {
                 for (Window::Action action : window_->handle_events(*board_)) {

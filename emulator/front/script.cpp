@@ -129,7 +129,13 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
     }
     if (c == "type") {
         if (a.size() != 1) return ScriptStatus::usage("usage: type \"TEXT\"");
-        board_->uart0.send_to_board(a[0]);
+        Uart& line = board_->uart0;
+        if (line.line_queue() + a[0].size() > Uart::kLineQueueLimit)
+            return ScriptStatus::usage("the console has " + std::to_string(line.line_queue()) +
+                                       " bytes still to take in, and takes at most " +
+                                       std::to_string(Uart::kLineQueueLimit) +
+                                       " ahead: run the board (wait, expect) before typing more");
+        line.send_to_board(a[0]);
         return {};
     }
     if (c == "expect") {

@@ -143,9 +143,11 @@ void Uart::start_transmitter() {
     });
 }
 
-void Uart::send_to_board(const std::string& bytes) {
-    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+std::size_t Uart::send_to_board(const std::string& bytes) {
+    const std::size_t taken = std::min(bytes.size(), kLineQueueLimit - std::min(kLineQueueLimit, incoming_.size()));
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     schedule_receiver();
+    return taken;
 }
 
 void Uart::schedule_receiver() {
@@ -154,6 +156,7 @@ void Uart::schedule_receiver() {
         std::uint8_t byte = incoming_.front();
         incoming_.pop_front();
         std::size_t depth = fifo_mode() ? kFifoDepth : 1;
+        last_received_ = byte;
         if (rx_fifo_.size() < depth) {
             rx_fifo_.push_back(byte);
             ++rx_bytes_;
