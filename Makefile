@@ -23,11 +23,12 @@ test: build
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
 # clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests
-# and the resident memory of a kiosk run and of the tests.
+# and the resident memory of a kiosk run and of the tests, and under a 300 MB serial flood.
 bench: build
 	$(BUILD)/bin/kiosk_bench
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
 	JOBS=$(JOBS) bench/measure-memory $(BUILD)
+	python3 tests/desk/serial_flood.py $(BUILD)/bin/s3cev40-emu $(BUILD)/image
 
 # The exhibition as the kiosk presents it, in $(BUILD)/content/index.html: each narration's
 # duration, units, sound and waveform, and the kiosk's screens run on the emulated board.
