@@ -181,6 +181,8 @@ public:
     }
     std::string take_input(std::size_t most) override {
         accept_clients();
+        // A new client's bytes wait until the board's line has been cleared of the earlier one's.
+        if (changed_hands_) return {};
         std::string bytes;
         char buffer[4096];
         while (client_ >= 0 && bytes.size() < most) {
