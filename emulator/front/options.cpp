@@ -46,7 +46,8 @@ F12 saves a screenshot); without a display it runs headless.
                         set the real-time clock before boot; the host clock is not read
                         and the clock is kept only in a file named with --rtc-state
   --rtc-state FILE|none where the real-time clock is kept between runs (default
-                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
+                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...);
+                        a second run on the same file starts from it and keeps nothing
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --units-out FILE      write the recordings of the syllable bank the firmware played, in
                         order, one a line as 'say --ids' prints them ("ma 59")

@@ -13,6 +13,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace emu {
 namespace {
 
@@ -84,6 +91,26 @@ RtcKeptState kept_state_of(const nlohmann::json& state) {
     return kept;
 }
 
+// The host time the state was saved at, in seconds since 1970, if it was saved with one (null
+// when the clock was set with --rtc). Throws for one that is no whole number of seconds of the
+// years 2000 to 2199: the kiosk's clock counts 2000 to 2099, and a host a century later can
+// still bring it back; anything else is no time this file was written at.
+std::optional<std::int64_t> saved_at_of(const nlohmann::json& state) {
+    static constexpr std::int64_t kFirst = 946684800, kEnd = 7258118400;  // 2000-01-01, 2200-01-01 UTC
+    if (!state.contains("saved_at") || state["saved_at"].is_null()) return std::nullopt;
+    const nlohmann::json& at = state["saved_at"];
+    if (!at.is_number_integer() || at.get<std::int64_t>() < kFirst || at.get<std::int64_t>() >= kEnd ||
+        (at.is_number_unsigned() && at.get<std::uint64_t>() >= static_cast<std::uint64_t>(kEnd)))
+        throw std::runtime_error("its \"saved_at\" is not a host time of the years 2000 to 2199, in seconds since 1970");
+    return at.get<std::int64_t>();
+}
+
+std::runtime_error cannot_keep(const std::filesystem::path& file, const std::string& why) {
+    return std::runtime_error(file.string() + ": cannot keep the real-time clock's state here (" + why +
+                              "); the clock set in this run is not kept (choose another file with --rtc-state, "
+                              "or run with --rtc-state none)");
+}
+
 }  // namespace
 
 std::optional<RtcCounters> parse_rtc_date_time(std::string_view text) {
@@ -117,37 +144,76 @@ bool RtcBattery::restore() {
     }
     nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
     if (state.is_discarded()) throw fail("it is not JSON");
-    std::uint64_t away = 0;
-    if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {
-        std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - state["saved_at"].get<std::int64_t>();
-        if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
-    }
     try {
-        rtc_->restore(kept_state_of(state), away);
+        const RtcKeptState kept = kept_state_of(state);
+        const std::optional<std::int64_t> saved_at = saved_at_of(state);
+        std::uint64_t away = 0;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        if (host_clock_ && saved_at && now > *saved_at)  // a host clock set back counts nothing
+            away = static_cast<std::uint64_t>(now - *saved_at);
+        rtc_->restore(kept, away);
     } catch (const std::runtime_error& e) {
         throw fail(e.what());
     }
     return true;
 }
 
+RtcBattery::Lock::~Lock() {
+    if (fd >= 0) ::close(fd);
+}
+
+void RtcBattery::hold_for_the_run() {
+    std::error_code ec;
+    if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    // Read-only to its owner's eyes, whoever runs (root may write a file without write bits).
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 &&
+        (::access(file_.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        throw cannot_keep(file_, "the file is read-only, and is not replaced");
+    std::filesystem::path lock_file = file_;
+    lock_file += ".lock";
+    const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw cannot_keep(file_, lock_file.string() + ": " + std::strerror(errno));
+    Lock lock(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) throw cannot_keep(file_, lock_file.string() + ": " + std::strerror(errno));
+        keeps_ = false;
+        std::fprintf(stderr, "s3cev40-emu: %s: another emulator keeps its real-time clock in this file: this run "
+                     "starts from it but does not keep its own (give it a file of its own with --rtc-state)\n",
+                     file_.c_str());
+        return;
+    }
+    lock_.emplace(std::move(lock));
+}
+
 void RtcBattery::save() const {
+    if (!keeps_) return;
     nlohmann::json state = json_of(rtc_->kept_state());
     state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
     std::error_code ec;
     if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temporary = file_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << state.dump(2) << '\n';
-        if (!out.flush())
-            throw std::runtime_error(temporary.string() + ": cannot write the real-time clock's state here; the "
-                                     "clock set in this run is not kept (choose another file with --rtc-state)");
+    std::string temporary = file_.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw cannot_keep(file_, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
+    const std::string text = state.dump(2) + "\n";
+    bool written = ::fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
     }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec)
-        throw std::runtime_error(file_.string() + ": cannot keep the real-time clock's state here (" + ec.message() +
-                                 "); the clock set in this run is not kept");
+    const int error = written ? (::fsync(fd) == 0 ? 0 : errno) : errno;
+    ::close(fd);
+    if (error != 0 || !written) {
+        ::unlink(temporary.c_str());
+        throw cannot_keep(file_, temporary + ": " + std::strerror(error ? error : EIO));
+    }
+    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+        const int rename_error = errno;
+        ::unlink(temporary.c_str());
+        throw cannot_keep(file_, std::strerror(rename_error));
+    }
 }
 
 std::filesystem::path default_rtc_state_file() {
@@ -168,13 +234,16 @@ std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<R
     if (set_to) {
         rtc.set_counters(*set_to);
         if (file.empty()) return std::nullopt;
-        return RtcBattery(rtc, file, false);
+        RtcBattery battery(rtc, file, false);
+        battery.hold_for_the_run();
+        return battery;
     }
     if (file.empty()) {
         rtc.set_counters(host_local_time());
         return std::nullopt;
     }
     RtcBattery battery(rtc, file, true, default_file);
+    battery.hold_for_the_run();
     if (!battery.restore()) rtc.set_counters(host_local_time());
     return battery;
 }

@@ -50,6 +50,9 @@ volatile std::sig_atomic_t stop_signal = 0;
 void on_stop_signal(int signal) { stop_signal = signal; }
 
 void catch_stop_signals() {
+    // A reader that went away (a pipe on stdout, a client's socket) is a failed write, never
+    // the end of the run: the clock is still kept.
+    std::signal(SIGPIPE, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
