@@ -35,6 +35,10 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
       ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
       rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
+    // The engine reserves a 1 GiB translation buffer that Unicorn 2.0.1 gives no way to size
+    // (its UC_CTL_TCG_BUFFER_SIZE came later): it is address space, resident only where code
+    // was translated, about 2 MB for the kiosk, as long as nothing flushes it whole (see
+    // invalidate_all_code). Were it to fill, the engine flushes it and translates again.
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");

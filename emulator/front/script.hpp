@@ -10,6 +10,7 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/script_text.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -27,16 +28,6 @@ struct ScriptStatus {
     static ScriptStatus failed(std::string text) { return {Failed, std::move(text)}; }
 };
 
-struct ScriptLine {
-    unsigned number;
-    std::string command;
-    std::vector<std::string> args;  // quoted arguments unescaped
-};
-
-// Splits a script into lines; throws std::runtime_error("FILE:LINE: ...") on a syntax error.
-std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name);
-// "a\tb\x41" -> bytes; nullopt if an escape is malformed.
-std::optional<std::string> unescape(const std::string& quoted_body);
 
 class ScriptRunner {
 public:
