@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <new>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -164,7 +165,7 @@ public:
         } catch (const GdbStub::Killed&) {
             std::fprintf(stderr, "s3cev40-emu: the debugger ended the run\n");
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
             status = 2;
         }
         if (stop_requested()) status = 128 + stop_signal;
@@ -381,7 +382,7 @@ private:
             write_png(file, window_->screenshot());
             std::fprintf(stderr, "s3cev40-emu: screenshot saved as %s\n", file.c_str());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
         }
     }
 
@@ -394,7 +395,7 @@ private:
                 write();
                 return true;
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+                std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
                 return false;
             }
         };
@@ -440,6 +441,13 @@ private:
 };
 
 }  // namespace
+
+std::string error_message(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return "the host has no more memory to give the emulator (" + std::string(e.what()) +
+               "): close other programs, or give the run less to hold";
+    return e.what();
+}
 
 int run(const Options& o) { return Run(o).execute(); }
 
