@@ -78,7 +78,7 @@ void Keypad::bounce(unsigned key, Time duration) {
     if (key >= kKeys) return;
     chattering_ = 0;
     ++presses_;
-    chatter_step(key, scheduler_.now() + duration, true);
+    chatter_step(key, later(scheduler_.now(), duration), true);
 }
 
 void Keypad::chatter_step(unsigned key, Time end, bool close) {

@@ -1,16 +1,22 @@
 #include "time.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace emu {
 
-std::optional<Time> parse_duration(std::string_view text) {
+namespace {
+
+enum class DurationFault { None, Malformed, Negative, TooLong };
+
+DurationFault read_duration(std::string_view text, Time& out) {
     double value = 0;
     const char* begin = text.data();
     const char* end = text.data() + text.size();
+    // from_chars reads "nan" and "inf" as numbers: those are no durations either.
     auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr == begin || value < 0) return std::nullopt;
+    if (ec != std::errc() || ptr == begin || !std::isfinite(value)) return DurationFault::Malformed;
     std::string_view unit(ptr, static_cast<std::size_t>(end - ptr));
     double scale;
     if (unit.empty() || unit == "s") scale = 1;
@@ -18,10 +24,34 @@ std::optional<Time> parse_duration(std::string_view text) {
     else if (unit == "us") scale = 1e-6;
     else if (unit == "m" || unit == "min") scale = 60;
     else if (unit == "h") scale = 3600;
-    else return std::nullopt;
-    double seconds = value * scale;
-    if (seconds * static_cast<double>(kTicksPerSecond) >= 1.8e19) return std::nullopt;
-    return from_seconds(seconds);
+    else return DurationFault::Malformed;
+    if (value < 0) return DurationFault::Negative;
+    const double ticks = value * scale * static_cast<double>(kTicksPerSecond);
+    if (ticks >= static_cast<double>(kEndOfTime)) return DurationFault::TooLong;
+    out = static_cast<Time>(ticks);
+    return DurationFault::None;
+}
+
+}  // namespace
+
+std::optional<Time> parse_duration(std::string_view text) {
+    Time t = 0;
+    if (read_duration(text, t) != DurationFault::None) return std::nullopt;
+    return t;
+}
+
+std::string duration_problem(std::string_view text) {
+    Time t = 0;
+    const std::string quoted = "'" + std::string(text) + "'";
+    switch (read_duration(text, t)) {
+        case DurationFault::None: return {};
+        case DurationFault::Negative: return quoted + " is not a duration: a time cannot be negative";
+        case DurationFault::TooLong:
+            return quoted + " is too long a duration: a run counts at most " +
+                   std::to_string(kEndOfTime / kTicksPerSecond / 3600) + " hours of virtual time";
+        case DurationFault::Malformed: break;
+    }
+    return quoted + " is not a duration: give a number of seconds, or one with a unit (1.5s, 250ms, 30us, 2m, 1h)";
 }
 
 std::string format_duration(Time t) {

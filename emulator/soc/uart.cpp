@@ -179,9 +179,11 @@ void Uart::set_lines(bool txd, bool rxd) {
     rxd_ = rxd;
 }
 
-void Uart::send_to_board(const std::string& bytes) {
-    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+std::size_t Uart::send_to_board(const std::string& bytes) {
+    const std::size_t taken = std::min(bytes.size(), kLineQueueLimit - std::min(kLineQueueLimit, incoming_.size()));
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     schedule_receiver();
+    return taken;
 }
 
 void Uart::schedule_receiver() {
@@ -190,6 +192,7 @@ void Uart::schedule_receiver() {
         std::uint8_t byte = incoming_.front();
         incoming_.pop_front();
         std::size_t depth = fifo_mode() ? kFifoDepth : 1;
+        last_received_ = byte;
         if (!rxd_ || !clock_running()) {
             warn_once(warned_gated_rx_, std::string(name()) + " received a byte " +
                                             (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
