@@ -189,6 +189,7 @@ std::size_t Uart::send_to_board(const std::string& bytes) {
 void Uart::schedule_receiver() {
     if (rx_next_.pending() || incoming_.empty()) return;
     rx_next_.after(frame_time(), [this] {
+        if (incoming_.empty()) return;  // a new party on the line dropped what was under way
         std::uint8_t byte = incoming_.front();
         incoming_.pop_front();
         std::size_t depth = fifo_mode() ? kFifoDepth : 1;
