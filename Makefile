@@ -22,10 +22,12 @@ test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
-# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests.
+# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests
+# and the resident memory of a kiosk run and of the tests.
 bench: build
 	$(BUILD)/bin/kiosk_bench
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
+	JOBS=$(JOBS) bench/measure-memory $(BUILD)
 
 # The exhibition as the kiosk presents it, in $(BUILD)/content/index.html: each narration's
 # duration, units, sound and waveform, and the kiosk's screens run on the emulated board.
