@@ -169,10 +169,16 @@ private:
 
     void enter(Exception e, std::uint32_t return_address);
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
-    bool store_free(std::uint32_t pc, std::uint32_t size);
+    bool skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
+                              const std::array<std::uint32_t, 16>& registers);
+    // How many passes of an n-instruction loop fit before the next event or the slice's end.
+    std::uint64_t passes_before_limit(std::uint64_t n) const;
+    void account_skipped(std::uint64_t instructions);
     bool irq_wanted() const;
     void update_memory_hook();
     void invalidate_all_code();
+    // The engine's translations of [address, address + size), without forgetting the loops there.
+    void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
     StopReason step_to_breakpoint();
@@ -222,6 +228,7 @@ private:
     std::size_t memory_hook_ = 0;
     std::size_t read_observer_hook_ = 0;
     std::function<void(std::uint32_t)> read_observer_;
+    std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
@@ -229,8 +236,18 @@ private:
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;
     bool have_snapshot_ = false;
+    bool waited_ = false;  // the backoff of a block known to be busy is behind this repeat
     std::array<std::uint32_t, 16> snapshot_{};
-    std::unordered_map<std::uint32_t, bool> store_free_;
+    // What is known of each block seen following itself, by its start and size: whether it
+    // writes memory, whether it has been proven idle, how often it turned out busy.
+    struct Loop {
+        std::uint32_t size = 0;
+        bool never = false;   // not code in memory, or too long to be a loop of interest
+        bool stores = false;
+        bool proven = false;
+        std::uint8_t misses = 0;
+    };
+    std::unordered_map<std::uint32_t, Loop> loops_;
     std::uint64_t skipped_instructions_ = 0;
 };
 

@@ -1,6 +1,8 @@
-// Skipping idle polling loops is a speed-up only: the kiosk run with it and without it must be
-// the same run, seen from outside (serial line, screen, sound, each at its virtual time) and
-// counted inside (instructions accounted).
+// Skipping idle polling loops and counting software delays is a speed-up only: the kiosk run
+// with it and without it must be the same run, seen from outside (serial line, screen, sound,
+// each at its virtual time) and counted inside (instructions accounted): from the welcome
+// through an administration session on the console (its keys and the key-release delays, a
+// wrong option's pause, the clock set) to a picture and its narration.
 #include "harness/board_fixture.hpp"
 #include "front/rtc_battery.hpp"
 
@@ -24,7 +26,7 @@ class IdleSkipTest : public BoardTest {
 protected:
     void SetUp() override {}
 
-    // Boot, the welcome, the Spanish menu, the first picture and the start of its narration.
+    // Boot, the welcome, the console, the Spanish menu, the first picture and its narration.
     Observed run_kiosk(bool idle_skip) {
         emu::BoardOptions options;
         options.idle_skip = idle_skip;
@@ -48,6 +50,16 @@ protected:
             run_for(150 * emu::kTicksPerMs);
             board->keypad.release(key);
         };
+        auto type = [&](const std::string& line) {
+            board->uart0.send_to_board(line);
+            run(500 * emu::kTicksPerMs);
+        };
+        run(9 * emu::kTicksPerSecond);
+        press(0xC);
+        run(500 * emu::kTicksPerMs);
+        for (const char* line : {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n",
+                                 "59\n", "50\n", "4\n"})
+            type(line);
         run(9 * emu::kTicksPerSecond);
         press(0);
         run(500 * emu::kTicksPerMs);
@@ -76,7 +88,7 @@ TEST_F(IdleSkipTest, TheKioskRunsTheSameWithAndWithoutSkipping) {
     EXPECT_EQ(skipped.instructions, full.instructions);
     EXPECT_EQ(skipped.end, full.end);
     EXPECT_GT(full.audio.size(), 0u) << "the run spoke";
-    EXPECT_NE(full.serial, "") << "the banner was sent";
+    EXPECT_NE(full.serial.find("Introduzca nueva fecha"), std::string::npos) << "the console answered";
 }
 
 }  // namespace
