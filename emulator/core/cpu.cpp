@@ -1,6 +1,7 @@
 #include "cpu.hpp"
 
 #include "arm_access.hpp"
+#include "arm_effects.hpp"
 #include "counting_loop.hpp"
 
 #include <unicorn/unicorn.h>
@@ -350,19 +351,6 @@ StopReason Cpu::step() {
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
-// ARM instructions that write memory: STR/STRB, STM, STRH, SWP, STC. A block with none of them
-// changes nothing but registers and flags.
-static bool writes_memory(std::uint32_t insn) {
-    const bool load = insn >> 20 & 1;
-    if ((insn >> 26 & 3) == 1) return !load;                                      // STR, STRB
-    if ((insn >> 25 & 7) == 4) return !load;                                      // STM
-    if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) return !load;  // STRH
-    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                           // SWP, SWPB
-    if ((insn >> 25 & 7) == 6) return !load;                                      // STC
-    if ((insn >> 24 & 0xF) == 0xF) return true;                                   // SWI: not idle
-    return false;
-}
-
 namespace {
 
 // The backoff before a block that turned out busy `misses` times is looked at again.
@@ -447,11 +435,17 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
         if (!code || size < 4 || size > kLongestLoop) {
             loop.never = true;
         } else {
+            std::uint16_t written = 0;
             for (std::uint32_t i = 0; i + 4 <= size; i += 4) {
                 std::uint32_t insn;
                 std::memcpy(&insn, code + i, 4);
                 if (writes_memory(insn)) loop.stores = true;
+                written |= registers_written(insn);
             }
+            // Registers the block does not write cannot differ from one pass to the next.
+            for (unsigned r = 0; r < 15; ++r)
+                if (written >> r & 1) loop.compared[loop.compared_count++] = unicorn_id(static_cast<Reg>(r));
+            loop.compared[loop.compared_count++] = UC_ARM_REG_CPSR;
         }
     }
     const auto give_up = [&] {
@@ -466,19 +460,22 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
         idle_backoff_ = busy_backoff(loop.misses);
         return;
     }
-    const std::array<std::uint32_t, 16> now_regs = registers_and_cpsr(uc_);
     if (loop.stores) {
-        if (skip_counting_passes(pc, size, n, now_regs)) loop.proven = true;
+        if (skip_counting_passes(pc, size, n, registers_and_cpsr(uc_))) loop.proven = true;
         else give_up();
         return;
     }
+    std::array<std::uint32_t, 16> now_regs{};
+    void* pointers[16];
+    for (unsigned i = 0; i < loop.compared_count; ++i) pointers[i] = &now_regs[i];
+    uc_reg_read_batch(uc_, loop.compared.data(), pointers, static_cast<int>(loop.compared_count));
     if (!have_snapshot_) {
         snapshot_ = now_regs;
         have_snapshot_ = true;
         return;
     }
-    if (now_regs != snapshot_ || (now_regs[15] & kCpsrT)) {
-        if (skip_counting_passes(pc, size, n, now_regs)) loop.proven = true;
+    if (now_regs != snapshot_ || (now_regs[loop.compared_count - 1] & kCpsrT)) {
+        if (skip_counting_passes(pc, size, n, registers_and_cpsr(uc_))) loop.proven = true;
         else give_up();
         return;
     }

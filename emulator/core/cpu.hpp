@@ -246,6 +246,9 @@ private:
         bool stores = false;
         bool proven = false;
         std::uint8_t misses = 0;
+        // The registers it writes and the CPSR: what two passes in a row are compared by.
+        std::uint8_t compared_count = 0;
+        std::array<int, 16> compared{};
     };
     std::unordered_map<std::uint32_t, Loop> loops_;
     std::uint64_t skipped_instructions_ = 0;
