@@ -511,8 +511,11 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     }
     else if (c.watch_hit_) {}
     else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
-    // Events a device scheduled during this slice (a byte starting to leave) end it too.
-    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
+    // Events due before the slice's end run here, at this instruction boundary, as the board
+    // would run them between two slices; what they set in motion (an interrupt request, a
+    // request to stop) is seen at once below.
+    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
+             !c.run_events_here())
         c.stop_reason_ = StopReason::TimeReached;
     else if (c.irq_line_ && c.irq_wanted()) c.stop_reason_ = StopReason::TimeReached;
     else stop = false;
@@ -531,6 +534,13 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.block_size_ = size;
     c.device_accesses_in_block_ = 0;
     c.bus_.begin_block();
+}
+
+bool Cpu::run_events_here() {
+    if (scheduler_.now() >= until_ || debugger.connected()) return false;  // a debugger polls between slices
+    scheduler_.run_due();
+    last_block_pc_ = 0xFFFFFFFF;  // the devices' state may have changed
+    return !stop_requested_;
 }
 
 void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {

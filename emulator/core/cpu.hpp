@@ -175,6 +175,8 @@ private:
     std::uint64_t passes_before_limit(std::uint64_t n) const;
     void account_skipped(std::uint64_t instructions);
     bool irq_wanted() const;
+    // Runs the events due now from the block hook; false if the slice must end instead.
+    bool run_events_here();
     void update_memory_hook();
     void invalidate_all_code();
     // The engine's translations of [address, address + size), without forgetting the loops there.
