@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,18 @@ constexpr std::uint32_t kIrqVector = 0x18;
 
 }  // namespace
 
+void Cpu::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
+namespace {
+
+std::uint8_t* zeroed(std::size_t size) {
+    auto* p = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
 struct MmioWindow {
     Cpu* cpu;
     std::uint32_t base;
@@ -34,8 +47,7 @@ struct MmioWindow {
 
 Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
     : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
-      ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
-      rom_(new std::uint8_t[memory.rom.size]) {
+      ram_(zeroed(memory.sdram.size)), sram_(zeroed(memory.sram.size)), rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.

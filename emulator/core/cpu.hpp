@@ -190,8 +190,13 @@ private:
     Diagnostics& diagnostics_;
     uc_struct* uc_ = nullptr;
     MemoryLayout memory_;
-    std::unique_ptr<std::uint8_t[]> ram_;
-    std::unique_ptr<std::uint8_t[]> sram_;
+    // Zeroed memory from calloc: the system hands over untouched pages, so a run's resident
+    // memory and its start-up pay only for the memory the firmware uses.
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> ram_;
+    std::unique_ptr<std::uint8_t[], Free> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;
 
     unsigned cpi_ = 4;

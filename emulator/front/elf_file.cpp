@@ -1,4 +1,5 @@
 #include "front/elf_file.hpp"
+#include "front/file_bytes.hpp"
 
 #include <cstring>
 #include <fstream>
@@ -34,7 +35,7 @@ struct Reader {
 ElfImage read_elf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot open the image (build it with 'make', or give the path of a kiosk.elf)");
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data = read_all(in);
     Reader r{data, path};
     if (data.size() < 52 || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0)
         throw std::runtime_error(path + ": not an ELF file");

@@ -1,4 +1,5 @@
 #include "front/memory_images.hpp"
+#include "front/file_bytes.hpp"
 
 #include "front/image_checks.hpp"
 
@@ -58,7 +59,7 @@ MemoryImage parse_load_option(const std::string& text) {
 void load_memory_image(Board& board, const MemoryImage& image) {
     std::ifstream in(image.file, std::ios::binary);
     if (!in) throw std::runtime_error(image.file.string() + ": cannot open this memory image (rebuild with 'make')");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes = read_all(in);
     board.load_memory(image.address, bytes, image.file.string());
     for (const std::string& problem : check_memory_image(image.address, bytes))
         board.diagnostics.warn(image.file.filename().string() + " at " + hex_address(image.address) + ": " + problem);
