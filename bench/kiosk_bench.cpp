@@ -369,21 +369,27 @@ void engine_limit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
+    bool quick = false, engine_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quick") quick = true;
+        else if (a == "--engine") engine_only = true;
         else if (a == "--image" && i + 1 < argc) image_dir = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: kiosk_bench [--quick] [--image DIR]\n"
+                         "usage: kiosk_bench [--quick | --engine] [--image DIR]\n"
                          "  --quick      leave out the headroom search (one run of every narration per setting)\n"
+                         "  --engine     only the CPU-bound workload against the bare engine\n"
                          "  --image DIR  the folder with kiosk.elf and manifest.txt (default %s)\n",
                          KIOSK_IMAGE_DIR);
             return 2;
         }
     }
     try {
+        if (engine_only) {
+            engine_limit();
+            return 0;
+        }
         firmware_costs();
         narrations(4, true);
         narrations(8, true);

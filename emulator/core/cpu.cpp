@@ -155,6 +155,7 @@ void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
 void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
     drop_translations(address, size);
     loops_.clear();  // what was learnt of the loops there may no longer hold
+    recent_loops_.fill({});
 }
 
 // The engine's own flush of every translation (uc_ctl_flush_tlb) is never used: in Unicorn
@@ -432,15 +433,9 @@ bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64
 // the same virtual times. Blocks proven idle once are compared on their first repeat after that;
 // blocks that turned out busy are looked at less and less often.
 void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
-    if (pc != last_block_pc_) {
-        last_block_pc_ = pc;
-        have_snapshot_ = false;
-        waited_ = false;
-        idle_backoff_ = 0;
-        return;
-    }
-    if (idle_backoff_) { --idle_backoff_; return; }
-    Loop& loop = loops_[pc];
+    RecentLoop& recent = recent_loops_[pc >> 2 & (recent_loops_.size() - 1)];
+    if (recent.pc != pc) recent = {pc, &loops_[pc]};  // the map's nodes stay where they are
+    Loop& loop = *recent.loop;
     if (loop.size != size) {
         loop = Loop{size};
         const std::uint8_t* code = host_pointer(pc, size);
@@ -508,9 +503,17 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.in_irq_ = false;
         c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
-    if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
-        (c.breakpoints_.empty() || !c.breakpoint_in(pc, size)))
+    if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
+        c.last_block_pc_ = pc;
+        c.have_snapshot_ = false;
+        c.waited_ = false;
+        c.idle_backoff_ = 0;
+    } else if (c.idle_backoff_) {
+        --c.idle_backoff_;
+    } else if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
+               (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
+    }
     bool stop = true;
     std::optional<std::uint32_t> breakpoint;
     if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);

@@ -258,6 +258,13 @@ private:
         std::array<int, 16> compared{};
     };
     std::unordered_map<std::uint32_t, Loop> loops_;
+    // The loops met last, by their start: most loops are met again and again, and a lookup in
+    // the map costs as much as the block hook's own work.
+    struct RecentLoop {
+        std::uint32_t pc = 0xFFFFFFFF;
+        Loop* loop = nullptr;
+    };
+    std::array<RecentLoop, 64> recent_loops_{};
     std::uint64_t skipped_instructions_ = 0;
 };
 
