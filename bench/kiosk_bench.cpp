@@ -285,7 +285,15 @@ ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
 }
 
 void emulator_speed() {
+    // The wall times are those of the quickest of three runs (the host's other work only adds).
     ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, true);
+    double without = fast.cpu_seconds, with = units.cpu_seconds;
+    for (int i = 0; i < 2; ++i) {
+        ScenarioRun again = kiosk_scenario(true);
+        without = std::min(without, again.cpu_seconds);
+        if (again.wall_seconds < fast.wall_seconds) fast = std::move(again);
+        with = std::min(with, kiosk_scenario(true, true).cpu_seconds);
+    }
     for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
                     "%6.1f M/s emulated\n",
@@ -293,7 +301,7 @@ void emulator_speed() {
                     r->virtual_seconds, r->wall_seconds,
                     r->virtual_seconds / r->wall_seconds, static_cast<double>(r->executed) / r->wall_seconds / 1e6,
                     static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
-    std::printf("  each phase, idle polling skipped:\n");
+    std::printf("  each phase, idle polling skipped (the quickest of three runs):\n");
     for (const Phase& p : fast.phases)
         std::printf("    %-44s %6.1f virtual s in %6.3f wall s: %7.1fx the board\n", p.name.c_str(), p.virtual_seconds,
                     p.wall_seconds, p.virtual_seconds / p.wall_seconds);
@@ -302,12 +310,6 @@ void emulator_speed() {
                 fast.audio_checksum == full.audio_checksum;
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
-    // Processor time, the least of a few runs each: the host's other work only ever adds to it.
-    double without = fast.cpu_seconds, with = units.cpu_seconds;
-    for (int i = 0; i < 2; ++i) {
-        without = std::min(without, kiosk_scenario(true).cpu_seconds);
-        with = std::min(with, kiosk_scenario(true, true).cpu_seconds);
-    }
     std::printf("  recording the units played (%zu): %+.1f %% processor time (least of 3 runs each), %s run\n", units.units,
                 100 * (with / without - 1),
                 units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
