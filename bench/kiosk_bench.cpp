@@ -4,11 +4,16 @@
 // same on any host.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "front/coverage.hpp"
+#include "front/debug_lines.hpp"
 #include "bare_engine.hpp"
 #include "cpu_workload.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
+#include "front/profile.hpp"
 #include "front/rtc_battery.hpp"
+#include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,13 +143,16 @@ struct Playback {
     std::uint64_t frames = 0, gaps = 0, underrun = 0;
 };
 
-// A text spoken, then silence until well past the interface's gap limit, so that the pause
-// before the next text counts as the end of this one, not as a stutter.
+// A text spoken, a moment for the FIFO to run out, and the interface paused: the firmware's
+// polling mode leaves it transmitting for ever, and the dry FIFO before the next text would be
+// a gap in the interface's eyes, not the end of this one.
 Playback speak(Kiosk& k, const char* name) {
     k.board->iis.sync();
     std::uint64_t f = k.board->iis.frames(), g = k.board->iis.gaps(), u = k.board->iis.underrun_frames();
+    k.call("iis_continue");
     k.call("iis_textToSpeech", {k.sym(name)});
-    k.board->run_for(2 * IisInterface::kGapLimit);
+    k.board->run_for(100 * kTicksPerMs);
+    k.call("iis_pause");
     k.board->iis.sync();
     return {k.board->iis.frames() - f, k.board->iis.gaps() - g, k.board->iis.underrun_frames() - u};
 }
@@ -203,16 +212,42 @@ struct ScenarioRun {
     std::vector<std::uint8_t> frame_buffer;
     std::uint64_t audio_frames = 0, audio_checksum = 0;
     std::size_t units = 0;
+    std::string trace_size;
     std::vector<Phase> phases;
 };
 
-// With `record_units`, the units played are recorded as --units-out does.
-ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
+// What looks at the run besides, as the options of the same names do: nothing, the units played
+// (--units-out), a trace of everything or of the interrupt controller alone (written to
+// /dev/null: its formatting, not the disk), the profile, the coverage.
+enum class Look { Nothing, Units, Trace, TraceIntc, Profile, Coverage };
+constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--trace --trace-devices intc", "--profile",
+                                      "--coverage"};
+
+ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     Kiosk k(4, idle_skip);
     Board& board = *k.board;
     ScenarioRun r;
     UnitRecorder recorder;
-    if (record_units) recorder.attach(board);
+    if (look == Look::Units) recorder.attach(board);
+    static const DebugLines lines = DebugLines::read(image_dir + "/kiosk.elf");
+    std::unique_ptr<Trace> trace;
+    std::unique_ptr<Profile> profile;
+    std::unique_ptr<CoverageRecorder> coverage;
+    RunObserver* observer = nullptr;
+    if (look == Look::Trace || look == Look::TraceIntc) {
+        trace = std::make_unique<Trace>("/dev/null", look == Look::Trace ? std::vector<std::string>{} : std::vector<std::string>{"intc"});
+        trace->attach(board);
+        observer = trace.get();
+    } else if (look == Look::Profile) {
+        profile = std::make_unique<Profile>(*k.image, lines, "kiosk.elf");
+        profile->attach(board);
+        observer = profile.get();
+    } else if (look == Look::Coverage) {
+        coverage = std::make_unique<CoverageRecorder>(lines);
+        coverage->attach(board);
+        observer = coverage.get();
+    }
+    board.observe(observer);
     board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
@@ -279,6 +314,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
     r.instructions = board.cpu.instructions();
     r.executed = r.instructions - board.cpu.skipped_instructions();
     r.units = recorder.units().size();
+    if (trace) r.trace_size = trace->size();
     const std::uint8_t* fb = board.cpu.host_pointer(k.sym("lcd_buffer"), 38400);
     r.frame_buffer.assign(fb, fb + 38400);
     return r;
@@ -286,13 +322,12 @@ ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
 
 void emulator_speed() {
     // The wall times are those of the quickest of three runs (the host's other work only adds).
-    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, true);
-    double without = fast.cpu_seconds, with = units.cpu_seconds;
+    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
+    double without = fast.cpu_seconds;
     for (int i = 0; i < 2; ++i) {
         ScenarioRun again = kiosk_scenario(true);
         without = std::min(without, again.cpu_seconds);
         if (again.wall_seconds < fast.wall_seconds) fast = std::move(again);
-        with = std::min(with, kiosk_scenario(true, true).cpu_seconds);
     }
     for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
@@ -310,9 +345,18 @@ void emulator_speed() {
                 fast.audio_checksum == full.audio_checksum;
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
-    std::printf("  recording the units played (%zu): %+.1f %% processor time (least of 3 runs each), %s run\n", units.units,
-                100 * (with / without - 1),
-                units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+    // Processor time, the least of a few runs each: the host's other work only ever adds to it.
+    std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
+    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage}) {
+        ScenarioRun first = look == Look::Units ? units : kiosk_scenario(true, look);
+        double with = first.cpu_seconds;
+        for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
+        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
+                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+        if (look == Look::Units) std::printf(", %zu units", first.units);
+        if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
+        std::printf("\n");
+    }
 }
 
 // CPU-bound guest code (bench/cpu_workload.hpp) on the emulated board and on the bare engine,
@@ -370,6 +414,33 @@ void engine_limit() {
 
 }  // namespace
 
+// The boot program from reset to main with flash.bin: the virtual time and instructions it
+// takes, and when each of its lines has left UART0 (the pieces are unpacked between the lines
+// that name them, and all checked before the last).
+void boot_from_flash() {
+    Board board(BoardOptions{.start = Start::Reset});
+    board.diagnostics.sink = [](const std::string&) {};
+    const ElfImage image = read_elf(image_dir + "/kiosk.elf");
+    board.load_flash(read_flash_image(image_dir + "/flash.bin"));
+    board.use_symbols(image);
+    board.boot();
+    std::string line;
+    std::vector<std::pair<Time, std::string>> lines;
+    board.uart0.transmitted.connect([&](std::uint8_t byte) {
+        if (byte != '\n') line.push_back(static_cast<char>(byte));
+        else if (!line.empty()) lines.emplace_back(board.now(), std::exchange(line, {}));
+    });
+    board.cpu.add_breakpoint(board.symbol("main"));
+    const auto wall = std::chrono::steady_clock::now();
+    const Board::Outcome outcome = board.run_for(10 * kTicksPerSecond);
+    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    if (outcome != Board::Outcome::Breakpoint) throw std::runtime_error("the boot program did not reach main within 10 s");
+    std::printf("\nThe boot from reset with flash.bin, %u cycles per instruction\n", board.cpu.cpi());
+    for (const auto& [at, text] : lines) std::printf("  %7.3f s  %s\n", to_seconds(at), text.c_str());
+    std::printf("  reset to main: %.3f virtual s, %.1f M instructions (%.2f s of wall time here)\n", to_seconds(board.now()),
+                static_cast<double>(board.cpu.instructions()) / 1e6, wall_s);
+}
+
 int main(int argc, char** argv) {
     bool quick = false, engine_only = false;
     for (int i = 1; i < argc; ++i) {
@@ -393,6 +464,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         firmware_costs();
+        boot_from_flash();
         narrations(4, true);
         narrations(8, true);
         if (!quick) {

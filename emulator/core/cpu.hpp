@@ -7,6 +7,7 @@
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "hook.hpp"
+#include "run_observer.hpp"
 #include "scheduler.hpp"
 
 #include <array>
@@ -39,8 +40,6 @@ enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R1
 
 struct MmioWindow;
 
-enum class Exception { Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq };
-
 enum class StopReason {
     TimeReached,   // virtual time got to the requested point
     Requested,     // request_stop() (a script condition, a debugger)
@@ -61,10 +60,31 @@ public:
     const std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size) const {
         return const_cast<Cpu*>(this)->host_pointer(address, size);
     }
+    // The same for reading only, the ROM included.
+    const std::uint8_t* memory_view(std::uint32_t address, std::uint32_t size) const;
+    // The ROM's content (a flash image): `bytes` from its start, the rest erased (0xFF). Throws
+    // std::runtime_error if they do not fit. A processor's write to the ROM is reported and has
+    // no effect.
+    void load_rom(const std::vector<std::uint8_t>& bytes);
+
+    // Whether SDRAM answers the processor. A board booting from reset keeps it closed until its
+    // memory controller has set it up: an access while it is closed is reported (a NotSetUp
+    // refusal, with `why`) and ends the run as a bus error, because what the processor would
+    // read or keep is undefined. The host's own view (host_pointer) is not affected.
+    void set_sdram_open(bool open, std::string why = {});
+    bool sdram_open() const { return sdram_open_; }
+    const std::string& sdram_closed_reason() const { return sdram_closed_reason_; }
     // Accesses in `window` (whole 4 KiB pages) go to the bus.
     void map_devices(const AddressRange& window);
 
     // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
+    // The default 4 stands for the kiosk's case: code and data in the 16-bit SDRAM of bank 6,
+    // the cache off (SYSCFG 0), so each 32-bit ARM fetch is two half-word bus accesses on the
+    // processor's one bus, plus the pipeline refills after branches and the loads' and stores'
+    // own accesses, averaged. Left out: what varies between instructions (LDM/STM length,
+    // multiplies, taken branches), SDRAM row misses and refresh, the banks' wait states, the
+    // LCD and bridge DMA taking the bus, and faster Thumb fetches or internal SRAM. The
+    // narration bench prints how many cycles per instruction the firmware could afford.
     void set_cpi(unsigned cpi);
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
@@ -87,12 +107,18 @@ public:
     // The interrupt controller's IRQ output. The IRQ is taken at an instruction boundary while
     // the line is high and the CPSR I bit clear.
     void set_irq_line(bool high) { irq_line_ = high; }
-    // Where the boot program jumps after IRQ entry: the handler of the source being served.
-    Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
+    // The FIQ output: taken the same way while the CPSR F bit is clear, before an IRQ.
+    void set_fiq_line(bool high) { fiq_line_ = high; }
+    // Where the processor goes after IRQ entry: the IRQ vector (0x18) while unconnected; the
+    // board connects the interrupt controller's vectored entry, or in a direct start the boot
+    // program's jump through the slot of the source being served.
+    Hook<std::uint32_t()> irq_dispatch{"the IRQ entry's destination"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
     Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
-    // Slot of each exception, read through at entry as the boot program does.
-    Hook<std::uint32_t(Exception)> exception_vector{"the boot program's exception slots"};
+    // Where each exception goes: its vector in ROM (0x04 undefined instruction, 0x08 SWI, 0x0C
+    // prefetch abort, 0x10 data abort, 0x1C FIQ) while unconnected; a direct start connects
+    // the boot program's jump through each exception's slot.
+    Hook<std::uint32_t(Exception)> exception_vector{"the exceptions' destinations"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
     void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
@@ -153,6 +179,9 @@ public:
     // that made it, found on this rare path (see core/arm_access), or the block's start.
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
+    // Tools that look inside the run (trace, profile, coverage); nullptr for none.
+    void set_observer(RunObserver* observer);
+
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
     const std::string& bus_error() const { return bus_error_; }
@@ -161,6 +190,7 @@ private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -168,6 +198,9 @@ private:
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
     void enter(Exception e, std::uint32_t return_address);
+    void apply_sdram_gate();
+    void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
+    void restore_rom();
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
     bool skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
                               const std::array<std::uint32_t, 16>& registers);
@@ -175,6 +208,7 @@ private:
     std::uint64_t passes_before_limit(std::uint64_t n) const;
     void account_skipped(std::uint64_t instructions);
     bool irq_wanted() const;
+    bool fiq_wanted() const;
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
@@ -198,6 +232,17 @@ private:
     std::unique_ptr<std::uint8_t[], Free> ram_;
     std::unique_ptr<std::uint8_t[], Free> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;
+    // Words a refused write reached in the ROM's host memory, put back at the next boundary.
+    struct RomWord {
+        std::uint32_t offset;
+        std::uint32_t bytes;
+    };
+    std::vector<RomWord> rom_restore_;
+    bool sdram_open_ = true;
+    bool sdram_mapped_open_ = true;  // as the engine has it mapped now
+    bool sdram_gate_pending_ = false;
+    bool emulating_ = false;
+    std::string sdram_closed_reason_;
 
     unsigned cpi_ = 4;
     std::uint64_t clock_hz_ = 8'000'000;
@@ -213,7 +258,7 @@ private:
     bool ran_in_slice_ = false;
     bool stop_requested_ = false;
     StopReason stop_reason_ = StopReason::TimeReached;
-    bool irq_line_ = false;
+    bool irq_line_ = false, fiq_line_ = false;
     bool has_forced_ = false;
     Exception forced_ = Exception::Undefined;
     bool swi_taken_ = false;
@@ -266,6 +311,8 @@ private:
     };
     std::array<RecentLoop, 64> recent_loops_{};
     std::uint64_t skipped_instructions_ = 0;
+    RunObserver* observer_ = nullptr;
+    std::size_t observer_hook_ = 0;
 };
 
 }  // namespace emu

@@ -17,6 +17,8 @@ enum class Refusal : std::uint8_t {
     WrongWidth,     // a width the register does not take: refused, a read gives 0
     ReadOnly,       // a write to a read-only register: it has no effect
     WriteOnly,      // a read of a write-only register: it reads 0
+    ClockOff,       // the block's clock is gated off: a write is not taken in, a read gives what it held
+    NotSetUp,       // memory or a device on a bank the memory controller has not set up for it
 };
 
 // Where an access came from.
@@ -41,9 +43,11 @@ class Diagnostics {
 public:
     static constexpr std::size_t kKeptAccesses = 16;
 
-    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report.
+    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report; `detail`: the
+    // clock that is off ("the IIS clock, CLKCON bit 14") for a ClockOff report, what the chip's
+    // settings lack (NotSetUp) or why the part takes no such access.
     void refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
-                 std::string_view register_name = {}, unsigned widths = 0);
+                 std::string_view register_name = {}, unsigned widths = 0, std::string_view detail = {});
     void misaligned(std::uint32_t address, unsigned size, bool write);
     // A device-level problem worth a line on stderr (codec timing, a DMA misprogramming...).
     void warn(const std::string& message);
@@ -55,6 +59,10 @@ public:
     const std::vector<RefusedAccess>& refused_accesses() const { return refused_; }
     std::uint64_t misaligned_count() const { return misaligned_count_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
+
+    // Where an access being made now came from (the instruction and its function, or another
+    // bus master): what reports say, and what a trace shows.
+    AccessOrigin origin(std::uint32_t address, unsigned size, bool write) const;
 
     // Where the lines go; stderr by default, silenced in tests that expect them.
     std::function<void(const std::string&)> sink;
@@ -80,9 +88,8 @@ public:
 
 private:
     void emit(const std::string& line);
-    AccessOrigin origin(std::uint32_t address, unsigned size, bool write) const;
     std::uint64_t refused_count_ = 0;
-    std::uint64_t counts_[4] = {};
+    std::uint64_t counts_[5] = {};
     std::uint64_t misaligned_count_ = 0;
     std::vector<RefusedAccess> refused_;
     std::vector<std::string> warnings_;

@@ -1,6 +1,7 @@
 #include "core/elf.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace emu {
@@ -11,8 +12,34 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
     for (const ElfSymbol& s : symbols) {
         symbols_.emplace(s.name, s.address);
         if (s.code_or_data && s.size) by_address_.push_back({s.address & ~1u, s.size, s.name});
+        if (s.function && s.size) functions_.push_back({s.name, s.address & ~1u, s.size});
     }
     std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+    std::sort(functions_.begin(), functions_.end(),
+              [](const ElfFunction& a, const ElfFunction& b) { return a.address < b.address; });
+}
+
+const ElfFunction* ElfImage::function_at(std::uint32_t address) const {
+    auto it = std::upper_bound(functions_.begin(), functions_.end(), address,
+                               [](std::uint32_t a, const ElfFunction& f) { return a < f.address; });
+    if (it == functions_.begin()) return nullptr;
+    --it;
+    return address - it->address < it->size ? &*it : nullptr;
+}
+
+std::optional<std::vector<std::uint8_t>> ElfImage::memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const {
+    if (segments_.empty()) return std::vector<std::uint8_t>{};
+    std::uint64_t low = UINT64_MAX, high = 0;
+    for (const ElfSegment& s : segments_) {
+        low = std::min<std::uint64_t>(low, s.address);
+        high = std::max<std::uint64_t>(high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
+    }
+    base = static_cast<std::uint32_t>(low);
+    if (high - low > max_bytes) return std::nullopt;
+    std::vector<std::uint8_t> bytes(high - low, 0);
+    for (const ElfSegment& s : segments_)
+        std::copy(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(s.address - low));
+    return bytes;
 }
 
 std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {

@@ -30,6 +30,14 @@ struct ElfSymbol {
     std::uint32_t address;
     std::uint32_t size;
     bool code_or_data;  // a function or an object, which traces name addresses by
+    bool function = false;
+};
+
+// A function of the image, by its symbol: where its code is.
+struct ElfFunction {
+    std::string name;
+    std::uint32_t address;
+    std::uint32_t size;
 };
 
 class ElfImage {
@@ -41,12 +49,19 @@ public:
     std::uint32_t entry() const { return entry_; }
     const std::vector<ElfSegment>& segments() const { return segments_; }
     const std::vector<ElfSection>& sections() const { return sections_; }
+    // What a loader leaves in memory: the loadable segments laid out from the lowest address
+    // (`base`), the gaps and each segment's zero-initialised rest as zeros. Empty without
+    // segments; nullopt where they span more than `max_bytes`.
+    std::optional<std::vector<std::uint8_t>> memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const;
     std::optional<std::uint32_t> symbol(const std::string& name) const;
     // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
     // nullopt; describe() falls back to the address itself.
     std::optional<std::string> symbol_at(std::uint32_t address) const;
     std::string describe(std::uint32_t address) const;
     const std::map<std::string, std::uint32_t>& symbols() const { return symbols_; }
+    // The functions with a size, in address order, and the one whose code holds `address`.
+    const std::vector<ElfFunction>& functions() const { return functions_; }
+    const ElfFunction* function_at(std::uint32_t address) const;
 
 private:
     std::uint32_t entry_ = 0;
@@ -55,6 +70,7 @@ private:
     std::map<std::string, std::uint32_t> symbols_;
     struct Sized { std::uint32_t address, size; std::string name; };
     std::vector<Sized> by_address_;
+    std::vector<ElfFunction> functions_;
 };
 
 }  // namespace emu

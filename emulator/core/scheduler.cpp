@@ -73,6 +73,8 @@ void Scheduler::run_due() {
         queue_.pop();
         const std::uint32_t slot = slot_of(entry.id);
         slots_[slot].armed = 0;
+        event_due_ = entry.when;
+        in_event_ = true;
         // The callback may set its own event again, or schedule others (which may grow the
         // slots): it runs from a copy (a device's captures fit in the copy, so it allocates nothing).
         if (slots_[slot].one_off) {
@@ -83,6 +85,7 @@ void Scheduler::run_due() {
             Callback callback = slots_[slot].callback;
             callback();
         }
+        in_event_ = false;
     }
 }
 

@@ -29,6 +29,10 @@ public:
     void cancel(EventId id);
     bool pending(EventId id) const { return id && slots_[slot_of(id)].armed == id; }
 
+    // When the event running now was due: what it models happened then, though the processor's
+    // slice may have run up to one block past it. now() outside events.
+    Time event_time() const { return in_event_ ? event_due_ : now_; }
+
     // The earliest pending event, or kNever.
     Time next_due() const { return next_due_; }
     // Runs every event due at or before now, in time order (ties in scheduling order).
@@ -63,6 +67,8 @@ private:
 
     Time now_ = 0;
     Time next_due_ = kNever;
+    Time event_due_ = 0;
+    bool in_event_ = false;
     EventId next_order_ = 1;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue_;
     std::vector<Slot> slots_;

@@ -1,5 +1,6 @@
 #include "front/gdb_stub.hpp"
 
+#include "front/register_view.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -405,7 +408,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         default: break;
     }
     if (p.rfind("qSupported", 0) == 0)
-        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+";
+        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -418,6 +421,15 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         if (action == 's' || action == 'S') return last_stop_ = step();
         resume = true;
         return std::nullopt;
+    }
+    if (p.rfind("qRcmd,", 0) == 0) {
+        std::string command;
+        for (std::size_t i = 6; i + 1 < p.size(); i += 2) {
+            const int hi = hex_digit(p[i]), lo = hex_digit(p[i + 1]);
+            if (hi < 0 || lo < 0) return "E01";
+            command += static_cast<char>(hi * 16 + lo);
+        }
+        return monitor(command, resume);
     }
     if (p.rfind("qXfer:features:read:", 0) == 0) return features(p.substr(20));
     if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
@@ -481,9 +493,22 @@ std::string GdbStub::read_registers() const {
 // firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
 // that a debugger's look never changes the board. A read that reaches where no register is ends
 // there: the debugger gets the bytes before it, or an error for the first.
+// The probe reaches memory through the processor's bus, SDRAM only once the memory controller
+// has set it up: before that an access is reported as the debugger's and answered with an error,
+// as a load script that writes SDRAM before setting up the controller would fail on the board.
+bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value) const {
+    if (board_->cpu.sdram_open() || !kSdram.holds(address, length)) return false;
+    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
+    const std::string block = length > 4 ? "the first word of " + std::to_string(length) + " bytes; " : "";
+    board_->diagnostics.refused(Refusal::NotSetUp, address, std::min(length, 4u), write, value, "SDRAM", 0,
+                                block + board_->cpu.sdram_closed_reason());
+    return true;
+}
+
 std::string GdbStub::read_memory(const std::string& args) const {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
+    if (sdram_closed(address, length, false)) return "E14";
     if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
         std::string s;
         for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
@@ -515,6 +540,9 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     }
     if (bytes.size() != length) return "E01";
     if (length == 0) return "OK";
+    std::uint32_t first = 0;
+    std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
+    if (sdram_closed(address, length, true, first)) return "E14";
     if (std::uint8_t* target = board_->cpu.host_pointer(address, length)) {
         std::memcpy(target, bytes.data(), length);
         board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
@@ -570,6 +598,64 @@ std::string GdbStub::step() {
     if (r == StopReason::BusError) return "S" + hex_byte(kSigSegv);
     if (board_->cpu.watch_hit()) return stop_reply_for(Cpu::DebugStop::Watchpoint);
     return "S" + hex_byte(kSigTrap);
+}
+
+// Text for the debugger's console, in 'O' packets.
+void GdbStub::say(const std::string& text) {
+    std::string packet = "O";
+    for (unsigned char c : text) packet += hex_byte(c);
+    client_->send_packet(packet);
+}
+
+std::optional<std::string> GdbStub::monitor(const std::string& command, bool& resume) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words == std::vector<std::string>{"reset"} || words == std::vector<std::string>{"reset", "halt"}) {
+        if (!can_reset) {
+            say("monitor reset: this run cannot start the board afresh while a script or the control socket drives "
+                "it; use the script's `reset` (or run without --script/--control)\n");
+            return "OK";
+        }
+        // The fresh board is made outside the processor's run; the answer waits for it.
+        reset_ = words.size() == 2 ? Reset::Halt : Reset::Run;
+        board_->request_stop();
+        resume = true;
+        return std::nullopt;
+    }
+    if (words.size() == 2 && words[0] == "regs") {
+        const std::vector<RegisterView> views = block_registers(*board_, words[1]);
+        if (views.empty()) {
+            std::string known;
+            for (std::string_view b : block_names(*board_)) known += " " + std::string(b);
+            say("monitor regs: the board has no block \"" + words[1] + "\"; its blocks:" + known + "\n");
+            return "OK";
+        }
+        for (const RegisterView& v : views) say(format_register(v) + "\n");
+        return "OK";
+    }
+    if (words.size() == 2 && words[0] == "reg") {
+        if (auto v = find_register(*board_, words[1])) say(format_register(*v) + "\n");
+        else say("monitor reg: the board has no register \"" + words[1] + "\" (a name as in the manual: IISCON, ULCON0)\n");
+        return "OK";
+    }
+    say("monitor commands:\n"
+        "  reset halt   a fresh board, the processor halted where it starts (the reset vector, or the\n"
+        "               image's entry in a direct start)\n"
+        "  reset        a fresh board that runs at once (continue or interrupt to follow it)\n"
+        "  regs BLOCK   a block's registers by name with their fields, read without side effects (regs iis)\n"
+        "  reg NAME     one register (reg IISCON)\n");
+    return "OK";
+}
+
+void GdbStub::reset_done() {
+    const bool halt = reset_ == Reset::Halt;
+    reset_ = Reset::None;
+    if (!client_) return;
+    const std::string from = board_->start() == Start::Reset ? "the reset vector" : "the image's entry";
+    say(halt ? "reset: the processor halts at " + from + "\n" : "reset: the board runs from " + from + "\n");
+    client_->send_packet("OK");
+    if (halt) serve("S05", false);
 }
 
 }  // namespace emu

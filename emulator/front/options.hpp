@@ -16,6 +16,9 @@ namespace emu {
 struct Options {
     bool help = false;  // --help: print kUsage and run nothing
     std::string image;
+    bool image_given = false;  // on the command line, not the default
+    std::string flash;         // --flash FILE: boot from reset with this flash image
+    bool direct = false;       // --direct: start at main, the host loading what the boot program would
     std::optional<Time> run_for;
     std::string serial = "stdio";
     std::optional<SerialCharset> serial_charset;  // the endpoint's default when not given
@@ -36,6 +39,10 @@ struct Options {
     std::string audio_out;
     std::string units_out;
     std::string control;  // "PORT" on 127.0.0.1 (0: any free port) or "unix:PATH"
+    std::string trace;
+    std::vector<std::string> trace_devices;  // the blocks a trace shows the accesses of; empty for all
+    std::string profile;
+    std::string coverage;
 };
 
 // A command line the emulator cannot run; main prints it with a pointer to --help.

@@ -3,11 +3,15 @@
 #include "board/board.hpp"
 #include "front/panel_png.hpp"
 #include "front/audio_commands.hpp"
+#include "front/profile.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
 #include "front/control_session.hpp"
+#include "front/coverage.hpp"
+#include "front/debug_lines.hpp"
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
@@ -16,6 +20,7 @@
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
 #include "front/speech_commands.hpp"
+#include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
 #include "front/window.hpp"
 
@@ -91,10 +96,23 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, read_elf(o.image), {}};
+    BoardSetup setup;
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
+    if (!o.flash.empty()) {
+        setup.options.start = Start::Reset;
+        setup.flash = read_flash_image(o.flash);
+        // The names in reports come from the image the flash was made from, where it is there.
+        if (o.image_given || fs::exists(o.image)) {
+            setup.image = read_elf(o.image);
+            if (std::string why = kiosk_mismatch(setup.flash, *setup.image); !why.empty())
+                throw UsageError(o.flash + " does not hold the kiosk image " + o.image + " (" + why +
+                                 "): make builds both from the same image; or name the image the flash was made from");
+        }
+        return setup;
+    }
+    setup.image = read_elf(o.image);
     if (!o.no_images) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
@@ -141,6 +159,7 @@ public:
             std::fflush(stderr);
         }
         board_ = load_board(setup_);
+        open_observers();
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
@@ -158,6 +177,8 @@ public:
             if (o_.gdb_port) {
                 gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
                 gdb_->interrupted = stop_requested;
+                // Only the run that drives the board in slices can replace it between two.
+                gdb_->can_reset = !scripted_ && !control_;
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -178,12 +199,51 @@ private:
     // is left out: its folder is made when the clock is first kept.
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
-            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out}};
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out},
+            {"--trace", o_.trace}, {"--profile", o_.profile}, {"--coverage", o_.coverage}};
+        if (!o_.coverage.empty()) outputs.push_back({"--coverage", o_.coverage + ".registers"});
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The trace, the profile and the coverage, each only where asked for: without them the
+    // processor and the bus have no observer at all.
+    void open_observers() {
+        if (!o_.trace.empty()) {
+            if (std::string unknown = Trace::unknown_blocks(*board_, o_.trace_devices); !unknown.empty())
+                throw UsageError("--trace-devices: no block " + unknown);
+            trace_ = std::make_unique<Trace>(o_.trace, o_.trace_devices);
+            observers_.add(trace_.get());
+        }
+        if ((!o_.profile.empty() || !o_.coverage.empty()) && !setup_.image)
+            throw UsageError(std::string(o_.profile.empty() ? "--coverage" : "--profile") +
+                             " maps the run to the firmware's functions and lines: it needs the image " + o_.image +
+                             " beside the flash image, or give it as IMAGE");
+        if (!o_.profile.empty() || !o_.coverage.empty()) debug_lines_ = DebugLines::read(o_.image);
+        if (!o_.profile.empty()) {
+            profile_ = std::make_unique<Profile>(*setup_.image, debug_lines_, o_.image);
+            observers_.add(profile_.get());
+        }
+        if (!o_.coverage.empty()) {
+            coverage_ = std::make_unique<CoverageRecorder>(debug_lines_);
+            observers_.add(coverage_.get());
+        }
+        attach_observers();
+    }
+    void attach_observers() {
+        if (observers_.empty()) return;
+        if (trace_) trace_->attach(*board_);
+        if (profile_) profile_->attach(*board_);
+        if (coverage_) coverage_->attach(*board_);
+        board_->observe(&observers_);
+    }
+    void detach_observers() {
+        if (trace_) trace_->detach();
+        if (profile_) profile_->detach();
+        if (coverage_) coverage_->detach();
     }
 
     // The script runner: it taps UART0 and holds the device commands.
@@ -198,6 +258,13 @@ private:
         add_audio_commands(runner);
         add_display_commands(runner);
         if (units_) add_speech_commands(runner, *units_);
+        runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
+            if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
+                return ScriptStatus::usage("usage: trace on|off");
+            if (!trace_) return ScriptStatus::usage("there is no trace to turn " + line.args[0] + ": start the run with --trace FILE");
+            trace_->set_on(line.args[0] == "on");
+            return ScriptStatus{};
+        });
         runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
             if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
             reset();
@@ -215,7 +282,9 @@ private:
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
         runner_->detach();
+        detach_observers();
         reset_board(board_, setup_);
+        attach_observers();
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
         if (units_) units_->attach(*board_);
@@ -299,7 +368,18 @@ private:
         for (;;) {
             std::string typed = serial_->take_input();
             if (!typed.empty()) board_->uart0.send_to_board(typed);
+            auto restart = [&] {
+                reset();
+                stopped.clear();
+                status = 0;
+                deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                pacer.restart(board_->now());
+            };
             if (gdb_) gdb_->poll();
+            if (gdb_ && gdb_->reset_requested()) {
+                restart();
+                gdb_->reset_done();
+            }
             if (window_) {
                 for (Window::Action action : window_->handle_events(*board_)) {
                     switch (action) {
@@ -308,13 +388,7 @@ private:
                             paused = !paused;
                             pacer.restart(board_->now());
                             break;
-                        case Window::Action::Reset:
-                            reset();
-                            stopped.clear();
-                            status = 0;
-                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
-                            pacer.restart(board_->now());
-                            break;
+                        case Window::Action::Reset: restart(); break;
                         case Window::Action::Screenshot: save_screenshot(); break;
                     }
                 }
@@ -322,6 +396,7 @@ private:
             if (!paused && stopped.empty()) {
                 Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
                 Board::Outcome outcome = board_->run_until(slice);
+                if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
                     outcome == Board::Outcome::Stopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
@@ -384,7 +459,14 @@ private:
                 out << UnitRecorder::lines(units_->units());
                 if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
-        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->panel(), o_.screenshot); });
+        if (trace_)
+            ok &= attempt([&] {
+                trace_->close();
+                std::fprintf(stderr, "s3cev40-emu: %s\n", trace_->summary().c_str());
+            });
+        if (profile_) ok &= attempt([&] { profile_->write(o_.profile); });
+        if (coverage_) ok &= attempt([&] { coverage_->data().write(o_.coverage); });
         return ok;
     }
 
@@ -407,6 +489,11 @@ private:
     std::unique_ptr<ScriptRunner> runner_;
     std::unique_ptr<GdbStub> gdb_;
     std::unique_ptr<Event> host_tick_;
+    RunObservers observers_;
+    DebugLines debug_lines_;
+    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Profile> profile_;
+    std::unique_ptr<CoverageRecorder> coverage_;
     Pacer script_pacer_{0};
     bool scripted_ = false;
 };

@@ -204,9 +204,19 @@ class Board:
         """The reset button: the kiosk starts again; the clock keeps its time."""
         self.execute("reset")
 
+    def trace(self, on):
+        """Pauses (False) or takes up again (True) the trace of an emulator started with --trace FILE."""
+        self.execute("trace", state="on" if on else "off")
+
     def exception(self, kind):
-        """The processor takes "undef", "swi", "pabort" or "dabort" at the next instruction."""
+        """The processor takes "undef", "swi", "pabort", "dabort" or "fiq" at the next instruction."""
         self.execute("exception", kind=kind)
+
+    def register(self, name):
+        """The peripheral register `name` ("IISCON", "ULCON0"), read without side effects: a dict
+        with its "name", "block", "address", "value" (None if it is write-only) and "fields" (each
+        field's name to its value)."""
+        return self.execute("register", name=name)
 
     def stats(self):
         """The run's statistics, as --stats writes them."""

@@ -81,7 +81,7 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-// The loop run in slices of 20 ms of virtual time (the processor at its reset clock), each one
+// The loop run in slices of 2 ms of virtual time (some thousands of instructions), each one
 // ending inside it, until it returns.
 std::vector<Seen> run(const LoopCase& c, bool idle_skip, std::uint64_t& skipped, bool& returned) {
     BoardOptions options;
@@ -93,8 +93,8 @@ std::vector<Seen> run(const LoopCase& c, bool idle_skip, std::uint64_t& skipped,
     board.load(ElfImage(at, {{at, bytes, static_cast<std::uint32_t>(bytes.size())}}, {}, {}));
     begin_host_call(board, at, {c.argument, c.second});
     std::vector<Seen> seen;
-    for (int slice = 0; slice < 400; ++slice) {
-        const Board::Outcome outcome = board.run_for(20 * kTicksPerMs);
+    for (int slice = 0; slice < 4000; ++slice) {
+        const Board::Outcome outcome = board.run_for(2 * kTicksPerMs);
         Seen s{board.cpu.instructions(), board.now(), {}, board.cpu.cpsr(), 0};
         for (unsigned i = 0; i < 5; ++i) s.r[i] = board.cpu.reg(static_cast<Reg>(i));
         std::memcpy(&s.counter, board.cpu.host_pointer(BootStacks::kSvc - 4, 4), 4);

@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from s3cev40 import Board, find_emulator
+from s3cev40 import Board, BoardError, find_emulator
 
 RTC = "2024-01-01T10:00:00"
 
@@ -115,7 +115,8 @@ def test_virtual_time_runs_only_while_a_command_runs_the_board(control):
     client.execute("wait", duration="1.5s")
     before = client.execute("query-status")["return"]["virtual_seconds"]
     time.sleep(0.3)
-    assert client.execute("query-status")["return"]["virtual_seconds"] == before == 1.5
+    assert client.execute("query-status")["return"]["virtual_seconds"] == before
+    assert before == pytest.approx(1.5, abs=1e-5), "a run ends within a block of instructions of its time"
 
 
 def test_a_session_is_the_same_run_as_its_script(request, tmp_path):
@@ -137,3 +138,20 @@ def test_a_session_is_the_same_run_as_its_script(request, tmp_path):
         by_socket = board.stats()
     for figure in ["virtual_seconds", "instructions", "serial_tx_bytes", "units_spoken", "rtc"]:
         assert by_socket[figure] == by_script[figure], figure
+
+
+def test_a_register_is_read_by_name_without_its_side_effects(board):
+    board.until_quiet()  # the welcome, then the language menu, which does not read the console
+    board.type("ab")
+    board.wait("100ms")
+    for _ in range(2):
+        assert board.register("URXH0")["value"] == ord("a"), "a look takes no byte"
+    ufstat = board.register("ufstat0")
+    assert ufstat["name"] == "UFSTAT0" and ufstat["block"] == "UART0" and isinstance(ufstat["address"], int)
+    assert ufstat["fields"]["RX_COUNT"] == 2
+    iiscon = board.register("IISCON")
+    assert iiscon["fields"]["ENABLE"] == 1 and iiscon["fields"]["PRESCALER"] == 1, "the polling interface runs"
+    assert iiscon["fields"]["TX_READY"] == 1, "its transmit FIFO has room"
+    assert board.register("UTXH0")["value"] is None, "a write-only register has nothing to read"
+    with pytest.raises(BoardError, match="no register 'IISCONN'"):
+        board.register("IISCONN")

@@ -14,7 +14,7 @@ constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
 }
 
 void KioskFixture::boot_to_language_menu() {
-    start(true);
+    start_from_flash();
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
     board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
@@ -63,7 +63,7 @@ void KioskFixture::wait_until_quiet() {
 }
 
 std::string KioskFixture::text_at(int x, int y, int count, int scale) {
-    return emu::ScreenFont::of(*board).read(board->lcd.picture(), {x, y, scale}, count);
+    return emu::ScreenFont::of(*board).read(board->panel(), {x, y, scale}, count);
 }
 
 void KioskFixture::expect_screen_is_picture(const std::string& bmp_file) {
