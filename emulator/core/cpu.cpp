@@ -677,13 +677,6 @@ void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t siz
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
-void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    if (c.step_instructions_++ == 0) return;  // the step's own instruction
-    c.pc_ = static_cast<std::uint32_t>(address);
-    uc_emu_stop(uc);
-}
-
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     if (intno == 2) {  // SWI: the PC already points past the instruction
