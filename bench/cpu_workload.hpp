@@ -44,4 +44,12 @@ inline constexpr std::uint32_t kWorkload[] = {
 // Its buffer: 4 KB of data, then the kilobyte the copy writes.
 inline constexpr std::uint32_t kWorkloadBytes = 4096;
 
+// The 4 KB every run starts from (a linear congruential sequence), on the host and in the peer
+// emulator's image alike, so that every run's CRC can be compared.
+inline void fill_workload_data(std::uint8_t* data) {
+    std::uint32_t seed = 1;
+    for (std::uint32_t i = 0; i < kWorkloadBytes; ++i)
+        data[i] = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+}
+
 }  // namespace bench

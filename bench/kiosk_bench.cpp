@@ -359,14 +359,46 @@ void emulator_speed() {
     }
 }
 
+struct CommandOutput {
+    std::string text;  // its standard output
+    int status;        // as pclose gives it
+};
+
+CommandOutput command_output(const std::string& command) {
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) throw std::runtime_error("cannot run " + command);
+    CommandOutput result;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, out)) result.text += chunk;
+    result.status = pclose(out);
+    return result;
+}
+
+struct PeerRun {
+    double seconds;      // wall time, QEMU's start-up included
+    std::string output;  // what the image wrote: its CRC
+};
+
+// One run of the peer image through bench/qemu_peer/run: the workload `repeats` times, then
+// QEMU exits through semihosting.
+PeerRun run_on_qemu(const std::string& options, std::uint32_t repeats) {
+    const std::string command =
+        "'" QEMU_PEER_RUN "' '" QEMU_PEER_IMAGE "' " + std::to_string(repeats) + " " + options;
+    const auto start = std::chrono::steady_clock::now();
+    CommandOutput run = command_output(command);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run.status != 0) throw std::runtime_error("qemu-system-arm failed on the peer image (" + command + "): " + run.text);
+    return {seconds, std::move(run.text)};
+}
+
 // CPU-bound guest code (bench/cpu_workload.hpp) on the emulated board and on the bare engine,
-// the least wall time of three runs each; then the peer emulator where it is installed.
+// the least wall time of three runs each; then the same code under qemu-system-arm where it is
+// installed.
 void engine_limit() {
     constexpr std::uint32_t kRepeats = 1000;
     const std::uint32_t code_at = kFreeBetweenImages.base, data_at = code_at + 0x1000;
     std::vector<std::uint8_t> data(bench::kWorkloadBytes);
-    std::uint32_t seed = 1;
-    for (std::uint8_t& b : data) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    bench::fill_workload_data(data.data());
     std::uint64_t instructions = 0;
     std::uint32_t crc = 0;
     const auto emulated = [&](bool alignment_check) {
@@ -406,10 +438,34 @@ void engine_limit() {
                 m / with_check, bare / with_check);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check", m / without_check,
                 bare / without_check);
-    if (std::system("command -v qemu-system-arm >/dev/null 2>&1") != 0)
+    if (std::system("command -v qemu-system-arm >/dev/null 2>&1") != 0) {
         std::printf("  qemu-system-arm is not installed: no peer row\n");
-    else
-        std::printf("  qemu-system-arm is installed, but this bench has no boot image for it: no peer row\n");
+        return;
+    }
+    std::string version = command_output("qemu-system-arm --version").text;
+    version = version.substr(0, version.find('\n'));
+    if (const auto at = version.find("version "); at != std::string::npos) version = "qemu-system-arm " + version.substr(at + 8);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "crc %08x", crc);
+    // Without the emulator's own start-up in its figure, QEMU's is taken off too: the least wall
+    // time of a one-repeat run, less from the least of the whole runs; one repeat less is left.
+    const double peer_m = m * (kRepeats - 1) / kRepeats;
+    std::printf("  %s, versatilepb with the same ARMv4T model, its start-up taken off:\n", version.c_str());
+    for (const char* mode : {"", "-icount shift=2"}) {
+        double whole = 1e9, start_up = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const PeerRun run = run_on_qemu(mode, kRepeats);
+            if (run.output.find(expected) == std::string::npos)
+                throw std::runtime_error("the peer image's CRC under qemu-system-arm is not the emulator's " +
+                                         std::string(expected) + ": " + run.output);
+            whole = std::min(whole, run.seconds);
+            start_up = std::min(start_up, run_on_qemu(mode, 1).seconds);
+        }
+        const std::string name = std::string("QEMU ") + (*mode ? mode : "TCG") + " (" + std::to_string(
+            static_cast<int>(start_up * 1000 + 0.5)) + " ms start-up)";
+        std::printf("  %-44s %8.1f M instructions/s: the emulator at %.2fx\n", name.c_str(), peer_m / (whole - start_up),
+                    (whole - start_up) / peer_m * (m / with_check));
+    }
 }
 
 }  // namespace
