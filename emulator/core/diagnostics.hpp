@@ -20,6 +20,7 @@ enum class Refusal : std::uint8_t {
     ClockOff,       // the block's clock is gated off: a write is not taken in, a read gives what it held
     NotSetUp,       // memory or a device on a bank the memory controller has not set up for it
 };
+inline constexpr unsigned kRefusalKinds = static_cast<unsigned>(Refusal::NotSetUp) + 1;
 
 // Where an access came from.
 struct AccessOrigin {
@@ -89,7 +90,7 @@ public:
 private:
     void emit(const std::string& line);
     std::uint64_t refused_count_ = 0;
-    std::uint64_t counts_[5] = {};
+    std::uint64_t counts_[kRefusalKinds] = {};
     std::uint64_t misaligned_count_ = 0;
     std::vector<RefusedAccess> refused_;
     std::vector<std::string> warnings_;

@@ -82,6 +82,17 @@ TEST(Durations, PrintAsAPersonWritesThem) {
     }
 }
 
+// Each kind of refused access is counted on its own, and apart from misaligned accesses: a
+// kind added to the list must get its own counter (one once shared memory with the next).
+TEST(Diagnostics, CountsEachKindOfRefusalApart) {
+    Diagnostics d;
+    d.sink = [](const std::string&) {};
+    for (unsigned k = 0; k < kRefusalKinds; ++k)
+        for (unsigned n = 0; n <= k; ++n) d.refused(static_cast<Refusal>(k), 0x100, 4, true, 0);
+    for (unsigned k = 0; k < kRefusalKinds; ++k) EXPECT_EQ(d.refused_count(static_cast<Refusal>(k)), k + 1) << k;
+    EXPECT_EQ(d.misaligned_count(), 0u);
+}
+
 TEST(ClockPower, PllMakesTheProcessorClockOnceWritten) {
     Diagnostics d;
     ClockPower clock(d);
