@@ -7,11 +7,13 @@
 #include "front/elf_file.hpp"
 #include "front/memory_images.hpp"
 #include "front/rtc_battery.hpp"
+#include "front/snapshot_file.hpp"
 #include "front/unit_recorder.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -248,6 +250,34 @@ void emulator_speed() {
                 units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
 }
 
+// A snapshot of the whole board, three seconds into the welcome: the write to a file (in the
+// host's page cache; the least and the median of several) and the load into a fresh board.
+void snapshots() {
+    Kiosk k(4);
+    k.board->run_for(3 * kTicksPerSecond);
+    const ImageIdentity image{1, "kiosk.elf"};
+    const std::string file = (std::filesystem::temp_directory_path() / "kiosk_bench.state").string();
+    auto ms_since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    std::vector<double> writes, loads;
+    for (int i = 0; i < 9; ++i) {
+        auto t = std::chrono::steady_clock::now();
+        save_snapshot(*k.board, image, file);
+        writes.push_back(ms_since(t));
+        Kiosk fresh(4);
+        t = std::chrono::steady_clock::now();
+        load_snapshot(*fresh.board, image, file);
+        loads.push_back(ms_since(t));
+    }
+    std::sort(writes.begin(), writes.end());
+    std::sort(loads.begin(), loads.end());
+    std::printf("  %.1f MB written in %.1f ms (median %.1f ms; goal under 50 ms), loaded in %.1f ms (median %.1f ms)\n",
+                static_cast<double>(std::filesystem::file_size(file)) / 1e6, writes.front(), writes[writes.size() / 2],
+                loads.front(), loads[loads.size() / 2]);
+    std::filesystem::remove(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,6 +305,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\nThe emulator, headless kiosk scenario (boot, welcome, a narration)\n");
         emulator_speed();
+        std::printf("\nSnapshots of the board (save-state, --load-state)\n");
+        snapshots();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kiosk_bench: %s\n", e.what());
         return 1;

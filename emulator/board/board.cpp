@@ -138,6 +138,17 @@ void Board::wire() {
     };
 }
 
+void Board::state(StateArchive& archive) {
+    // Virtual time first: loading it drops the pending events, which the models then schedule again.
+    archive.section("virtual time", 1, [&] { scheduler.state(archive); });
+    cpu.state(archive);
+    for (Device* device : devices()) device->state(archive);
+    codec.state(archive);
+    leds.state(archive);
+    diagnostics.state(archive);
+    archive.section("boot program", 1, [&] { archive(serving_, irq_records_); });
+}
+
 std::uint32_t Board::read_word(std::uint32_t address) {
     std::uint32_t value = 0;
     if (std::uint8_t* p = cpu.host_pointer(address, 4)) std::memcpy(&value, p, 4);

@@ -107,6 +107,11 @@ public:
     // Every block on the bus, in address order, the on-chip ones first.
     std::vector<Device*> devices() const;
 
+    // The whole board for a snapshot, saved or loaded (between runs): virtual time and the
+    // pending events, the processor and its memories, every model. A model's state is its own
+    // (its `state` function, next to its registers): what a model adds is saved with it.
+    void state(StateArchive& archive);
+
 private:
     void wire();
     std::uint32_t read_word(std::uint32_t address);

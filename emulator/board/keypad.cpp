@@ -78,17 +78,25 @@ void Keypad::bounce(unsigned key, Time duration) {
     if (key >= kKeys) return;
     chattering_ = 0;
     ++presses_;
-    chatter_step(key, scheduler_.now() + duration, true);
+    chatter_key_ = key;
+    chatter_end_ = scheduler_.now() + duration;
+    chatter_close_ = true;
+    chatter_step();
 }
 
-void Keypad::chatter_step(unsigned key, Time end, bool close) {
+void Keypad::chatter_step() {
     Time now = scheduler_.now();
-    if (now >= end) close = false;
-    chattering_ = close ? static_cast<std::uint16_t>(1u << key) : 0;
+    const bool close = chatter_close_ && now < chatter_end_;
+    chattering_ = close ? static_cast<std::uint16_t>(1u << chatter_key_) : 0;
     update_line();
-    if (now >= end) return;
-    Time next = std::min(end, now + (close ? kChatterClosed : kChatterOpen));
-    chatter_.at(next, [this, key, end, close] { chatter_step(key, end, !close); });
+    if (now >= chatter_end_) return;
+    chatter_close_ = !close;
+    chatter_.at(std::min(chatter_end_, now + (close ? kChatterClosed : kChatterOpen)), [this] { chatter_step(); });
+}
+
+void Keypad::model_state(StateArchive& archive) {
+    archive(held_, chattering_, presses_, warned_bank_, chatter_key_, chatter_end_, chatter_close_);
+    archive.event(chatter_, [this] { chatter_step(); });
 }
 
 }  // namespace emu

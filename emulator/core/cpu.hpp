@@ -8,6 +8,7 @@
 #include "diagnostics.hpp"
 #include "hook.hpp"
 #include "scheduler.hpp"
+#include "state.hpp"
 
 #include <array>
 #include <cstdint>
@@ -152,6 +153,11 @@ public:
     // Where a data access reported during the block running now came from: the instruction
     // that made it, found on this rare path (see core/arm_access), or the block's start.
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
+
+    // The processor's part of a snapshot: the registers of every mode, the memories, the
+    // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
+    // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
+    void state(StateArchive& archive);
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }

@@ -12,6 +12,8 @@
 
 namespace emu {
 
+class StateArchive;
+
 enum class Refusal : std::uint8_t {
     Unimplemented,  // no model answers there (or the model leaves that register out)
     WrongWidth,     // a width the register does not take: refused, a read gives 0
@@ -55,6 +57,8 @@ public:
     const std::vector<RefusedAccess>& refused_accesses() const { return refused_; }
     std::uint64_t misaligned_count() const { return misaligned_count_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // What a snapshot keeps of the run's reports, so that a continued run counts on from them.
+    void state(StateArchive& archive);
 
     // Where the lines go; stderr by default, silenced in tests that expect them.
     std::function<void(const std::string&)> sink;

@@ -1,5 +1,7 @@
 #include "scheduler.hpp"
 
+#include "state.hpp"
+
 namespace emu {
 
 Scheduler::EventId Scheduler::at(Time when, Callback callback) {
@@ -8,6 +10,22 @@ Scheduler::EventId Scheduler::at(Time when, Callback callback) {
     queue_.push({when, id});
     if (when < next_due_) next_due_ = when;
     return id;
+}
+
+void Scheduler::state(StateArchive& archive) {
+    archive(now_, next_id_);
+    if (!archive.loading()) return;
+    queue_ = {};
+    callbacks_.clear();
+    next_due_ = kNever;
+}
+
+void Scheduler::restore_at(Time when, EventId id, Callback callback) {
+    if (id == 0 || id >= next_id_ || callbacks_.count(id))
+        throw StateError("the snapshot's pending events are inconsistent");
+    callbacks_.emplace(id, std::move(callback));
+    queue_.push({when, id});
+    if (when < next_due_) next_due_ = when;
 }
 
 void Scheduler::cancel(EventId id) {

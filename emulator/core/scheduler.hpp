@@ -12,6 +12,8 @@
 
 namespace emu {
 
+class StateArchive;
+
 class Scheduler {
 public:
     using Callback = std::function<void()>;
@@ -35,6 +37,13 @@ public:
     void run_due();
     // Lets time pass to `t` with no processor: each event runs at its own time, in order.
     void run_until(Time t);
+
+    // A snapshot holds virtual time and the numbering of events; loading one drops every
+    // pending event, and each model's state schedules its own again (Event::restore).
+    void state(StateArchive& archive);
+    // An event as a snapshot held it, under its old number, so that events due at the same time
+    // run in their old order.
+    void restore_at(Time when, EventId id, Callback callback);
 
 private:
     struct Entry {
@@ -71,6 +80,16 @@ public:
     void cancel() { if (id_) { scheduler_.cancel(id_); id_ = 0; } }
     bool pending() const { return id_ != 0; }
     Time when() const { return when_; }
+    Scheduler::EventId id() const { return id_; }
+    // From a snapshot, after the scheduler dropped every event (Scheduler::state): the number
+    // the event held is forgotten, not cancelled, as it may now be another event's.
+    void restore(bool pending, Time when, Scheduler::EventId id, Scheduler::Callback callback) {
+        id_ = 0;
+        when_ = when;
+        if (!pending) return;
+        scheduler_.restore_at(when, id, [this, cb = std::move(callback)] { id_ = 0; cb(); });
+        id_ = id;
+    }
 
 private:
     Scheduler& scheduler_;

@@ -35,6 +35,8 @@ struct Options {
     std::string rtc_state;
     std::string audio_out;
     std::string units_out;
+    std::string load_state;  // a snapshot the board goes on from
+    std::string record;      // where the run's inputs are written as a script
     std::string control;  // "PORT" on 127.0.0.1 (0: any free port) or "unix:PATH"
 };
 

@@ -15,6 +15,7 @@
 #include "front/run_stats.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/snapshot_file.hpp"
 #include "front/speech_commands.hpp"
 #include "front/unit_recorder.hpp"
 #include "front/window.hpp"
@@ -141,8 +142,10 @@ public:
             std::fflush(stderr);
         }
         board_ = load_board(setup_);
+        image_ = identify_loaded_image(*board_, o_.image);
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
+        if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         // The bank's loads are watched only where the units played are asked for.
         const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
@@ -181,6 +184,8 @@ private:
             {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out}};
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
+        for (const ScriptLine& line : lines)
+            if (line.command == "save-state" && line.args.size() == 1) outputs.push_back({o_.script + ": save-state", line.args[0]});
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
@@ -198,6 +203,15 @@ private:
         add_audio_commands(runner);
         add_display_commands(runner);
         if (units_) add_speech_commands(runner, *units_);
+        runner.add_command("save-state", [this](ScriptRunner& r, const ScriptLine& line) {
+            if (line.args.size() != 1) return ScriptStatus::usage("usage: save-state FILE");
+            try {
+                save_snapshot(r.board(), image_, line.args[0]);
+            } catch (const std::runtime_error& e) {
+                return ScriptStatus::failed(e.what());
+            }
+            return ScriptStatus{};
+        });
         runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
             if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
             reset();
@@ -397,6 +411,7 @@ private:
 
     const Options& o_;
     BoardSetup setup_;
+    ImageIdentity image_;
     std::unique_ptr<Board> board_;
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;

@@ -67,4 +67,6 @@ void ClockPower::recompute() {
     }
 }
 
+void ClockPower::model_state(StateArchive& archive) { archive(pll_selected_, mclk_); }
+
 }  // namespace emu

@@ -122,4 +122,6 @@ void InterruptController::update() {
     }
 }
 
+void InterruptController::model_state(StateArchive& archive) { archive(pending_, in_service_, irq_, warned_priority_); }
+
 }  // namespace emu

@@ -196,4 +196,6 @@ void IoPorts::trigger(unsigned line, bool old_level, bool new_level) {
     external_interrupt(line);
 }
 
+void IoPorts::model_state(StateArchive& archive) { archive(dat_, external_); }
+
 }  // namespace emu

@@ -132,15 +132,17 @@ void Uart::write_register(unsigned index, unsigned, std::uint32_t value) {
 
 void Uart::start_transmitter() {
     if (shifting_ || tx_fifo_.empty()) return;
-    std::uint8_t byte = tx_fifo_.front();
+    shifting_byte_ = tx_fifo_.front();
     tx_fifo_.pop_front();
     shifting_ = true;
-    tx_done_.after(frame_time(), [this, byte] {
-        shifting_ = false;
-        ++tx_bytes_;
-        transmitted(byte);
-        start_transmitter();
-    });
+    tx_done_.after(frame_time(), [this] { byte_sent(); });
+}
+
+void Uart::byte_sent() {
+    shifting_ = false;
+    ++tx_bytes_;
+    transmitted(shifting_byte_);
+    start_transmitter();
 }
 
 void Uart::send_to_board(const std::string& bytes) {
@@ -150,19 +152,27 @@ void Uart::send_to_board(const std::string& bytes) {
 
 void Uart::schedule_receiver() {
     if (rx_next_.pending() || incoming_.empty()) return;
-    rx_next_.after(frame_time(), [this] {
-        std::uint8_t byte = incoming_.front();
-        incoming_.pop_front();
-        std::size_t depth = fifo_mode() ? kFifoDepth : 1;
-        if (rx_fifo_.size() < depth) {
-            rx_fifo_.push_back(byte);
-            ++rx_bytes_;
-        } else {
-            ++overruns_;
-            uerstat_ |= 1;
-        }
-        schedule_receiver();
-    });
+    rx_next_.after(frame_time(), [this] { byte_arrives(); });
+}
+
+void Uart::byte_arrives() {
+    std::uint8_t byte = incoming_.front();
+    incoming_.pop_front();
+    std::size_t depth = fifo_mode() ? kFifoDepth : 1;
+    if (rx_fifo_.size() < depth) {
+        rx_fifo_.push_back(byte);
+        ++rx_bytes_;
+    } else {
+        ++overruns_;
+        uerstat_ |= 1;
+    }
+    schedule_receiver();
+}
+
+void Uart::model_state(StateArchive& archive) {
+    archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, incoming_, tx_bytes_, rx_bytes_, overruns_, warned_baud_);
+    archive.event(tx_done_, [this] { byte_sent(); });
+    archive.event(rx_next_, [this] { byte_arrives(); });
 }
 
 }  // namespace emu

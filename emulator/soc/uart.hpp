@@ -42,10 +42,13 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     Time frame_time() const;
     void start_transmitter();
+    void byte_sent();
+    void byte_arrives();
     void schedule_receiver();
     bool fifo_mode() const;
 
@@ -58,6 +61,7 @@ private:
     std::uint32_t uerstat_ = 0;
     std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
     bool shifting_ = false;
+    std::uint8_t shifting_byte_ = 0;  // the byte in the shift register while shifting_
     std::deque<std::uint8_t> incoming_;
     std::uint64_t tx_bytes_ = 0, rx_bytes_ = 0, overruns_ = 0;
     bool warned_baud_ = false;
