@@ -6,6 +6,7 @@
 #include "board/host_call.hpp"
 #include "front/elf_file.hpp"
 #include "front/memory_images.hpp"
+#include "front/input_recorder.hpp"
 #include "front/rtc_battery.hpp"
 #include "front/snapshot_file.hpp"
 #include "front/unit_recorder.hpp"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -190,12 +192,18 @@ struct ScenarioRun {
     std::size_t units = 0;
 };
 
-// With `record_units`, the units played are recorded as --units-out does.
-ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false) {
+std::string bench_file(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+// With `record_units`, the units played are recorded as --units-out does; with
+// `record_inputs`, the inputs as --record does.
+ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false, bool record_inputs = false) {
     Kiosk k(4, idle_skip);
     ScenarioRun r;
     UnitRecorder recorder;
     if (record_units) recorder.attach(*k.board);
+    std::optional<InputRecorder> inputs;
+    if (record_inputs) inputs.emplace(bench_file("kiosk_bench.rec"), "kiosk_bench");
+    if (inputs) inputs->attach(*k.board, true);
     k.board->uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
@@ -248,6 +256,14 @@ void emulator_speed() {
     std::printf("  recording the units played (%zu): %+.1f %% processor time (least of 3 runs each), %s run\n", units.units,
                 100 * (with / without - 1),
                 units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+    // --record: the inputs (the scenario's presses and releases) as they reach the board.
+    ScenarioRun recorded = kiosk_scenario(true, false, true);
+    double recording = recorded.cpu_seconds;
+    for (int i = 0; i < 2; ++i) recording = std::min(recording, kiosk_scenario(true, false, true).cpu_seconds);
+    std::printf("  recording the inputs (--record): %+.1f %% processor time (least of 3 runs each; goal at most 10 %%), %s run\n",
+                100 * (recording / without - 1),
+                recorded.instructions == fast.instructions && recorded.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+    std::filesystem::remove(bench_file("kiosk_bench.rec"));
 }
 
 // A snapshot of the whole board, three seconds into the welcome: the write to a file (in the
@@ -256,7 +272,7 @@ void snapshots() {
     Kiosk k(4);
     k.board->run_for(3 * kTicksPerSecond);
     const ImageIdentity image{1, "kiosk.elf"};
-    const std::string file = (std::filesystem::temp_directory_path() / "kiosk_bench.state").string();
+    const std::string file = bench_file("kiosk_bench.state");
     auto ms_since = [](std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     };

@@ -63,6 +63,7 @@ void Keypad::update_line() { key_down_changed(closed() == 0); }
 
 void Keypad::press(unsigned key) {
     if (key >= kKeys || held(key)) return;
+    input({key, true});
     held_ |= static_cast<std::uint16_t>(1u << key);
     ++presses_;
     update_line();
@@ -70,12 +71,14 @@ void Keypad::press(unsigned key) {
 
 void Keypad::release(unsigned key) {
     if (key >= kKeys) return;
+    if (held(key)) input({key, false});
     held_ &= static_cast<std::uint16_t>(~(1u << key));
     update_line();
 }
 
 void Keypad::bounce(unsigned key, Time duration) {
     if (key >= kKeys) return;
+    input({key, true, duration});
     chattering_ = 0;
     ++presses_;
     chatter_key_ = key;

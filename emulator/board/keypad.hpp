@@ -36,6 +36,15 @@ public:
     void bounce(unsigned key, Time duration);
     std::uint64_t presses() const { return presses_; }
 
+    // What is done to the pad from outside, as it takes effect (a press of a key held already
+    // is none): for a recorder of the run's inputs. `bounce` is nonzero for a bounce's start.
+    struct Input {
+        unsigned key;
+        bool down;
+        Time bounce = 0;
+    };
+    Signal<Input> input;
+
     // "0".."9", "A".."F" (either case) -> scancode.
     static std::optional<unsigned> parse_key(std::string_view text);
 

@@ -30,5 +30,7 @@ constexpr Time from_seconds(double s) { return static_cast<Time>(s * static_cast
 std::optional<Time> parse_duration(std::string_view text);
 // "2s", "1.5s", "250ms", "12.5us": the largest unit it reaches, to a thousandth of that unit.
 std::string format_duration(Time t);
+// "12.000015625s": to the tick, as parse_duration reads it back exactly.
+std::string format_exact_time(Time t);
 
 }  // namespace emu

@@ -47,6 +47,10 @@ public:
     void poll() { on_stop(Cpu::DebugStop::Poll); }
     // The run is over: tells the debugger the program exited with `status`.
     void run_ended(int status);
+    // The debugger's writes, once made (a register only where its value changed): for a
+    // recorder of the run's inputs.
+    std::function<void(std::uint32_t address, const std::vector<std::uint8_t>& bytes)> memory_written;
+    std::function<void(unsigned n, std::uint32_t value)> register_written;
 
     // Thrown out of the run when the debugger kills the program ('k'); the run ends there.
     struct Killed {};

@@ -9,8 +9,10 @@
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
 #include "front/gdb_stub.hpp"
+#include "front/input_recorder.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
+#include "front/replay_commands.hpp"
 #include "front/rtc_battery.hpp"
 #include "front/run_stats.hpp"
 #include "front/script.hpp"
@@ -146,6 +148,10 @@ public:
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
+        if (!o_.record.empty()) {
+            recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
+            recorder_->attach(*board_, o_.load_state.empty());
+        }
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         // The bank's loads are watched only where the units played are asked for.
         const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
@@ -161,6 +167,12 @@ public:
             if (o_.gdb_port) {
                 gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
                 gdb_->interrupted = stop_requested;
+                if (recorder_) {
+                    gdb_->memory_written = [this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+                        recorder_->memory_written(address, bytes);
+                    };
+                    gdb_->register_written = [this](unsigned n, std::uint32_t value) { recorder_->register_written(n, value); };
+                }
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -181,7 +193,8 @@ private:
     // is left out: its folder is made when the clock is first kept.
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
-            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out}};
+            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out},
+            {"--record", o_.record}};
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const ScriptLine& line : lines)
@@ -189,6 +202,19 @@ private:
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The recording's first lines: how to replay it.
+    std::string recording_heading() const {
+        std::string replay = "s3cev40-emu --headless --rtc-state none";
+        if (!o_.manifest.empty()) replay += " --manifest " + o_.manifest;
+        if (o_.no_images) replay += " --no-images";
+        for (const std::string& load : o_.loads) replay += " --load " + load;
+        if (o_.cpi != 4) replay += " --cpi " + std::to_string(o_.cpi);
+        if (!o_.load_state.empty()) replay += " --load-state " + o_.load_state;
+        return "The inputs of a run of " + o_.image + ", each at its virtual time, recorded with --record.\n"
+               "Replayed with the same image and memory images, it is the same run:\n  " + replay + " --script " +
+               o_.record + " " + o_.image;
     }
 
     // The script runner: it taps UART0 and holds the device commands.
@@ -202,6 +228,7 @@ private:
         add_keypad_commands(runner);
         add_audio_commands(runner);
         add_display_commands(runner);
+        add_replay_commands(runner);
         if (units_) add_speech_commands(runner, *units_);
         runner.add_command("save-state", [this](ScriptRunner& r, const ScriptLine& line) {
             if (line.args.size() != 1) return ScriptStatus::usage("usage: save-state FILE");
@@ -228,8 +255,13 @@ private:
         if (audio_out_) audio_out_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
+        if (recorder_) {
+            recorder_->reset();
+            recorder_->detach();
+        }
         runner_->detach();
         reset_board(board_, setup_);
+        if (recorder_) recorder_->attach(*board_);
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
         if (units_) units_->attach(*board_);
@@ -357,7 +389,8 @@ private:
     std::string status_line(bool paused, const std::string& stopped) const {
         char text[80];
         if (!stopped.empty()) std::snprintf(text, sizeof text, "STOPPED: %s - F5 RESETS", stopped.c_str());
-        else std::snprintf(text, sizeof text, "%s %.1f S", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()));
+        else std::snprintf(text, sizeof text, "%s %.1f S%s", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()),
+                           recorder_ ? " - RECORDING" : "");
         return text;
     }
 
@@ -384,6 +417,7 @@ private:
                 return false;
             }
         };
+        if (recorder_) recorder_->finish();
         if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
         if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
         if (!o_.stats.empty())
@@ -421,6 +455,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
     std::unique_ptr<GdbStub> gdb_;
+    std::unique_ptr<InputRecorder> recorder_;
     std::unique_ptr<Event> host_tick_;
     Pacer script_pacer_{0};
     bool scripted_ = false;

@@ -146,6 +146,7 @@ void Uart::byte_sent() {
 }
 
 void Uart::send_to_board(const std::string& bytes) {
+    sent_to_board(bytes);
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
     schedule_receiver();
 }

@@ -28,6 +28,8 @@ public:
 
     // Bytes from the outside world, delivered at the line rate.
     void send_to_board(const std::string& bytes);
+    // The bytes of every send_to_board, as they are given: for a recorder of the run's inputs.
+    Signal<const std::string&> sent_to_board;
     std::size_t line_queue() const { return incoming_.size(); }
     // A byte has left the transmitter completely: whatever is on the line listens.
     Signal<std::uint8_t> transmitted;
