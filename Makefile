@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench image flash content-report clean
+.PHONY: all build run test bench profile coverage image flash content-report clean
 
 all: build
 
@@ -26,6 +26,16 @@ test: build
 bench: build
 	$(BUILD)/bin/kiosk_bench
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
+
+# The firmware's profile over the kiosk scenario, in $(BUILD)/profile/kiosk.callgrind
+# (callgrind_annotate, kcachegrind), and its top functions.
+profile: build
+	scripts/profile $(BUILD)
+
+# The firmware's coverage over the board tests and ten minutes of the soak: the summary, the
+# functions never run, the registers each model's tests reached, and $(BUILD)/coverage/html.
+coverage: build
+	JOBS=$(JOBS) scripts/coverage $(BUILD)
 
 # The exhibition as the kiosk presents it, in $(BUILD)/content/index.html: each narration's
 # duration, units, sound and waveform, and the kiosk's screens run on the emulated board.

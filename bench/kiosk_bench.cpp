@@ -4,11 +4,15 @@
 // same on any host.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "front/coverage.hpp"
+#include "front/debug_lines.hpp"
 #include "front/elf_file.hpp"
 #include "front/memory_images.hpp"
 #include "front/input_recorder.hpp"
+#include "front/profile.hpp"
 #include "front/rtc_battery.hpp"
 #include "front/snapshot_file.hpp"
+#include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
 
 #include <algorithm>
@@ -190,20 +194,47 @@ struct ScenarioRun {
     std::vector<std::uint8_t> frame_buffer;
     std::uint64_t audio_frames = 0, audio_checksum = 0;
     std::size_t units = 0;
+    std::string trace_size;
 };
 
 std::string bench_file(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
-// With `record_units`, the units played are recorded as --units-out does; with
-// `record_inputs`, the inputs as --record does.
-ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false, bool record_inputs = false) {
+// What looks at the run besides, as the options of the same names do: nothing, the units played
+// (--units-out), a trace of everything or of the interrupt controller alone (written to
+// /dev/null: its formatting, not the disk), the profile, the coverage, the inputs (--record).
+enum class Look { Nothing, Units, Trace, TraceIntc, Profile, Coverage, Inputs };
+constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--trace --trace-devices intc", "--profile",
+                                      "--coverage", "--record"};
+
+ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     Kiosk k(4, idle_skip);
     ScenarioRun r;
     UnitRecorder recorder;
-    if (record_units) recorder.attach(*k.board);
+    if (look == Look::Units) recorder.attach(*k.board);
+    static const DebugLines lines = DebugLines::read(image_dir + "/kiosk.elf");
+    std::unique_ptr<Trace> trace;
+    std::unique_ptr<Profile> profile;
+    std::unique_ptr<CoverageRecorder> coverage;
+    RunObserver* observer = nullptr;
+    if (look == Look::Trace || look == Look::TraceIntc) {
+        trace = std::make_unique<Trace>("/dev/null", look == Look::Trace ? std::vector<std::string>{} : std::vector<std::string>{"intc"});
+        trace->attach(*k.board);
+        observer = trace.get();
+    } else if (look == Look::Profile) {
+        profile = std::make_unique<Profile>(*k.image, lines, "kiosk.elf");
+        profile->attach(*k.board);
+        observer = profile.get();
+    } else if (look == Look::Coverage) {
+        coverage = std::make_unique<CoverageRecorder>(lines);
+        coverage->attach(*k.board);
+        observer = coverage.get();
+    }
+    k.board->observe(observer);
     std::optional<InputRecorder> inputs;
-    if (record_inputs) inputs.emplace(bench_file("kiosk_bench.rec"), "kiosk_bench");
-    if (inputs) inputs->attach(*k.board, true);
+    if (look == Look::Inputs) {
+        inputs.emplace(bench_file("kiosk_bench.rec"), "kiosk_bench");
+        inputs->attach(*k.board, true);
+    }
     k.board->uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
@@ -228,13 +259,14 @@ ScenarioRun kiosk_scenario(bool idle_skip, bool record_units = false, bool recor
     r.instructions = k.board->cpu.instructions();
     r.executed = r.instructions - k.board->cpu.skipped_instructions();
     r.units = recorder.units().size();
+    if (trace) r.trace_size = trace->size();
     const std::uint8_t* fb = k.board->cpu.host_pointer(k.sym("lcd_buffer"), 38400);
     r.frame_buffer.assign(fb, fb + 38400);
     return r;
 }
 
 void emulator_speed() {
-    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, true);
+    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
     for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
                     "%6.1f M/s emulated\n",
@@ -248,21 +280,20 @@ void emulator_speed() {
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
     // Processor time, the least of a few runs each: the host's other work only ever adds to it.
-    double without = fast.cpu_seconds, with = units.cpu_seconds;
-    for (int i = 0; i < 2; ++i) {
-        without = std::min(without, kiosk_scenario(true).cpu_seconds);
-        with = std::min(with, kiosk_scenario(true, true).cpu_seconds);
+    double without = fast.cpu_seconds;
+    for (int i = 0; i < 2; ++i) without = std::min(without, kiosk_scenario(true).cpu_seconds);
+    std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
+    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage, Look::Inputs}) {
+        ScenarioRun first = look == Look::Units ? units : kiosk_scenario(true, look);
+        double with = first.cpu_seconds;
+        for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
+        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
+                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+        if (look == Look::Units) std::printf(", %zu units", first.units);
+        if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
+        if (look == Look::Inputs) std::printf(" (goal at most 10 %%)");
+        std::printf("\n");
     }
-    std::printf("  recording the units played (%zu): %+.1f %% processor time (least of 3 runs each), %s run\n", units.units,
-                100 * (with / without - 1),
-                units.instructions == fast.instructions && units.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
-    // --record: the inputs (the scenario's presses and releases) as they reach the board.
-    ScenarioRun recorded = kiosk_scenario(true, false, true);
-    double recording = recorded.cpu_seconds;
-    for (int i = 0; i < 2; ++i) recording = std::min(recording, kiosk_scenario(true, false, true).cpu_seconds);
-    std::printf("  recording the inputs (--record): %+.1f %% processor time (least of 3 runs each; goal at most 10 %%), %s run\n",
-                100 * (recording / without - 1),
-                recorded.instructions == fast.instructions && recorded.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
     std::filesystem::remove(bench_file("kiosk_bench.rec"));
 }
 

@@ -14,6 +14,7 @@
 //   kiosk_soak [--hours H | --minutes M] [--seed N]      (default: 12 hours, seed 1)
 #include "board/board.hpp"
 #include "front/board_setup.hpp"
+#include "front/coverage.hpp"
 
 #include "lcd.h"
 #include "lcd_frame.h"
@@ -253,6 +254,7 @@ public:
         setup_.image = read_elf(dir + "/kiosk.elf");
         setup_.media = read_manifest(dir + "/manifest.txt");
         board_ = load_board(setup_);
+        coverage_ = SuiteCoverage::from_environment(dir + "/kiosk.elf", "kiosk_soak");
         // A date of 2000..2098, so that a day of running never wraps the century.
         std::uniform_int_distribution<int> year(2000, 2098), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59);
         char start[32];
@@ -304,6 +306,7 @@ private:
     // -- the board and what it shows ------------------------------------------------------------
 
     void attach() {
+        if (coverage_) coverage_->attach(*board_);
         board_->diagnostics.sink = [](const std::string&) {};
         board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
         board_->codec.add_output_listener(
@@ -508,6 +511,7 @@ private:
         ++power_cycles_;
         check_board();
         before_reset_ += board_->now();
+        if (coverage_) coverage_->detach();
         reset_board(board_, setup_);
         refused_ = misaligned_ = 0;
         warnings_ = 0;
@@ -747,6 +751,7 @@ private:
     std::mt19937_64 random_;
     BoardSetup setup_;
     std::unique_ptr<Board> board_;
+    std::unique_ptr<SuiteCoverage> coverage_;  // with S3CEV40_COVERAGE_DIR set: make coverage
     std::unique_ptr<ScreenBook> book_;
     Time before_reset_ = 0;  // virtual time of the boards before the last power cycle
     bool stopped_ = false;

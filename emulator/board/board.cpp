@@ -100,8 +100,14 @@ void Board::wire() {
 
     // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
     // exception slot in non-vectored mode), an exception through its own slot.
+    intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
+        if (serving_ >= 0) {
+            const auto n = static_cast<unsigned>(serving_);
+            ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
+            serving_since_cycles_ = cpu.cycles();
+        }
         std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
         return read_word(slot);
     });
@@ -111,6 +117,7 @@ void Board::wire() {
         ++r.count;
         r.total_instructions += instructions;
         if (instructions > r.max_instructions) r.max_instructions = instructions;
+        ++r.handler_cycles[cpu.cycles() - serving_since_cycles_];
         serving_ = -1;
     });
     cpu.exception_vector.connect([this](Exception e) {
@@ -146,7 +153,7 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] { archive(serving_, irq_records_); });
+    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_); });
 }
 
 std::uint32_t Board::read_word(std::uint32_t address) {

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,13 +66,22 @@ public:
 
     Time now() const { return scheduler.now(); }
 
-    // Instructions spent in each source's handlers, from IRQ entry to return.
+    // Each source's services: the instructions spent in its handlers, from IRQ entry to return,
+    // and how many services took each number of processor cycles in the handler and of mclk
+    // cycles of latency, from the request (the pending bit set) to the handler's first
+    // instruction: counts by value stay as small as the values are few, however long the run.
     struct IrqRecord {
         std::uint64_t count = 0;
         std::uint64_t max_instructions = 0;
         std::uint64_t total_instructions = 0;
+        std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
+        std::map<std::uint64_t, std::uint64_t> latency_cycles;
+        template <class Archive>
+        void state(Archive& a) { a(count, max_instructions, total_instructions, handler_cycles, latency_cycles); }
     };
     const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
+    // The source whose handler runs now, or -1.
+    int serving() const { return serving_; }
 
     Diagnostics diagnostics;
     Scheduler scheduler;
@@ -104,6 +114,13 @@ public:
     Keypad keypad{scheduler, diagnostics};
     Codec codec{scheduler, diagnostics};
 
+    // Tools that look inside the run (trace, profile, coverage) hear from the processor and the
+    // bus; nullptr for none.
+    void observe(RunObserver* observer) {
+        cpu.set_observer(observer);
+        bus.set_observer(observer);
+    }
+
     // Every block on the bus, in address order, the on-chip ones first.
     std::vector<Device*> devices() const;
 
@@ -118,7 +135,9 @@ private:
     std::optional<ElfImage> image_;
     bool stop_requested_ = false;
     int serving_ = -1;
+    std::uint64_t serving_since_cycles_ = 0;
     std::array<IrqRecord, InterruptController::kSources> irq_records_{};
+    std::array<Time, InterruptController::kSources> requested_at_{};
 };
 
 }  // namespace emu

@@ -25,16 +25,35 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
 
 std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
     if (address % size) diagnostics_.misaligned(address, size, false);
+    if (observer_) [[unlikely]] return observed_read(address, size);
     if (const Region* r = find(address)) return r->device->read(address - r->base, size, reads_stable_until_);
     reads_stable_until_ = 0;
     diagnostics_.refused(Refusal::Unimplemented, address, size, false, 0);
     return 0;
 }
 
+// The same read, told to the observer with the value it gave.
+std::uint32_t Bus::observed_read(std::uint32_t address, unsigned size) {
+    std::uint32_t value = 0;
+    const Region* r = find(address);
+    if (r) {
+        value = r->device->read(address - r->base, size, reads_stable_until_);
+    } else {
+        reads_stable_until_ = 0;
+        diagnostics_.refused(Refusal::Unimplemented, address, size, false, 0);
+    }
+    observer_->access(r ? r->device : nullptr, address, size, false, value);
+    return value;
+}
+
 void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
     if (address % size) diagnostics_.misaligned(address, size, true);
     reads_stable_until_ = 0;  // a loop that writes a register is never idle
-    if (const Region* r = find(address)) return r->device->write(address - r->base, value, size);
+    const Region* r = find(address);
+    // The observer hears of a write before the device acts on it, so that what the write sets
+    // off (an interrupt cleared, a request raised) follows it in a trace.
+    if (observer_) [[unlikely]] observer_->access(r ? r->device : nullptr, address, size, true, value);
+    if (r) return r->device->write(address - r->base, value, size);
     diagnostics_.refused(Refusal::Unimplemented, address, size, true, value);
 }
 

@@ -4,6 +4,7 @@
 
 #include "device.hpp"
 #include "diagnostics.hpp"
+#include "run_observer.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -35,15 +36,20 @@ public:
 
     // Reads since the last begin_block(), and the earliest time until which all of their values
     // are known to stay as they were (see Device::read).
+    // Hears of every access (a trace, register coverage); nullptr for none.
+    void set_observer(RunObserver* observer) { observer_ = observer; }
+
     void begin_block() { reads_stable_until_ = kNever; }
     Time reads_stable_until() const { return reads_stable_until_; }
 
 private:
     const Region* find(std::uint32_t address) const;
+    std::uint32_t observed_read(std::uint32_t address, unsigned size);
     Diagnostics& diagnostics_;
     std::vector<Region> regions_;
     mutable const Region* last_ = nullptr;
     Time reads_stable_until_ = kNever;
+    RunObserver* observer_ = nullptr;
 };
 
 }  // namespace emu

@@ -228,6 +228,12 @@ void Cpu::enter(Exception e, std::uint32_t at) {
     } else {
         pc_ = exception_vector(e);
     }
+    if (observer_) {
+        // Where the handler goes back to: the instruction after a SWI or an undefined one, the
+        // interrupted or aborted one otherwise.
+        const bool past = e == Exception::SoftwareInterrupt || e == Exception::Undefined;
+        observer_->exception(e, past ? at + 4 : at, pc_, old);
+    }
 }
 
 StopReason Cpu::run(Time until) {
@@ -391,6 +397,7 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     cycles_ += m * n * cpi_;
     skipped_instructions_ += m * n;
     scheduler_.advance(m * d);
+    if (observer_) [[unlikely]] observer_->skipped(last_block_pc_, m * n);  // the loop's pc: pc is not kept this long
 }
 
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
@@ -435,6 +442,28 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.block_size_ = size;
     c.device_accesses_in_block_ = 0;
     c.bus_.begin_block();
+}
+
+// A second block hook, there only while an observer is: the engine calls the hooks of a block
+// in the order they were added and none after one that stopped it, so this one hears of exactly
+// the blocks on_block counted, and a run without an observer pays nothing per block.
+void Cpu::set_observer(RunObserver* observer) {
+    observer_ = observer;
+    if (observer && !observer_hook_) {
+        uc_hook hook;
+        check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_observed_block), this, 1, 0),
+              "observer's block hook");
+        observer_hook_ = hook;
+        if (has_run_) uc_ctl_flush_tlb(uc_);
+    } else if (!observer && observer_hook_) {
+        uc_hook_del(uc_, observer_hook_);
+        observer_hook_ = 0;
+    }
+}
+
+void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {

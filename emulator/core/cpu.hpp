@@ -7,6 +7,7 @@
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "hook.hpp"
+#include "run_observer.hpp"
 #include "scheduler.hpp"
 #include "state.hpp"
 
@@ -39,8 +40,6 @@ inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
 enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Spsr = 16 };
 
 struct MmioWindow;
-
-enum class Exception { Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq };
 
 enum class StopReason {
     TimeReached,   // virtual time got to the requested point
@@ -158,6 +157,8 @@ public:
     // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
     // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
     void state(StateArchive& archive);
+    // Tools that look inside the run (trace, profile, coverage); nullptr for none.
+    void set_observer(RunObserver* observer);
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }
@@ -166,6 +167,7 @@ public:
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
+    static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -235,6 +237,8 @@ private:
     std::array<std::uint32_t, 16> snapshot_{};
     std::unordered_map<std::uint32_t, bool> store_free_;
     std::uint64_t skipped_instructions_ = 0;
+    RunObserver* observer_ = nullptr;
+    std::size_t observer_hook_ = 0;
 };
 
 }  // namespace emu

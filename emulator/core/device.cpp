@@ -54,6 +54,12 @@ std::uint32_t Device::offset_of(std::string_view name) const {
     throw std::out_of_range(std::string(name_) + " has no register " + std::string(name));
 }
 
+std::optional<Device::RegisterAt> Device::register_at(std::uint32_t offset) const {
+    const Slot* s = slot(offset);
+    if (!s || s->index == kNone) return std::nullopt;
+    return RegisterAt{s->index, s->element, s->byte};
+}
+
 void Device::refuse(Refusal kind, std::uint32_t offset, unsigned size, bool write, std::uint32_t value, const Slot* s) {
     const bool named = s && s->index != kNone;
     diagnostics_.refused(kind, base_ + offset, size, write, value,

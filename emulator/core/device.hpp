@@ -58,6 +58,12 @@ public:
 
     // The device's part of a snapshot: the values its table keeps, then the model's own state.
     void state(StateArchive& archive);
+    // The register that holds the byte at `offset` (its index in the table, the element, and
+    // the byte's place in it), for traces and coverage; nullopt where none does.
+    struct RegisterAt {
+        unsigned index, element, byte;
+    };
+    std::optional<RegisterAt> register_at(std::uint32_t offset) const;
 
 protected:
     // The value the table keeps for a Storage::Table register.

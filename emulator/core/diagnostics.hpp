@@ -60,6 +60,10 @@ public:
     // What a snapshot keeps of the run's reports, so that a continued run counts on from them.
     void state(StateArchive& archive);
 
+    // Where an access being made now came from (the instruction and its function, or another
+    // bus master): what reports say, and what a trace shows.
+    AccessOrigin origin(std::uint32_t address, unsigned size, bool write) const;
+
     // Where the lines go; stderr by default, silenced in tests that expect them.
     std::function<void(const std::string&)> sink;
     // Finds where a reported access came from; the processor's, set by the board.
@@ -84,7 +88,6 @@ public:
 
 private:
     void emit(const std::string& line);
-    AccessOrigin origin(std::uint32_t address, unsigned size, bool write) const;
     std::uint64_t refused_count_ = 0;
     std::uint64_t counts_[4] = {};
     std::uint64_t misaligned_count_ = 0;

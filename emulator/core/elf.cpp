@@ -11,8 +11,19 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
     for (const ElfSymbol& s : symbols) {
         symbols_.emplace(s.name, s.address);
         if (s.code_or_data && s.size) by_address_.push_back({s.address & ~1u, s.size, s.name});
+        if (s.function && s.size) functions_.push_back({s.name, s.address & ~1u, s.size});
     }
     std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+    std::sort(functions_.begin(), functions_.end(),
+              [](const ElfFunction& a, const ElfFunction& b) { return a.address < b.address; });
+}
+
+const ElfFunction* ElfImage::function_at(std::uint32_t address) const {
+    auto it = std::upper_bound(functions_.begin(), functions_.end(), address,
+                               [](std::uint32_t a, const ElfFunction& f) { return a < f.address; });
+    if (it == functions_.begin()) return nullptr;
+    --it;
+    return address - it->address < it->size ? &*it : nullptr;
 }
 
 std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {

@@ -30,6 +30,14 @@ struct ElfSymbol {
     std::uint32_t address;
     std::uint32_t size;
     bool code_or_data;  // a function or an object, which traces name addresses by
+    bool function = false;
+};
+
+// A function of the image, by its symbol: where its code is.
+struct ElfFunction {
+    std::string name;
+    std::uint32_t address;
+    std::uint32_t size;
 };
 
 class ElfImage {
@@ -47,6 +55,9 @@ public:
     std::optional<std::string> symbol_at(std::uint32_t address) const;
     std::string describe(std::uint32_t address) const;
     const std::map<std::string, std::uint32_t>& symbols() const { return symbols_; }
+    // The functions with a size, in address order, and the one whose code holds `address`.
+    const std::vector<ElfFunction>& functions() const { return functions_; }
+    const ElfFunction* function_at(std::uint32_t address) const;
 
 private:
     std::uint32_t entry_ = 0;
@@ -55,6 +66,7 @@ private:
     std::map<std::string, std::uint32_t> symbols_;
     struct Sized { std::uint32_t address, size; std::string name; };
     std::vector<Sized> by_address_;
+    std::vector<ElfFunction> functions_;
 };
 
 }  // namespace emu

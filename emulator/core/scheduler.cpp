@@ -54,7 +54,10 @@ void Scheduler::run_due() {
         auto it = callbacks_.find(entry.id);
         Callback callback = std::move(it->second);
         callbacks_.erase(it);
+        event_due_ = entry.when;
+        in_event_ = true;
         callback();
+        in_event_ = false;
     }
 }
 

@@ -31,6 +31,10 @@ public:
     void cancel(EventId id);
     bool pending(EventId id) const { return callbacks_.count(id) != 0; }
 
+    // When the event running now was due: what it models happened then, though the processor's
+    // slice may have run up to one block past it. now() outside events.
+    Time event_time() const { return in_event_ ? event_due_ : now_; }
+
     // The earliest pending event, or kNever.
     Time next_due() const { return next_due_; }
     // Runs every event due at or before now, in time order (ties in scheduling order).
@@ -57,6 +61,8 @@ private:
 
     Time now_ = 0;
     Time next_due_ = kNever;
+    Time event_due_ = 0;
+    bool in_event_ = false;
     EventId next_id_ = 1;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue_;
     std::unordered_map<EventId, Callback> callbacks_;

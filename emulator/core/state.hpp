@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -72,6 +73,27 @@ private:
     void item(std::deque<T>& items) { sequence(items); }
     template <class T>
     void item(std::vector<T>& items) { sequence(items); }
+    template <class K, class V>
+    void item(std::map<K, V>& entries) {
+        std::uint64_t n = entries.size();
+        item(n);
+        if (!loading_) {
+            for (auto& [key, value] : entries) {
+                K k = key;
+                item(k);
+                item(value);
+            }
+            return;
+        }
+        entries.clear();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            K k{};
+            V v{};
+            item(k);
+            item(v);
+            entries.emplace(std::move(k), std::move(v));
+        }
+    }
     template <class T>
     void item(std::optional<T>& value) {
         bool has = value.has_value();

@@ -78,7 +78,7 @@ ElfImage read_elf(const std::string& path) {
         if (name.empty() || name[0] == '$') continue;  // mapping symbols
         std::uint32_t value = r.u32(e + 4), size = r.u32(e + 8);
         unsigned type = data[e + 12] & 0xF;
-        symbols.push_back({name, value, size, type == 1 || type == 2});  // STT_OBJECT, STT_FUNC
+        symbols.push_back({name, value, size, type == 1 || type == 2, type == 2});  // STT_OBJECT, STT_FUNC
     }
     return ElfImage(r.u32(24), std::move(segments), std::move(sections), symbols);
 }

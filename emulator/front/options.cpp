@@ -2,6 +2,7 @@
 
 #include "front/rtc_battery.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,15 @@ F12 saves a screenshot); without a display it runs headless.
                         port, printed on stderr) or a Unix socket: one JSON object a line each
                         way (see the README); virtual time runs only while a command runs the
                         board. Headless; not with --script or --gdb
+  --trace FILE          write every register access (time, pc and function, block and
+                        register, width, value, fields), interrupt, exception and mode
+                        change, one a line; the script's 'trace on|off' pauses it
+  --trace-devices LIST  trace the accesses of these blocks only (e.g. iis,intc)
+  --profile FILE        write the firmware's profile per function in the callgrind format
+                        (callgrind_annotate FILE, or kcachegrind FILE)
+  --coverage FILE       write the firmware lines and functions the run executed as an lcov
+                        tracefile (genhtml, kiosk-coverage), and FILE.registers: the
+                        accesses each register of each model took
   --help                this text
 
 An option's value may also follow it after '=', as in --for=2s.
@@ -148,6 +158,18 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--load-state") o.load_state = value(i);
         else if (a == "--record") o.record = value(i);
         else if (a == "--units-out") o.units_out = value(i);
+        else if (a == "--trace") o.trace = value(i);
+        else if (a == "--trace-devices") {
+            std::string v = value(i);
+            for (std::size_t start = 0; start <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', start), v.size());
+                if (comma == start) throw UsageError("--trace-devices " + v + ": expected block names separated by commas (e.g. iis,intc)");
+                o.trace_devices.push_back(v.substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
+        else if (a == "--profile") o.profile = value(i);
+        else if (a == "--coverage") o.coverage = value(i);
         else if (a == "--control") {
             std::string v = value(i);
             char* end = nullptr;
@@ -167,6 +189,8 @@ Options parse_options(int argc, char** argv) {
         throw UsageError("--control and --script both drive the board: give the script's commands over the socket, or drop --control");
     if (!o.control.empty() && o.gdb_port)
         throw UsageError("--control and --gdb both drive the board: use one of them");
+    if (!o.trace_devices.empty() && o.trace.empty())
+        throw UsageError("--trace-devices chooses what --trace FILE shows: give --trace FILE too");
     if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
     return o;
 }

@@ -3,9 +3,12 @@
 #include "board/board.hpp"
 #include "front/panel_png.hpp"
 #include "front/audio_commands.hpp"
+#include "front/profile.hpp"
 #include "front/audio_out.hpp"
 #include "front/board_setup.hpp"
 #include "front/control_session.hpp"
+#include "front/coverage.hpp"
+#include "front/debug_lines.hpp"
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
 #include "front/gdb_stub.hpp"
@@ -19,6 +22,7 @@
 #include "front/serial_endpoint.hpp"
 #include "front/snapshot_file.hpp"
 #include "front/speech_commands.hpp"
+#include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
 #include "front/window.hpp"
 
@@ -145,6 +149,7 @@ public:
         }
         board_ = load_board(setup_);
         image_ = identify_loaded_image(*board_, o_.image);
+        open_observers();
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
         if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
@@ -194,7 +199,9 @@ private:
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
             {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out},
-            {"--record", o_.record}};
+            {"--record", o_.record},
+            {"--trace", o_.trace}, {"--profile", o_.profile}, {"--coverage", o_.coverage}};
+        if (!o_.coverage.empty()) outputs.push_back({"--coverage", o_.coverage + ".registers"});
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const ScriptLine& line : lines)
@@ -215,6 +222,39 @@ private:
         return "The inputs of a run of " + o_.image + ", each at its virtual time, recorded with --record.\n"
                "Replayed with the same image and memory images, it is the same run:\n  " + replay + " --script " +
                o_.record + " " + o_.image;
+    }
+
+    // The trace, the profile and the coverage, each only where asked for: without them the
+    // processor and the bus have no observer at all.
+    void open_observers() {
+        if (!o_.trace.empty()) {
+            if (std::string unknown = Trace::unknown_blocks(*board_, o_.trace_devices); !unknown.empty())
+                throw UsageError("--trace-devices: no block " + unknown);
+            trace_ = std::make_unique<Trace>(o_.trace, o_.trace_devices);
+            observers_.add(trace_.get());
+        }
+        if (!o_.profile.empty() || !o_.coverage.empty()) debug_lines_ = DebugLines::read(o_.image);
+        if (!o_.profile.empty()) {
+            profile_ = std::make_unique<Profile>(setup_.image, debug_lines_, o_.image);
+            observers_.add(profile_.get());
+        }
+        if (!o_.coverage.empty()) {
+            coverage_ = std::make_unique<CoverageRecorder>(debug_lines_);
+            observers_.add(coverage_.get());
+        }
+        attach_observers();
+    }
+    void attach_observers() {
+        if (observers_.empty()) return;
+        if (trace_) trace_->attach(*board_);
+        if (profile_) profile_->attach(*board_);
+        if (coverage_) coverage_->attach(*board_);
+        board_->observe(&observers_);
+    }
+    void detach_observers() {
+        if (trace_) trace_->detach();
+        if (profile_) profile_->detach();
+        if (coverage_) coverage_->detach();
     }
 
     // The script runner: it taps UART0 and holds the device commands.
@@ -239,6 +279,13 @@ private:
             }
             return ScriptStatus{};
         });
+        runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
+            if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
+                return ScriptStatus::usage("usage: trace on|off");
+            if (!trace_) return ScriptStatus::usage("there is no trace to turn " + line.args[0] + ": start the run with --trace FILE");
+            trace_->set_on(line.args[0] == "on");
+            return ScriptStatus{};
+        });
         runner.add_command("reset", [this](ScriptRunner&, const ScriptLine& line) {
             if (!line.args.empty()) return ScriptStatus::usage("usage: reset");
             reset();
@@ -260,8 +307,10 @@ private:
             recorder_->detach();
         }
         runner_->detach();
+        detach_observers();
         reset_board(board_, setup_);
         if (recorder_) recorder_->attach(*board_);
+        attach_observers();
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
         if (units_) units_->attach(*board_);
@@ -433,6 +482,13 @@ private:
                 if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
         if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        if (trace_)
+            ok &= attempt([&] {
+                trace_->close();
+                std::fprintf(stderr, "s3cev40-emu: %s\n", trace_->summary().c_str());
+            });
+        if (profile_) ok &= attempt([&] { profile_->write(o_.profile); });
+        if (coverage_) ok &= attempt([&] { coverage_->data().write(o_.coverage); });
         return ok;
     }
 
@@ -457,6 +513,11 @@ private:
     std::unique_ptr<GdbStub> gdb_;
     std::unique_ptr<InputRecorder> recorder_;
     std::unique_ptr<Event> host_tick_;
+    RunObservers observers_;
+    DebugLines debug_lines_;
+    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Profile> profile_;
+    std::unique_ptr<CoverageRecorder> coverage_;
     Pacer script_pacer_{0};
     bool scripted_ = false;
 };

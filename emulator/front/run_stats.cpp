@@ -1,9 +1,26 @@
 #include "front/run_stats.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace emu {
+
+nlohmann::json distribution(const std::map<std::uint64_t, std::uint64_t>& counts) {
+    std::uint64_t total = 0;
+    for (const auto& [value, n] : counts) total += n;
+    if (!total) return nullptr;
+    const auto rank = [&](double p) {
+        const auto r = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(p * static_cast<double>(total))), 1, total);
+        std::uint64_t seen = 0;
+        for (const auto& [value, n] : counts)
+            if ((seen += n) >= r) return value;
+        return counts.rbegin()->first;
+    };
+    return {{"min", counts.begin()->first}, {"median", rank(0.5)}, {"p99", rank(0.99)}, {"max", counts.rbegin()->first}};
+}
+
 nlohmann::json board_stats(const Board& board) {
     nlohmann::json s;
     s["virtual_seconds"] = to_seconds(board.scheduler.now());
@@ -38,7 +55,9 @@ nlohmann::json board_stats(const Board& board) {
         if (const Board::IrqRecord& r = board.irq_records()[n]; r.count)
             irq[std::string(InterruptController::source_name(n))] = {{"count", r.count},
                                           {"max_instructions", r.max_instructions},
-                                          {"total_instructions", r.total_instructions}};
+                                          {"total_instructions", r.total_instructions},
+                                          {"handler_cycles", distribution(r.handler_cycles)},
+                                          {"latency_cycles", distribution(r.latency_cycles)}};
     s["irq"] = irq;
     s["iis"] = {{"frames", board.iis.frames()}, {"gaps", board.iis.gaps()},
                 {"underrun_frames", board.iis.underrun_frames()}, {"sampling_rate_hz", board.iis.sampling_rate()}};

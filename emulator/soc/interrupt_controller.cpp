@@ -83,10 +83,14 @@ std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool)
 
 void InterruptController::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == I_ISPC) {  // ends the request and its service of each bit written 1
+        const std::uint32_t ended = (pending_ | in_service_) & value;
         pending_ &= ~value;
         in_service_ &= ~value;
+        if (ended) cleared(ended);
     } else if (index == F_ISPC) {
-        pending_ &= ~(value & this->value(INTMOD));
+        const std::uint32_t ended = pending_ & value & this->value(INTMOD);
+        pending_ &= ~ended;
+        if (ended) cleared(ended);
     } else if ((index == I_PSLV || index == I_PMST) && !warned_priority_ &&
                (this->value(I_PSLV) != 0x1B1B1B1B || (this->value(I_PMST) & 0xFFF) != 0xF1B)) {
         warned_priority_ = true;
@@ -97,7 +101,9 @@ void InterruptController::write_register(unsigned index, unsigned, std::uint32_t
 
 void InterruptController::raise(unsigned source) {
     if (source >= kSources) return;
+    const bool fresh = !(pending_ & (1u << source));
     pending_ |= 1u << source;
+    if (fresh) requested(source);
     update();
 }
 

@@ -31,10 +31,17 @@ public:
     int serve();
 
     std::uint32_t pending() const { return pending_; }
+    std::uint32_t in_service() const { return in_service_; }
     std::uint32_t mask() const;
     bool vectored() const;
     // The manual's name of source n ("TIMER0"), from the pending register's fields.
     static std::string_view source_name(unsigned source);
+
+    // For those who watch the sources (a trace, the interrupt timing): a request that set a
+    // pending bit that was clear, and the bits a write to I_ISPC or F_ISPC ended (pending or
+    // in service before it).
+    Signal<unsigned> requested;
+    Signal<std::uint32_t> cleared;
 
     // The IRQ output, to the processor: called whenever it changes.
     Hook<void(bool)> irq_changed{"the interrupt controller's IRQ output"};

@@ -204,6 +204,10 @@ class Board:
         """The reset button: the kiosk starts again; the clock keeps its time."""
         self.execute("reset")
 
+    def trace(self, on):
+        """Pauses (False) or takes up again (True) the trace of an emulator started with --trace FILE."""
+        self.execute("trace", state="on" if on else "off")
+
     def exception(self, kind):
         """The processor takes "undef", "swi", "pabort" or "dabort" at the next instruction."""
         self.execute("exception", kind=kind)

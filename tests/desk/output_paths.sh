@@ -17,6 +17,9 @@ cases=(
     "--screenshot|--screenshot $missing/end.png"
     "--audio-out|--audio-out $missing/sound.wav"
     "--units-out|--units-out $missing/units.txt"
+    "--trace|--trace $missing/trace.txt"
+    "--profile|--profile $missing/kiosk.callgrind"
+    "--coverage|--coverage $missing/kiosk.info"
     "--rtc-state|--rtc-state $missing/rtc.json"
     "screenshot|--script $work/shot.script"
 )

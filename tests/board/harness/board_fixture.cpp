@@ -28,9 +28,16 @@ std::string image_dir() {
 }
 
 void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
+    if (coverage_) coverage_->detach();
     board = std::make_unique<emu::Board>(options);
     board->diagnostics.sink = [](const std::string&) {};
     image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
+    if (!coverage_) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        coverage_ = emu::SuiteCoverage::from_environment(image_dir() + "/kiosk.elf",
+                                                         std::string(test->test_suite_name()) + "." + test->name());
+    }
+    if (coverage_) coverage_->attach(*board);
     board->load(*image);
     if (with_media)
         for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
@@ -40,6 +47,7 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
 }
 
 void BoardTest::TearDown() {
+    if (coverage_) coverage_->detach();
     if (!board) return;
     EXPECT_EQ(board->diagnostics.refused_count(), 0u)
         << "the firmware made register accesses the chip would refuse or no model implements";

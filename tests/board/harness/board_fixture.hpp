@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/coverage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ protected:
     std::unique_ptr<emu::ElfImage> image;
 
 private:
+    // With S3CEV40_COVERAGE_DIR set, what the test ran counts into `make coverage`.
+    std::unique_ptr<emu::SuiteCoverage> coverage_;
     std::string serial_;
     std::uint32_t scratch_next_ = 0;
 };
