@@ -11,22 +11,10 @@ command -v python3 > /dev/null || { echo "SKIP: python3 is not installed"; exit 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$work"
 outputs() { echo --audio-out "$1.wav" --stats "$1.json" --screenshot "$1.png"; }
-# same A B: the runs A and B put out the same.
-same() {
-    cmp -s "$1.out" "$2.out" || fail "$2: the serial bytes differ from $1's"
-    cmp -s "$1.png" "$2.png" || fail "$2: the last screen differs from $1's"
-    cmp -s "$1.wav" "$2.wav" || fail "$2: the sound differs from $1's"
-    python3 - "$1.json" "$2.json" <<'PY' || fail "$2: the statistics differ from $1's"
-import json, sys
-a, b = (json.load(open(f)) for f in sys.argv[1:])
-# How many of the instructions the emulator skipped as idle polling depends on where its runs
-# were cut (the wall clock's pace, a script's steps); the instructions themselves do not.
-diff = [k for k in a if a[k] != b.get(k) and k != "idle_skipped_instructions"]
-if diff: sys.exit("differ: " + ", ".join(f"{k} {a[k]} / {b.get(k)}" for k in diff))
-PY
-}
+. "$here/same_run.sh"
 
 cat > session.script <<'SCRIPT'
 until-quiet
@@ -45,24 +33,24 @@ expect "Salir" within 5s
 type "1\r"
 wait 3s
 SCRIPT
-"$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.out" $(outputs session) \
+"$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.serial" $(outputs session) \
     --record session.rec --script session.script "$elf" > /dev/null 2> session.err || fail "the scripted session failed"
 for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$'; do
     grep -q "$line" session.rec || fail "the recording has no line $line"
 done
-"$emu" --headless --rtc-state none --serial "file:replay.out" $(outputs replay) --script session.rec "$elf" \
+"$emu" --headless --rtc-state none --serial "file:replay.serial" $(outputs replay) --script session.rec "$elf" \
     > /dev/null 2> replay.err || fail "the replay of the scripted session failed"
-grep -q "Salir" replay.out || fail "the replay did not reach the console's menu"
-same session replay
+grep -q "Salir" replay.serial || fail "the replay did not reach the console's menu"
+same_run session replay
 echo "a scripted session replayed: the same serial bytes, screen, sound and statistics"
 
 # A console session: the bytes arrive when the pipe gives them, at whatever virtual time the
 # board has reached then, and the clock is the host's; the recording keeps both.
 { sleep 1; printf 'ab'; sleep 1; printf 'c\r'; sleep 5; } |
     "$emu" --headless --realtime --for 4s --rtc-state none --serial stdio --serial-charset raw --record console.rec $(outputs console) "$elf" \
-    > console.out 2> console.err || fail "the console session failed"
+    > console.serial 2> console.err || fail "the console session failed"
 grep -q '^type "c\\r"$' console.rec || fail "the console's bytes are not in the recording"
 "$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script console.rec $(outputs console-replay) "$elf" \
-    < /dev/null > console-replay.out 2> console-replay.err || fail "the replay of the console session failed"
-same console console-replay
+    < /dev/null > console-replay.serial 2> console-replay.err || fail "the replay of the console session failed"
+same_run console console-replay
 echo "a console session replayed: the same serial bytes, screen, sound and statistics"

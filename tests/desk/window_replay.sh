@@ -18,13 +18,15 @@ work=$(mktemp -d)
 emu_pid= feeder=
 trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; [ -n "$feeder" ] && kill "$feeder" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$work"
+. "$here/same_run.sh"
 outputs() { echo --audio-out "$1.wav" --stats "$1.json" --screenshot "$1.png"; }
 
 # The console's bytes come from a pipe, 16 s after the start: the console's menu is up by then.
 mkfifo console.in
 "$emu" --rtc-state none --serial stdio --serial-charset raw --record window.rec $(outputs window) "$elf" \
-    < console.in > window.out 2> window.err &
+    < console.in > window.serial 2> window.err &
 emu_pid=$!
 ( sleep 16; printf '1\r'; exec sleep 60 ) > console.in &
 feeder=$!
@@ -34,7 +36,7 @@ for _ in $(seq 100); do window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/nu
 sleep 2
 xdotool keydown --window "$window" z; sleep 9; xdotool keyup --window "$window" z
 sleep 8
-grep -q "Salir" window.out || fail "the console's menu did not come"
+grep -q "Salir" window.serial || fail "the console's menu did not come"
 xdotool key --window "$window" F5
 sleep 10
 xdotool mousemove --window "$window" 704 48 click 1  # the pad's key 0, top left
@@ -48,16 +50,6 @@ for line in '^hold C$' '^type "1\\r"$' '^reset$' '^hold 0$' '^hold 4$'; do
 done
 
 "$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script window.rec $(outputs replay) "$elf" \
-    < /dev/null > replay.out 2> replay.err || fail "the replay failed"
-cmp -s window.out replay.out || fail "the serial bytes differ"
-cmp -s window.png replay.png || fail "the last screens differ"
-cmp -s window.wav replay.wav || fail "the sound differs"
-python3 - window.json replay.json <<'PY' || fail "the statistics differ"
-import json, sys
-a, b = (json.load(open(f)) for f in sys.argv[1:])
-# The instructions skipped as idle polling depend on where the runs were cut (the wall clock's
-# pace), not on what the board did.
-diff = [k for k in a if a[k] != b.get(k) and k != "idle_skipped_instructions"]
-if diff: sys.exit("differ: " + ", ".join(f"{k} {a[k]} / {b.get(k)}" for k in diff))
-PY
+    < /dev/null > replay.serial 2> replay.err || fail "the replay failed"
+same_run window replay
 echo "a window session (the console's menu, a reset, a visit) replayed headless: the same serial bytes, screen, sound and statistics"
