@@ -95,7 +95,14 @@ public:
     Hook<std::uint32_t(Exception)> exception_vector{"the boot program's exception slots"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
-    void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
+    void raise(Exception e) {
+        raised(e);
+        forced_ = e;
+        has_forced_ = true;
+        stop_requested_ = true;
+    }
+    // Every raise, as it is made: for a recorder of the run's inputs.
+    Signal<Exception> raised;
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }

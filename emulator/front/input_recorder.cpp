@@ -45,12 +45,24 @@ void InputRecorder::attach(Board& board, bool with_clock) {
         at_now();
         line("type " + quoted(bytes));
     });
+    // The exceptions a script forces (those it can name).
+    exception_tap_ = board.cpu.raised.connect([this](Exception e) {
+        const char* name = e == Exception::Undefined           ? "undef"
+                           : e == Exception::SoftwareInterrupt ? "swi"
+                           : e == Exception::PrefetchAbort     ? "pabort"
+                           : e == Exception::DataAbort         ? "dabort"
+                                                               : nullptr;
+        if (!name) return;
+        at_now();
+        line(std::string("exception ") + name);
+    });
 }
 
 void InputRecorder::detach() {
     if (!board_) return;
     board_->keypad.input.disconnect(keypad_tap_);
     board_->uart0.sent_to_board.disconnect(uart_tap_);
+    board_->cpu.raised.disconnect(exception_tap_);
     board_ = nullptr;
 }
 

@@ -1,7 +1,8 @@
 // --record FILE: every input of a run, at its virtual time, written as a script that --script
 // replays to the identical run. The inputs are taken where they reach the board's models (the
 // keypad's contacts, UART0's receiver) whichever front end gave them, the window, a console,
-// a script or the control socket, plus the resets and the debugger's writes the run reports.
+// a script or the control socket, and the exceptions a script forces; plus the resets and the
+// debugger's writes the run reports.
 // Lines are written as they come, so a run that is killed leaves its recording up to then.
 #pragma once
 
@@ -46,7 +47,7 @@ private:
     std::string file_;
     std::ofstream out_;
     Board* board_ = nullptr;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0;
+    std::size_t keypad_tap_ = 0, uart_tap_ = 0, exception_tap_ = 0;
     Time written_at_ = 0;
     bool finished_ = false;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # --record and its replay: a scripted session (a bounce, a visit, console bytes, a reset, the
-# administrator's menu) and a console session whose bytes come from a pipe at the wall clock's
+# administrator's menu, a forced exception) and a console session whose bytes come from a pipe at the wall clock's
 # moments are recorded, replayed headless from the recordings, and give the same serial bytes,
 # screen, sound and statistics (instruction count, virtual time, the clock) as the sessions.
 # Usage: replay_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
@@ -32,10 +32,13 @@ release C
 expect "Salir" within 5s
 type "1\r"
 wait 3s
+exception undef
+expect "isr_UNDEF" within 1s
+wait 500ms
 SCRIPT
 "$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.serial" $(outputs session) \
     --record session.rec --script session.script "$elf" > /dev/null 2> session.err || fail "the scripted session failed"
-for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$'; do
+for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$' '^exception undef$'; do
     grep -q "$line" session.rec || fail "the recording has no line $line"
 done
 "$emu" --headless --rtc-state none --serial "file:replay.serial" $(outputs replay) --script session.rec "$elf" \
