@@ -142,13 +142,16 @@ struct Playback {
     std::uint64_t frames = 0, gaps = 0, underrun = 0;
 };
 
-// A text spoken, then silence until well past the interface's gap limit, so that the pause
-// before the next text counts as the end of this one, not as a stutter.
+// A text spoken, a moment for the FIFO to run out, and the interface paused: the firmware's
+// polling mode leaves it transmitting for ever, and the dry FIFO before the next text would be
+// a gap in the interface's eyes, not the end of this one.
 Playback speak(Kiosk& k, const char* name) {
     k.board->iis.sync();
     std::uint64_t f = k.board->iis.frames(), g = k.board->iis.gaps(), u = k.board->iis.underrun_frames();
+    k.call("iis_continue");
     k.call("iis_textToSpeech", {k.sym(name)});
-    k.board->run_for(2 * IisInterface::kGapLimit);
+    k.board->run_for(100 * kTicksPerMs);
+    k.call("iis_pause");
     k.board->iis.sync();
     return {k.board->iis.frames() - f, k.board->iis.gaps() - g, k.board->iis.underrun_frames() - u};
 }

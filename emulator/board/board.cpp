@@ -1,17 +1,52 @@
 #include "board/board.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace emu {
 namespace {
 
-// The board's wiring of the devices on port pins.
-constexpr unsigned kL3ModePin = 4, kL3ClockPin = 5;  // PB4, PB5
-constexpr unsigned kL3DataPin = 9;                    // PA9
-constexpr unsigned kLeftLedPin = 9, kRightLedPin = 10;  // PB9, PB10
-constexpr unsigned kKeypadChipSelectPin = 8;            // PB8: nGCS3 in its function
-constexpr unsigned kKeyDownPin = 1;                     // PG1: EINT1
+// Where the board's devices meet the processor's pins, and what each pin must be set to for its
+// signal to pass: a function pin carries the block's signal only in that function, and the
+// lines the processor drives by hand only as outputs.
+struct PinUse {
+    Port port;
+    unsigned pin;
+    PinMode mode;
+};
+// The codec's digital audio: IISLRCK, IISDO and IISCLK (PC0, PC1, PC3 in their second
+// function) and CODECLK (PE8 in its first). IISDI (PC2) would carry the codec's ADC samples to
+// the interface, which this board's model does not connect.
+constexpr PinUse kIisPins[] = {
+    {Port::C, 0, PinMode::Function2}, {Port::C, 1, PinMode::Function2}, {Port::C, 3, PinMode::Function2},
+    {Port::E, 8, PinMode::Function1}};
+// The panel: VD0..VD3, VCLK, VLINE, VM, VFRAME, port D's eight pins in their first function.
+constexpr PinUse kLcdPins[] = {
+    {Port::D, 0, PinMode::Function1}, {Port::D, 1, PinMode::Function1}, {Port::D, 2, PinMode::Function1},
+    {Port::D, 3, PinMode::Function1}, {Port::D, 4, PinMode::Function1}, {Port::D, 5, PinMode::Function1},
+    {Port::D, 6, PinMode::Function1}, {Port::D, 7, PinMode::Function1}};
+// The serial connector: TxD0 on PE1, RxD0 on PE2.
+constexpr PinUse kTxd0{Port::E, 1, PinMode::Function1}, kRxd0{Port::E, 2, PinMode::Function1};
+// The codec's L3 bus, driven by hand: L3MODE on PB4, L3CLOCK on PB5, L3DATA on PA9.
+constexpr PinUse kL3Mode{Port::B, 4, PinMode::Output}, kL3Clock{Port::B, 5, PinMode::Output},
+                 kL3Data{Port::A, 9, PinMode::Output};
+// The LEDs, lit while their pin drives low: PB9 the left one, PB10 the right one.
+constexpr PinUse kLeftLed{Port::B, 9, PinMode::Output}, kRightLed{Port::B, 10, PinMode::Output};
+// Bank 3's chip select nGCS3 on PB8, which the keypad answers.
+constexpr PinUse kKeypadChipSelect{Port::B, 8, PinMode::Function1};
+// The keypad's key-down line into PG1, which is EINT1 in its second function.
+constexpr unsigned kKeyDownPin = 1;
+
+bool carries(const IoPorts& ports, const PinUse& use) { return ports.mode(use.port, use.pin) == use.mode; }
+template <std::size_t N>
+bool carries(const IoPorts& ports, const PinUse (&uses)[N]) {
+    return std::all_of(std::begin(uses), std::end(uses), [&](const PinUse& u) { return carries(ports, u); });
+}
+// A line the processor drives by hand: what its pin drives as an output; otherwise the pin
+// drives nothing and the line rests high (the codec's L3 inputs at rest).
+bool driven(const IoPorts& ports, const PinUse& use) { return !carries(ports, use) || ports.level(use.port, use.pin); }
 
 }  // namespace
 
@@ -48,6 +83,19 @@ void Board::wire() {
     cpu.map_devices({fw::SEGS, segments.span()});
     cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
 
+    // The clock gates of CLKCON: each block runs only while its bit is set.
+    const std::pair<unsigned, Device*> gates[] = {
+        {3, &timers}, {4, &zdma},  {5, &sio},  {6, &lcd},  {7, &bdma},  {8, &uart0},
+        {9, &uart1},  {10, &ports}, {11, &rtc}, {12, &adc}, {13, &iic}, {14, &iis},
+    };
+    for (auto [bit, device] : gates) {
+        device->set_clock_gate(ClockPower::gate_name(bit));
+        device->set_clock(clock.clock_on(bit));
+    }
+    clock.gates_changed.connect([gated = std::vector(std::begin(gates), std::end(gates))](std::uint32_t clkcon) {
+        for (auto [bit, device] : gated) device->set_clock((clkcon >> bit) & 1u);
+    });
+
     // The clock tree: the processor, the timers and the IIS interface count in mclk.
     clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
@@ -61,45 +109,55 @@ void Board::wire() {
     rtc.alarm.connect([this] { intc.raise(source::kRtc); });
     rtc.tick.connect([this] { intc.raise(source::kTick); });
     bdma.count_done.connect([this](unsigned channel) { intc.raise(channel == 0 ? source::kBdma0 : source::kBdma1); });
-    ports.external_interrupt.connect([this](unsigned line) {
-        static constexpr unsigned kLines[4] = {source::kEint0, source::kEint1, source::kEint2, source::kEint3};
-        intc.raise(line < 4 ? kLines[line] : source::kEint4567);
+    static constexpr unsigned kEintSources[4] = {source::kEint0, source::kEint1, source::kEint2, source::kEint3};
+    ports.external_interrupt.connect([this](unsigned line) { intc.raise(line < 4 ? kEintSources[line] : source::kEint4567); });
+    ports.external_levels.connect([this](std::uint32_t lines) {
+        for (unsigned line = 0; line < 4; ++line) intc.hold(kEintSources[line], (lines >> line) & 1u);
+        intc.hold(source::kEint4567, (lines >> 4) != 0);
     });
     intc.irq_changed.connect([this](bool high) {
         cpu.set_irq_line(high);
         if (high) clock.wake();
     });
+    intc.fiq_changed.connect([this](bool high) {
+        cpu.set_fiq_line(high);
+        if (high) clock.wake();
+    });
 
-    // The IIS interface's DMA requests go to the bridge DMA; its clocks and frames to the codec.
+    // The IIS interface's DMA requests go to the bridge DMA.
     iis.dma_request.connect([this] { bdma.service(); });
     bdma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
     bdma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
-    iis.line_changed.connect([this](const IisLine& line) { codec.iis_line(line); });
-    iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
-        codec.iis_frames(first, frame, count);
-    });
-    codec.iis_line(iis.line());
 
-    // Port pins to the board's devices: the LEDs on PB9 and PB10 (lit while driven low), the
-    // codec's L3 bus on PB4 (mode), PB5 (clock) and PA9 (data), the keypad's chip select on PB8
-    // and its key-down line into PG1 (EINT1).
-    auto lit = [this](unsigned pin) { return ports.is_output(Port::B, pin) && !ports.level(Port::B, pin); };
-    ports.data_written.connect([this, lit](Port port, std::uint32_t) {
-        if (port == Port::B) leds.drive(lit(kLeftLedPin), lit(kRightLedPin));
+    // Its clocks and frames reach the codec only through its pins; without them the codec
+    // sees no clock, as with the interface stopped.
+    iis.line_changed.connect([this](const IisLine& line) {
+        if (iis_pins_) codec.iis_line(line);
     });
-    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) {
-        (codec.*lines)(ports.level(Port::B, kL3ModePin), ports.level(Port::B, kL3ClockPin),
-                       ports.level(Port::A, kL3DataPin));
-    };
-    l3(&Codec::power_on_l3);
-    ports.data_written.connect([l3](Port port, std::uint32_t) {
+    iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
+        if (iis_pins_) codec.iis_frames(first, frame, count);
+    });
+
+    // Port pins to the board's devices, by the table above.
+    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) { (codec.*lines)(driven(ports, kL3Mode), driven(ports, kL3Clock), driven(ports, kL3Data)); };
+    auto leds_follow = [this] { leds.drive(!driven(ports, kLeftLed), !driven(ports, kRightLed)); };
+    ports.data_written.connect([l3, leds_follow](Port port, std::uint32_t) {
         if (port == Port::A || port == Port::B) l3(&Codec::l3_lines);
+        if (port == Port::B) leds_follow();
     });
-    keypad.chip_selected.connect([this] { return ((ports.configuration(Port::B) >> kKeypadChipSelectPin) & 1u) != 0; });
-    keypad.key_down_changed.connect([this](bool high) { ports.set_input(Port::G, kKeyDownPin, high); });
+    ports.configuration_written.connect([this, l3, leds_follow](Port port) {
+        if (port == Port::A || port == Port::B) l3(&Codec::l3_lines);
+        if (port == Port::B) leds_follow();
+        pins_changed();
+    });
+    l3(&Codec::power_on_l3);
+    pins_changed();
+    keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
+    keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 
     // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
-    // exception slot in non-vectored mode), an exception through its own slot.
+    // exception slot in non-vectored mode), an exception through its own slot (an FIQ, vectored
+    // or not, through the FIQ slot).
     intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
@@ -153,8 +211,22 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_); });
+    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_); });
 }
+
+// The pins' functions may have changed: which signals pass now.
+void Board::pins_changed() {
+    const bool iis_pins = carries(ports, kIisPins);
+    if (iis_pins != iis_pins_) {
+        iis.sync();  // the frames so far went out as the pins were
+        iis_pins_ = iis_pins;
+        codec.iis_line(iis_pins ? iis.line() : IisLine{});
+    }
+    lcd_pins_ = carries(ports, kLcdPins);
+    uart0.set_lines(carries(ports, kTxd0), carries(ports, kRxd0));
+}
+
+Picture Board::panel() const { return lcd_pins_ ? lcd.picture() : Picture{}; }
 
 std::uint32_t Board::read_word(std::uint32_t address) {
     std::uint32_t value = 0;

@@ -128,9 +128,13 @@ public:
     // pending events, the processor and its memories, every model. A model's state is its own
     // (its `state` function, next to its registers): what a model adds is saved with it.
     void state(StateArchive& archive);
+    // What the panel shows: the LCD controller's scan, while port D carries its signals.
+    Picture panel() const;
 
 private:
     void wire();
+    void pins_changed();
+    bool iis_pins_ = false, lcd_pins_ = false;
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
     bool stop_requested_ = false;

@@ -204,6 +204,7 @@ void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
 }
 
 bool Cpu::irq_wanted() const { return irq_line_ && !(cpsr() & kCpsrI); }
+bool Cpu::fiq_wanted() const { return fiq_line_ && !(cpsr() & kCpsrF); }
 
 void Cpu::enter(Exception e, std::uint32_t at) {
     last_block_pc_ = 0xFFFFFFFF;
@@ -248,7 +249,8 @@ StopReason Cpu::run(Time until) {
     }
     for (;;) {
         if (debugger.connected()) debugger(DebugStop::Poll);
-        if (irq_wanted()) enter(Exception::Irq, pc_);
+        if (fiq_wanted()) enter(Exception::Fiq, pc_);
+        else if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
         breakpoint_ahead_ = false;
@@ -282,7 +284,7 @@ StopReason Cpu::run(Time until) {
             }
             if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
                 !stop_requested_) {
-                continue;  // stopped only to take an IRQ
+                continue;  // stopped only to take an IRQ or FIQ
             }
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
             stop_requested_ = false;
@@ -407,7 +409,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.in_irq_ = false;
         c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
-    if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ &&
+    if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
         (c.breakpoints_.empty() || !c.breakpoints_.count(pc)))
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     bool stop = true;
@@ -425,7 +427,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     // Events a device scheduled during this slice (a byte starting to leave) end it too.
     else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
         c.stop_reason_ = StopReason::TimeReached;
-    else if (c.irq_line_ && c.irq_wanted()) c.stop_reason_ = StopReason::TimeReached;
+    else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
     else stop = false;
     if (stop) {
         c.pc_ = pc;
@@ -568,7 +570,7 @@ void Cpu::state(StateArchive& archive) {
         for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
     }
     archive.section("processor", 1, [&] {
-        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, has_forced_, forced_,
+        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_);
         archive.raw(ram_.get(), memory_.sdram.size);
         archive.raw(sram_.get(), memory_.sram.size);

@@ -65,6 +65,13 @@ public:
     void map_devices(const AddressRange& window);
 
     // Cycles-per-instruction model: every executed instruction costs `cpi` processor cycles.
+    // The default 4 stands for the kiosk's case: code and data in the 16-bit SDRAM of bank 6,
+    // the cache off (SYSCFG 0), so each 32-bit ARM fetch is two half-word bus accesses on the
+    // processor's one bus, plus the pipeline refills after branches and the loads' and stores'
+    // own accesses, averaged. Left out: what varies between instructions (LDM/STM length,
+    // multiplies, taken branches), SDRAM row misses and refresh, the banks' wait states, the
+    // LCD and bridge DMA taking the bus, and faster Thumb fetches or internal SRAM. The
+    // narration bench prints how many cycles per instruction the firmware could afford.
     void set_cpi(unsigned cpi);
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
@@ -87,6 +94,8 @@ public:
     // The interrupt controller's IRQ output. The IRQ is taken at an instruction boundary while
     // the line is high and the CPSR I bit clear.
     void set_irq_line(bool high) { irq_line_ = high; }
+    // The FIQ output: taken the same way while the CPSR F bit is clear, before an IRQ.
+    void set_fiq_line(bool high) { fiq_line_ = high; }
     // Where the boot program jumps after IRQ entry: the handler of the source being served.
     Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
@@ -185,6 +194,7 @@ private:
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
     bool store_free(std::uint32_t pc, std::uint32_t size);
     bool irq_wanted() const;
+    bool fiq_wanted() const;
     void update_memory_hook();
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
@@ -213,7 +223,7 @@ private:
     bool ran_in_slice_ = false;
     bool stop_requested_ = false;
     StopReason stop_reason_ = StopReason::TimeReached;
-    bool irq_line_ = false;
+    bool irq_line_ = false, fiq_line_ = false;
     bool has_forced_ = false;
     Exception forced_ = Exception::Undefined;
     bool swi_taken_ = false;

@@ -74,6 +74,10 @@ std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& sta
         refuse(Refusal::Unimplemented, offset, size, false, 0, nullptr);
         return 0;
     }
+    if ((s->widths & size) && s->read != Path::Refuse) {  // taken, but the clock is stopped
+        refuse_gated(offset, size, false, 0, *s);
+        return peek(offset).value_or(0);
+    }
     const Register& r = registers_[s->index];
     Refusal kind = Refusal::Unimplemented;  // an absent register
     if (r.storage != Storage::Absent && !(r.widths & size)) kind = Refusal::WrongWidth;
@@ -85,11 +89,26 @@ std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& sta
 void Device::refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     const Slot* s = slot(offset);
     if (!s || s->index == kNone || s->byte != 0) return refuse(Refusal::Unimplemented, offset, size, true, value, nullptr);
+    if ((s->widths & size) && s->write != Path::Refuse) return refuse_gated(offset, size, true, value, *s);
     const Register& r = registers_[s->index];
     Refusal kind = Refusal::Unimplemented;
     if (r.storage != Storage::Absent && !(r.widths & size)) kind = Refusal::WrongWidth;
     else if (r.storage != Storage::Absent && r.access == Access::ReadOnly) kind = Refusal::ReadOnly;
     refuse(kind, offset, size, true, value, s);
+}
+
+void Device::refuse_gated(std::uint32_t offset, unsigned size, bool write, std::uint32_t value, const Slot& s) {
+    if (gated_reported_) return;
+    gated_reported_ = true;
+    diagnostics_.refused(Refusal::ClockOff, base_ + offset, size, write, value, register_name(s.index, s.element), 0,
+                         clock_gate_);
+}
+
+void Device::set_clock(bool running) {
+    if (running == clock_running_) return;
+    clock_running_ = running;
+    gated_reported_ = false;
+    clock_switched();
 }
 
 std::optional<std::uint32_t> Device::peek(std::uint32_t offset) {
@@ -125,7 +144,7 @@ void Device::nothing_answers(unsigned index, unsigned element, unsigned size) {
 
 void Device::state(StateArchive& archive) {
     archive.section(identifier_, state_layout(), [&] {
-        archive(values_);
+        archive(values_, clock_running_, gated_reported_);
         model_state(archive);
     });
 }

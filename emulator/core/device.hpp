@@ -65,6 +65,15 @@ public:
     };
     std::optional<RegisterAt> register_at(std::uint32_t offset) const;
 
+    // The block's clock as its gate lets it run (`gate` names it in reports: "the IIS clock,
+    // CLKCON bit 14"); a block without a gate always runs. While it is stopped nothing clocks
+    // the block's registers: a write is not taken in and a read gives what the register holds,
+    // without the read's effect (a FIFO that does not move is not popped). Each such access is
+    // refused; the first of each stop is reported, naming the gate.
+    void set_clock_gate(std::string gate) { clock_gate_ = std::move(gate); }
+    void set_clock(bool running);
+    bool clock_running() const { return clock_running_; }
+
 protected:
     // The value the table keeps for a Storage::Table register.
     std::uint32_t value(unsigned index, unsigned element = 0) const { return values_[first_value_[index] + element]; }
@@ -86,6 +95,9 @@ protected:
     // state changes its layout raises state_layout, so that older snapshots are refused.
     virtual void model_state(StateArchive&) {}
     virtual std::uint32_t state_layout() const { return 1; }
+    // The block's clock has just stopped or started (clock_running() tells which); what the
+    // model keeps of the time before still stands as it was, for it to bring up to date.
+    virtual void clock_switched() {}
 
 private:
     // How an access goes, worked out from the table once: the path a processor's access takes is
@@ -106,11 +118,16 @@ private:
     std::uint32_t refuse_read(std::uint32_t offset, unsigned size, Time& stable_until);
     void refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size);
     void refuse(Refusal kind, std::uint32_t offset, unsigned size, bool write, std::uint32_t value, const Slot* s);
+    // An access the register would take, to a block whose clock is stopped.
+    void refuse_gated(std::uint32_t offset, unsigned size, bool write, std::uint32_t value, const Slot& s);
 
     std::string_view name_, identifier_, suffix_;
     std::span<const Register> registers_;
     Diagnostics& diagnostics_;
     std::uint32_t base_ = 0;
+    bool clock_running_ = true;
+    bool gated_reported_ = false;  // in this stop of the clock
+    std::string clock_gate_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> first_value_;
     std::vector<std::uint32_t> values_;
@@ -118,7 +135,7 @@ private:
 
 // The processor's path: inline, so that the bus's dispatch and the table's lookup are one.
 inline std::uint32_t Device::read(std::uint32_t offset, unsigned size, Time& stable_until) {
-    if (offset < slots_.size()) {
+    if (offset < slots_.size() && clock_running_) {
         const Slot& s = slots_[offset];
         if (s.widths & size) {
             switch (s.read) {
@@ -139,7 +156,7 @@ inline std::uint32_t Device::read(std::uint32_t offset, unsigned size, Time& sta
 }
 
 inline void Device::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
-    if (offset < slots_.size()) {
+    if (offset < slots_.size() && clock_running_) {
         const Slot& s = slots_[offset];
         if (s.widths & size) {
             const std::uint32_t written = value & s.writable;

@@ -19,6 +19,7 @@ enum class Refusal : std::uint8_t {
     WrongWidth,     // a width the register does not take: refused, a read gives 0
     ReadOnly,       // a write to a read-only register: it has no effect
     WriteOnly,      // a read of a write-only register: it reads 0
+    ClockOff,       // the block's clock is gated off: a write is not taken in, a read gives what it held
 };
 
 // Where an access came from.
@@ -43,9 +44,10 @@ class Diagnostics {
 public:
     static constexpr std::size_t kKeptAccesses = 16;
 
-    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report.
+    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report; `gate`: the
+    // clock that is off ("the IIS clock, CLKCON bit 14"), for a ClockOff report.
     void refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
-                 std::string_view register_name = {}, unsigned widths = 0);
+                 std::string_view register_name = {}, unsigned widths = 0, std::string_view gate = {});
     void misaligned(std::uint32_t address, unsigned size, bool write);
     // A device-level problem worth a line on stderr (codec timing, a DMA misprogramming...).
     void warn(const std::string& message);
@@ -89,7 +91,7 @@ public:
 private:
     void emit(const std::string& line);
     std::uint64_t refused_count_ = 0;
-    std::uint64_t counts_[4] = {};
+    std::uint64_t counts_[5] = {};
     std::uint64_t misaligned_count_ = 0;
     std::vector<RefusedAccess> refused_;
     std::vector<std::string> warnings_;

@@ -29,21 +29,6 @@ void StateArchive::item(std::string& text) {
     }
 }
 
-void StateArchive::item(std::set<std::string>& texts) {
-    std::uint64_t n = texts.size();
-    item(n);
-    if (!loading_) {
-        for (std::string t : texts) item(t);
-        return;
-    }
-    texts.clear();
-    for (std::uint64_t i = 0; i < n; ++i) {
-        std::string t;
-        item(t);
-        texts.insert(std::move(t));
-    }
-}
-
 void StateArchive::event(Event& e, Scheduler::Callback callback) {
     bool pending = e.pending();
     Time when = e.when();

@@ -68,7 +68,21 @@ private:
         requires(!std::has_unique_object_representations_v<std::array<T, N>>)
     void item(std::array<T, N>& items) { for (T& x : items) item(x); }
     void item(std::string& text);
-    void item(std::set<std::string>& texts);
+    template <class T>
+    void item(std::set<T>& values) {
+        std::uint64_t n = values.size();
+        item(n);
+        if (!loading_) {
+            for (T v : values) item(v);
+            return;
+        }
+        values.clear();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            T v{};
+            item(v);
+            values.insert(std::move(v));
+        }
+    }
     template <class T>
     void item(std::deque<T>& items) { sequence(items); }
     template <class T>

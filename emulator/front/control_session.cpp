@@ -1,6 +1,7 @@
 #include "front/control_session.hpp"
 
 #include "front/panel_png.hpp"
+#include "front/register_view.hpp"
 #include "front/screen_text.hpp"
 #include "front/serial_charset.hpp"
 
@@ -67,6 +68,7 @@ const std::vector<CommandForm>& socket_commands() {
         {"query-serial", {{"since", Form::Value, false}}},
         {"query-units", {{"since", Form::Value, false}}},
         {"screenshot", {{"file", Form::Value, false}}},
+        {"register", {{"name", Form::Value, true}}},
         {"quit", {}},
     };
     return forms;
@@ -264,7 +266,7 @@ nlohmann::json ControlSession::execute(const std::string& command, const nlohman
     if (command == "query-stats") return stats_();
     if (command == "query-screen") {
         nlohmann::json runs = nlohmann::json::array();
-        for (const TextRun& run : ScreenFont::of(board).read_screen(board.lcd.picture()))
+        for (const TextRun& run : ScreenFont::of(board).read_screen(board.panel()))
             runs.push_back({{"x", run.place.x}, {"y", run.place.y}, {"double", run.place.scale == 2},
                             {"text", screen_text_utf8(run.text)}});
         return {{"text", runs}};
@@ -280,9 +282,19 @@ nlohmann::json ControlSession::execute(const std::string& command, const nlohman
         return {{"units", UnitRecorder::json({units.begin() + static_cast<std::ptrdiff_t>(since), units.end()})},
                 {"mark", units.size()}};
     }
+    if (command == "register") {  // read without its effects, as the debugger's `monitor reg`
+        const std::string name = value_word(arguments["name"], "name");
+        const std::optional<RegisterView> view = find_register(board, name);
+        if (!view)
+            throw bad_arguments("the board has no register '" + name + "': names are the manual's (IISCON, ULCON0, PDATG)");
+        nlohmann::json fields = nlohmann::json::object();
+        for (const FieldView& f : view->fields) fields[std::string(f.name)] = f.value;
+        return {{"name", view->name}, {"block", view->block}, {"address", view->address},
+                {"value", view->value ? nlohmann::json(*view->value) : nlohmann::json(nullptr)}, {"fields", fields}};
+    }
     if (command == "screenshot") {
         if (arguments.contains("file")) return run_script_command(command, arguments, reply);
-        return {{"png", base64(png_bytes(board.lcd.picture()))}};
+        return {{"png", base64(png_bytes(board.panel()))}};
     }
     reply.quit = true;  // quit
     return nlohmann::json::object();

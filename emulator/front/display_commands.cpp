@@ -77,7 +77,7 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
     Time next_look = board.now();
     bool shown = false;
     auto look = [&] {
-        const Picture picture = board.lcd.picture();
+        const Picture picture = board.panel();
         return shown = at ? font->shows(picture, *at, wanted) : !font->find(picture, wanted, scale).empty();
     };
     if (!look())
@@ -88,7 +88,7 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
         });
     if (shown || runner.cut_short()) return {};
 
-    const Picture picture = board.lcd.picture();
+    const Picture picture = board.panel();
     const std::string size = scale == 2 ? " (double)" : "";
     std::string message = "expected \"" + a[0] + "\"" + size + (at ? " at " + std::to_string(at->x) + "," + std::to_string(at->y) : " on the screen") +
                           " within " + format_duration(within);
@@ -113,7 +113,7 @@ ScriptStatus screen_text(ScriptRunner& runner, const ScriptLine& line) {
     const std::optional<ScreenFont> font = font_of(runner.board(), problem);
     if (!font) return ScriptStatus::failed(problem);
     const TextPlace place{(*xyn)[0], (*xyn)[1], a.size() == 2 ? 2 : 1};
-    return ScriptStatus::ok(screen_text_utf8(font->read(runner.board().lcd.picture(), place, (*xyn)[2])));
+    return ScriptStatus::ok(screen_text_utf8(font->read(runner.board().panel(), place, (*xyn)[2])));
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void add_display_commands(ScriptRunner& runner) {
     runner.add_command("screenshot", [](ScriptRunner& r, const ScriptLine& line) -> ScriptStatus {
         if (line.args.size() != 1) return ScriptStatus::usage("usage: screenshot FILE.png");
         try {
-            save_png(r.board().lcd.picture(), line.args[0]);
+            save_png(r.board().panel(), line.args[0]);
         } catch (const std::runtime_error& e) {
             return ScriptStatus::failed(e.what());
         }

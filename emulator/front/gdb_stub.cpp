@@ -1,7 +1,7 @@
 #include "front/gdb_stub.hpp"
 
 #include "front/debugger_access.hpp"
-
+#include "front/register_view.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -405,7 +406,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         default: break;
     }
     if (p.rfind("qSupported", 0) == 0)
-        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+";
+        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -418,6 +419,15 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         if (action == 's' || action == 'S') return last_stop_ = step();
         resume = true;
         return std::nullopt;
+    }
+    if (p.rfind("qRcmd,", 0) == 0) {
+        std::string command;
+        for (std::size_t i = 6; i + 1 < p.size(); i += 2) {
+            const int hi = hex_digit(p[i]), lo = hex_digit(p[i + 1]);
+            if (hi < 0 || lo < 0) return "E01";
+            command += static_cast<char>(hi * 16 + lo);
+        }
+        return monitor(command, resume);
     }
     if (p.rfind("qXfer:features:read:", 0) == 0) return features(p.substr(20));
     if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
@@ -540,6 +550,62 @@ std::string GdbStub::step() {
     if (r == StopReason::BusError) return "S" + hex_byte(kSigSegv);
     if (board_->cpu.watch_hit()) return stop_reply_for(Cpu::DebugStop::Watchpoint);
     return "S" + hex_byte(kSigTrap);
+}
+
+// Text for the debugger's console, in 'O' packets.
+void GdbStub::say(const std::string& text) {
+    std::string packet = "O";
+    for (unsigned char c : text) packet += hex_byte(c);
+    client_->send_packet(packet);
+}
+
+std::optional<std::string> GdbStub::monitor(const std::string& command, bool& resume) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words == std::vector<std::string>{"reset"} || words == std::vector<std::string>{"reset", "halt"}) {
+        if (!can_reset) {
+            say("monitor reset: this run cannot start the board afresh while a script or the control socket drives "
+                "it; use the script's `reset` (or run without --script/--control)\n");
+            return "OK";
+        }
+        // The fresh board is made outside the processor's run; the answer waits for it.
+        reset_ = words.size() == 2 ? Reset::Halt : Reset::Run;
+        board_->request_stop();
+        resume = true;
+        return std::nullopt;
+    }
+    if (words.size() == 2 && words[0] == "regs") {
+        const std::vector<RegisterView> views = block_registers(*board_, words[1]);
+        if (views.empty()) {
+            std::string known;
+            for (std::string_view b : block_names(*board_)) known += " " + std::string(b);
+            say("monitor regs: the board has no block \"" + words[1] + "\"; its blocks:" + known + "\n");
+            return "OK";
+        }
+        for (const RegisterView& v : views) say(format_register(v) + "\n");
+        return "OK";
+    }
+    if (words.size() == 2 && words[0] == "reg") {
+        if (auto v = find_register(*board_, words[1])) say(format_register(*v) + "\n");
+        else say("monitor reg: the board has no register \"" + words[1] + "\" (a name as in the manual: IISCON, ULCON0)\n");
+        return "OK";
+    }
+    say("monitor commands:\n"
+        "  reset halt   a fresh board, the processor halted at the image's entry\n"
+        "  reset        a fresh board that runs at once (continue or interrupt to follow it)\n"
+        "  regs BLOCK   a block's registers by name with their fields, read without side effects (regs iis)\n"
+        "  reg NAME     one register (reg IISCON)\n");
+    return "OK";
+}
+
+void GdbStub::reset_done() {
+    const bool halt = reset_ == Reset::Halt;
+    reset_ = Reset::None;
+    if (!client_) return;
+    say(halt ? "reset: the processor halts at the image's entry\n" : "reset: the board runs from the image's entry\n");
+    client_->send_packet("OK");
+    if (halt) serve("S05", false);
 }
 
 }  // namespace emu

@@ -1,7 +1,8 @@
 // A GDB remote stub on loopback for the emulated board: registers as the current mode sees
 // them (with the ARM core target description), memory and the device registers (read without
 // their side effects, written through the models), breakpoints, watchpoints on SDRAM, single
-// step, continue and Ctrl-C. Virtual time stands still while the debugger holds the
+// step, continue and Ctrl-C; monitor commands as on a JTAG probe (`monitor help`). Virtual
+// time stands still while the debugger holds the
 // processor, so a debugging session never makes the firmware miss a deadline it would meet
 // on the board.
 //
@@ -52,6 +53,14 @@ public:
     std::function<void(std::uint32_t address, const std::vector<std::uint8_t>& bytes)> memory_written;
     std::function<void(unsigned n, std::uint32_t value)> register_written;
 
+    // `monitor reset` and `monitor reset halt` ask the run for a fresh board: it stops the
+    // board, makes one and calls reset_done, which answers the debugger (and for a halt serves
+    // it with the processor at the image's entry). Only a run that drives the board in slices
+    // can (can_reset); under a script or the control socket the command says so.
+    bool can_reset = false;
+    bool reset_requested() const { return reset_ != Reset::None; }
+    void reset_done();
+
     // Thrown out of the run when the debugger kills the program ('k'); the run ends there.
     struct Killed {};
 
@@ -70,6 +79,8 @@ private:
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();
+    std::optional<std::string> monitor(const std::string& command, bool& resume);
+    void say(const std::string& text);
     std::string features(const std::string& args) const;
     void accept_client();
     void drop_client();
@@ -80,6 +91,7 @@ private:
     std::set<std::uint32_t> breakpoints_;  // the debugger's, removed when it leaves
     std::vector<Cpu::Watchpoint> watchpoints_;
     std::string last_stop_ = "S05";
+    enum class Reset { None, Run, Halt } reset_ = Reset::None;
     long long next_poll_ns_ = 0;
 };
 

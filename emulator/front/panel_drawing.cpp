@@ -93,7 +93,7 @@ void draw_board(SDL_Renderer* r, SDL_Texture* panel, const Board& board, const s
     fill(r, 0, 0, L::kWidth, L::kHeight, kBackground);
 
     // The panel: 16 greys, as the LCD controller drives it.
-    Picture picture = board.lcd.picture();
+    Picture picture = board.panel();
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(panel, nullptr, &pixels, &pitch) == 0) {

@@ -172,6 +172,8 @@ public:
             if (o_.gdb_port) {
                 gdb_ = std::make_unique<GdbStub>(*board_, *o_.gdb_port);
                 gdb_->interrupted = stop_requested;
+                // Only the run that drives the board in slices can replace it between two.
+                gdb_->can_reset = !scripted_ && !control_;
                 if (recorder_) {
                     gdb_->memory_written = [this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
                         recorder_->memory_written(address, bytes);
@@ -394,7 +396,18 @@ private:
         for (;;) {
             std::string typed = serial_->take_input();
             if (!typed.empty()) board_->uart0.send_to_board(typed);
+            auto restart = [&] {
+                reset();
+                stopped.clear();
+                status = 0;
+                deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                pacer.restart(board_->now());
+            };
             if (gdb_) gdb_->poll();
+            if (gdb_ && gdb_->reset_requested()) {
+                restart();
+                gdb_->reset_done();
+            }
             if (window_) {
                 for (Window::Action action : window_->handle_events(*board_)) {
                     switch (action) {
@@ -403,13 +416,7 @@ private:
                             paused = !paused;
                             pacer.restart(board_->now());
                             break;
-                        case Window::Action::Reset:
-                            reset();
-                            stopped.clear();
-                            status = 0;
-                            deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
-                            pacer.restart(board_->now());
-                            break;
+                        case Window::Action::Reset: restart(); break;
                         case Window::Action::Screenshot: save_screenshot(); break;
                     }
                 }
@@ -417,6 +424,7 @@ private:
             if (!paused && stopped.empty()) {
                 Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
                 Board::Outcome outcome = board_->run_until(slice);
+                if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
                     outcome == Board::Outcome::Stopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
@@ -481,7 +489,7 @@ private:
                 out << UnitRecorder::lines(units_->units());
                 if (!out.flush()) throw std::runtime_error(o_.units_out + ": cannot write the units played");
             });
-        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->lcd.picture(), o_.screenshot); });
+        if (!o_.screenshot.empty()) ok &= attempt([&] { save_png(board_->panel(), o_.screenshot); });
         if (trace_)
             ok &= attempt([&] {
                 trace_->close();

@@ -37,7 +37,8 @@ nlohmann::json board_stats(const Board& board) {
     s["unimplemented"] = list;
     s["refused_accesses"] = {{"wrong_width", board.diagnostics.refused_count(Refusal::WrongWidth)},
                              {"read_only_writes", board.diagnostics.refused_count(Refusal::ReadOnly)},
-                             {"write_only_reads", board.diagnostics.refused_count(Refusal::WriteOnly)}};
+                             {"write_only_reads", board.diagnostics.refused_count(Refusal::WriteOnly)},
+                             {"clock_off", board.diagnostics.refused_count(Refusal::ClockOff)}};
     s["misaligned_accesses"] = board.diagnostics.misaligned_count();
     s["warnings"] = board.diagnostics.warnings();
     s["led_toggles"] = board.leds.toggles();

@@ -158,11 +158,11 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
     if (c == "exception") {
         static const std::pair<const char*, Exception> kinds[] = {
             {"undef", Exception::Undefined}, {"swi", Exception::SoftwareInterrupt},
-            {"pabort", Exception::PrefetchAbort}, {"dabort", Exception::DataAbort}};
+            {"pabort", Exception::PrefetchAbort}, {"dabort", Exception::DataAbort}, {"fiq", Exception::Fiq}};
         if (a.size() == 1)
             for (auto& [name, e] : kinds)
                 if (a[0] == name) { board_->cpu.raise(e); return {}; }
-        return ScriptStatus::usage("usage: exception undef|swi|pabort|dabort");
+        return ScriptStatus::usage("usage: exception undef|swi|pabort|dabort|fiq");
     }
     if (c == "quit") {
         if (!a.empty()) return ScriptStatus::usage("usage: quit");

@@ -3,7 +3,8 @@
 //   type "TEXT"                   bytes into UART0's receiver (C escapes and \xNN)
 //   expect "TEXT" [within D]      run until TEXT appears in the serial output after the point
 //                                 where the previous expect matched (default within 10s)
-//   exception undef|swi|pabort|dabort   the processor takes it at the next instruction boundary
+//   exception undef|swi|pabort|dabort|fiq   the processor takes it at the next instruction
+//                                 boundary (an FIQ even with the CPSR's F bit set)
 //   quit                          end the run
 // '#' starts a comment. Commands of the board's other devices, and the run's own `reset`, are
 // added to the same table.

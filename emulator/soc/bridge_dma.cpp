@@ -141,7 +141,7 @@ void BridgeDma::start(unsigned n) {
 }
 
 bool BridgeDma::requesting(const Channel& c) const {
-    if (!c.active) return false;
+    if (!c.active || !clock_running()) return false;  // gated, no channel moves
     return field(c.bdides, 30) == kToPeripheral ? iis_transmit_request() : iis_receive_request();
 }
 

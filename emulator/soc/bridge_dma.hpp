@@ -55,6 +55,10 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
+    // The clock back, the channels take up the requests that waited.
+    void clock_switched() override {
+        if (clock_running()) service();
+    }
 
 private:
     void start(unsigned n);

@@ -34,6 +34,7 @@ constexpr Register kRegisters[] = {
 constexpr unsigned PLLCON = register_index(kRegisters, "PLLCON"), CLKCON = register_index(kRegisters, "CLKCON"),
                    CLKSLOW = register_index(kRegisters, "CLKSLOW");
 constexpr std::uint32_t kIdle = 1u << 2, kSlowMode = 1u << 4, kPllOff = 1u << 5;
+constexpr std::uint32_t kGates = 0x7FF8;  // bits 3..14
 
 }  // namespace
 
@@ -43,9 +44,19 @@ std::uint32_t ClockPower::clkcon() const { return value(CLKCON); }
 bool ClockPower::idle() const { return clkcon() & kIdle; }
 void ClockPower::wake() { set_value(CLKCON, clkcon() & ~kIdle); }
 
+std::string ClockPower::gate_name(unsigned bit) {
+    for (const Field& f : kClkconFields)
+        if (f.lsb == bit) return "the " + std::string(f.name) + " clock (CLKCON bit " + std::to_string(bit) + ")";
+    return "CLKCON bit " + std::to_string(bit);
+}
+
 void ClockPower::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == PLLCON) pll_selected_ = true;
     if (index == CLKCON && (value & kIdle)) idle_entered();
+    if (index == CLKCON && (value & kGates) != (gates_ & kGates)) {
+        gates_ = value;
+        gates_changed(value);
+    }
     recompute();
 }
 
@@ -67,6 +78,6 @@ void ClockPower::recompute() {
     }
 }
 
-void ClockPower::model_state(StateArchive& archive) { archive(pll_selected_, mclk_); }
+void ClockPower::model_state(StateArchive& archive) { archive(pll_selected_, gates_, mclk_); }
 
 }  // namespace emu

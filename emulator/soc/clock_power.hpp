@@ -7,6 +7,7 @@
 #include "firmware_map.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace emu {
 
@@ -19,12 +20,16 @@ public:
     // Until the first PLLCON write the crystal drives the processor directly.
     std::uint64_t mclk() const { return mclk_; }
     bool clock_on(unsigned bit) const { return (clkcon() >> bit) & 1u; }
+    // "the IIS clock (CLKCON bit 14)": a block's gate, as reports name it.
+    static std::string gate_name(unsigned bit);
     bool idle() const;
     // An interrupt request wakes the processor from idle.
     void wake();
 
     // The processor clock changed: every block that counts in its cycles.
     Signal<std::uint64_t> mclk_changed;
+    // A write of CLKCON switched one of the blocks' clocks (bits 3..14): the new CLKCON.
+    Signal<std::uint32_t> gates_changed;
     // The idle bit was set: the processor stops at the next instruction boundary.
     Hook<void()> idle_entered{"the clock's idle request"};
 
@@ -36,6 +41,7 @@ private:
     std::uint32_t clkcon() const;
     void recompute();
     bool pll_selected_ = false;
+    std::uint32_t gates_ = 0x7FF8;  // CLKCON's gates as last announced
     std::uint64_t mclk_ = kCrystalHz;
 };
 

@@ -35,8 +35,8 @@ constexpr Field kIisfconFields[] = {
 constexpr Field kIisfifFields[] = {{"SAMPLE", 0, 16}};
 
 constexpr Register kRegisters[] = {
-    {.name = "IISCON", .offset = 0x00, .description = "Control", .writable = 0x3F, .read_only = 0x1C0,
-     .storage = Storage::Model, .fields = kIisconFields},
+    {.name = "IISCON", .offset = 0x00, .description = "Control", .reset = 0x80, .writable = 0x3F, .read_only = 0x1C0,
+     .storage = Storage::Model, .live = true, .fields = kIisconFields},
     {.name = "IISMOD", .offset = 0x04, .description = "Mode", .writable = 0x1FF, .storage = Storage::Model,
      .fields = kIismodFields},
     {.name = "IISPSR", .offset = 0x08, .description = "Prescalers", .writable = 0xFF, .storage = Storage::Model,
@@ -122,18 +122,17 @@ void IisInterface::update_line() {
         }
         if (iiscon_ & kConIdleCommands) warn_once("IISCON's channel idle commands (bits 2 and 3) are not modelled");
     }
-    l.running = enabled && valid;
+    l.running = enabled && valid && clock_running();
     if (l.running) sampling_rate_ = l.sampling_rate;
 
     const Time period = l.frame_period;
-    const bool was_running = line_.running;
-    if (l.running && (!was_running || period != period_)) next_frame_ = scheduler_.now() + period;
+    if (l.running && (!line_.running || period != period_)) next_frame_ = scheduler_.now() + period;
     period_ = period;
-    if (was_running && !l.running) end_dry_spell();
     if (!(l == line_)) {
         line_ = l;
         line_changed(line_);
     }
+    if (!transmitting() || !(iisfcon_ & kFconTxFifo)) end_dry_spell();  // the firmware ended the sound
     schedule();
 }
 
@@ -192,16 +191,23 @@ void IisInterface::frame(Time when) {
 }
 
 void IisInterface::silent_frames(Time first, std::uint64_t count) {
-    if (transmitting() && in_sound_) {
-        dry_frames_ += count;
-        if (dry_frames_ * period_ > kGapLimit) end_dry_spell();  // a pause, not a stutter
-    }
+    if (transmitting() && in_sound_) dry_frames_ += count;
     send(first, AudioFrame{}, count);
 }
 
 void IisInterface::end_dry_spell() {
     in_sound_ = false;
     dry_frames_ = 0;
+}
+
+std::uint32_t IisInterface::status_flags() const {
+    std::uint32_t flags = 0;
+    if (tx_.size() < kFifoDepth) flags |= 1u << 7;
+    if (!rx_.empty()) flags |= 1u << 6;
+    // The frame under way began one period before the next; IISLRCK gives its second half to
+    // the right channel (to the left one with the polarity inverted, which swaps the channels).
+    if (line_.running && scheduler_.now() + period_ / 2 >= next_frame_) flags |= 1u << 8;
+    return flags;
 }
 
 void IisInterface::schedule() {
@@ -224,7 +230,7 @@ void IisInterface::schedule() {
 
 std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects) {
     switch (index) {
-        case IISCON: return iiscon_;
+        case IISCON: sync(); return iiscon_ | status_flags();
         case IISMOD: return iismod_;
         case IISPSR: return iispsr_;
         case IISFCON:
@@ -247,8 +253,13 @@ std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects
     }
 }
 
-std::uint32_t IisInterface::read_live(unsigned index, unsigned element, Time& holds_until) {  // IISFCON
+std::uint32_t IisInterface::read_live(unsigned index, unsigned element, Time& holds_until) {
     const std::uint32_t value = read_register(index, element, true);
+    if (index == IISCON) {  // the left/right index turns at each half frame, the FIFO flags at frames
+        const Time half = next_frame_ - period_ / 2;
+        holds_until = !line_.running ? kNever : scheduler_.now() < half ? half : next_frame_;
+        return value;
+    }
     holds_until = (transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth) ? next_frame_ : kNever;
     return value;
 }

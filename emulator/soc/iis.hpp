@@ -17,7 +17,16 @@
 // - A frame leaves only with a whole left/right pair in the FIFO; a lone sample waits.
 // - Stopping the interface keeps what the FIFOs hold; disabling a FIFO in IISFCON empties it.
 // - The receive side takes silence: no input is connected to the codec's ADC here.
-// - IISCON reads back what was written; its read-only status flags (bits 8..6) read 0.
+// - IISCON's read-only flags: bit 7 (transmit FIFO ready) reads 1 while the transmit FIFO has
+//   room for a sample, bit 6 (receive FIFO ready) while the receive FIFO holds one: the
+//   conditions under which DMA requests are raised. Bit 8 (left/right index) reads 1 during the
+//   half of the frame IISLRCK gives to the right channel, 0 in the left half and while the
+//   line is stopped.
+//
+// A gap is the transmit FIFO running dry while the interface transmits: from the first frame
+// that finds no pair after data has left, until data leaves again, however long that is. A
+// spell that ends because the firmware stops transmitting (the interface disabled, transmit
+// mode or the FIFO off, its clock gated) is the end of the sound, not a gap.
 #pragma once
 
 #include "core/device.hpp"
@@ -58,8 +67,6 @@ struct IisLine {
 class IisInterface final : public Device {
 public:
     static constexpr unsigned kFifoDepth = 8;
-    // A dry spell of the transmit FIFO counts as a gap (a stutter) when sound resumes within this.
-    static constexpr Time kGapLimit = 50 * kTicksPerMs;
 
     IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
@@ -91,6 +98,7 @@ public:
     // nullopt if none has: the firmware feeding the interface, whatever the samples are
     // (a pause is a recording of zeros, and it is fed all the same).
     std::optional<Time> last_data_frame() const { return last_data_frame_; }
+    // Dry spells that data ended (see above), and the frames they lacked.
     std::uint64_t gaps() const { return gaps_; }
     std::uint64_t underrun_frames() const { return underrun_frames_; }
     std::uint64_t tx_overflows() const { return tx_overflows_; }
@@ -101,6 +109,8 @@ protected:
     void model_state(StateArchive& archive) override;
     // IISFCON's counts hold until the next frame that moves a FIFO.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+    // Gated, the interface clocks nothing out: the frames so far left while it ran.
+    void clock_switched() override { clock_changed(); }
 
 private:
     static unsigned prescaler_divisor(unsigned value);
@@ -112,6 +122,7 @@ private:
     void send(Time first, AudioFrame frame, std::uint64_t count);
     void request_dma();
     void end_dry_spell();
+    std::uint32_t status_flags() const;
     void schedule();
     void warn_once(const std::string& message);
 
@@ -129,8 +140,8 @@ private:
 
     std::uint64_t frames_ = 0, gaps_ = 0, underrun_frames_ = 0, tx_overflows_ = 0;
     std::optional<Time> last_data_frame_;
-    bool in_sound_ = false;       // a frame with data has left since the last long silence
-    std::uint64_t dry_frames_ = 0;
+    bool in_sound_ = false;       // data has left since the firmware last stopped transmitting
+    std::uint64_t dry_frames_ = 0;  // frames of the present dry spell
     std::set<std::string> warned_;
 };
 

@@ -63,7 +63,7 @@ constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = regis
                    I_PSLV = register_index(kRegisters, "I_PSLV"), I_PMST = register_index(kRegisters, "I_PMST"),
                    I_ISPR = register_index(kRegisters, "I_ISPR"), I_ISPC = register_index(kRegisters, "I_ISPC"),
                    F_ISPC = register_index(kRegisters, "F_ISPC");
-constexpr std::uint32_t kNonVectored = 1u << 2, kIrqDisabled = 1u << 1;
+constexpr std::uint32_t kNonVectored = 1u << 2, kIrqDisabled = 1u << 1, kFiqDisabled = 1u << 0;
 
 }  // namespace
 
@@ -82,15 +82,15 @@ std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool)
 }
 
 void InterruptController::write_register(unsigned index, unsigned, std::uint32_t value) {
-    if (index == I_ISPC) {  // ends the request and its service of each bit written 1
-        const std::uint32_t ended = (pending_ | in_service_) & value;
-        pending_ &= ~value;
+    if (index == I_ISPC) {  // ends the IRQ request and its service of each bit written 1
+        const std::uint32_t ended = ((pending_ & ~this->value(INTMOD)) | in_service_) & value;
+        pending_ = (pending_ & ~(value & ~this->value(INTMOD))) | held_;
         in_service_ &= ~value;
-        if (ended) cleared(ended);
-    } else if (index == F_ISPC) {
+        end_requests(ended);
+    } else if (index == F_ISPC) {  // and F_ISPC the FIQ requests: each clears only its own mode's
         const std::uint32_t ended = pending_ & value & this->value(INTMOD);
-        pending_ &= ~ended;
-        if (ended) cleared(ended);
+        pending_ = (pending_ & ~ended) | held_;
+        end_requests(ended);
     } else if ((index == I_PSLV || index == I_PMST) && !warned_priority_ &&
                (this->value(I_PSLV) != 0x1B1B1B1B || (this->value(I_PMST) & 0xFFF) != 0xF1B)) {
         warned_priority_ = true;
@@ -107,6 +107,25 @@ void InterruptController::raise(unsigned source) {
     update();
 }
 
+void InterruptController::hold(unsigned source, bool held) {
+    if (source >= kSources) return;
+    const std::uint32_t bit = 1u << source;
+    const bool fresh = held && !(pending_ & bit);
+    held_ = held ? held_ | bit : held_ & ~bit;
+    if (held) pending_ |= bit;
+    if (fresh) requested(source);
+    update();
+}
+
+// A source still held at its line asks again the moment its request is ended: for those who
+// watch, that is a new request.
+void InterruptController::end_requests(std::uint32_t ended) {
+    if (!ended) return;
+    cleared(ended);
+    for (unsigned n = 0; n < kSources; ++n)
+        if (ended & held_ & (1u << n)) requested(n);
+}
+
 int InterruptController::serve() {
     if (!vectored()) return -1;
     std::uint32_t candidates = pending_ & ~mask() & ~value(INTMOD);
@@ -120,14 +139,29 @@ int InterruptController::serve() {
 }
 
 void InterruptController::update() {
-    bool line = !(value(INTCON) & kIrqDisabled) && !(mask() & fw::BIT_GLOBAL) && in_service_ == 0 &&
-                (pending_ & ~mask() & ~value(INTMOD)) != 0;
+    const bool global = !(mask() & fw::BIT_GLOBAL);
+    const std::uint32_t asking = pending_ & ~mask();
+    const bool line = !(value(INTCON) & kIrqDisabled) && global && in_service_ == 0 && (asking & ~value(INTMOD)) != 0;
     if (line != irq_) {
         irq_ = line;
         irq_changed(line);
     }
+    const std::uint32_t fast = global ? asking & value(INTMOD) : 0;
+    const bool fiq = fast && !(value(INTCON) & kFiqDisabled);
+    if (fast && !fiq && !warned_fiq_disabled_) {
+        warned_fiq_disabled_ = true;
+        unsigned n = 0;
+        while (!(fast >> n & 1u)) ++n;
+        diagnostics().warn("interrupt source " + std::string(source_name(n)) +
+                           " is set to FIQ in INTMOD, but INTCON disables the FIQ line (bit 0): its request waits in "
+                           "INTPND and the processor is never told");
+    }
+    if (fiq != fiq_) {
+        fiq_ = fiq;
+        fiq_changed(fiq);
+    }
 }
 
-void InterruptController::model_state(StateArchive& archive) { archive(pending_, in_service_, irq_, warned_priority_); }
+void InterruptController::model_state(StateArchive& archive) { archive(pending_, held_, in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_); }
 
 }  // namespace emu

@@ -1,6 +1,10 @@
 // Interrupt controller: a pending latch per source, the mask and mode registers, and the
 // vectored dispatch that picks the source the boot program's vector jumps through.
 //
+// A source set to FIQ in INTMOD raises the FIQ output instead (while INTCON enables the FIQ
+// line): FIQ has no vectors of its own, the boot program goes through the FIQ slot, and
+// F_ISPC ends the request. A request for a disabled FIQ line waits in INTPND, and is reported.
+//
 // Priorities are modelled in their default fixed order (I_PMST 0x1F1B, I_PSLV 0x1B1B1B1B):
 // group A (EINT0..EINT3) first down to the timers and UARTs, which makes the higher source
 // number the higher priority. Other priority settings are reported, not modelled; so are the
@@ -25,6 +29,8 @@ public:
 
     // A source asks for service: its pending bit is latched until I_ISPC clears it.
     void raise(unsigned source);
+    // A level-triggered request: while held, the pending bit comes back after every clear.
+    void hold(unsigned source, bool held);
 
     // At IRQ entry: the source being served (marked in service), or -1 in non-vectored mode,
     // where the boot program goes through the IRQ exception slot.
@@ -43,8 +49,9 @@ public:
     Signal<unsigned> requested;
     Signal<std::uint32_t> cleared;
 
-    // The IRQ output, to the processor: called whenever it changes.
+    // The IRQ and FIQ outputs, to the processor: called whenever they change.
     Hook<void(bool)> irq_changed{"the interrupt controller's IRQ output"};
+    Hook<void(bool)> fiq_changed{"the interrupt controller's FIQ output"};
 
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
@@ -53,10 +60,12 @@ protected:
 
 private:
     void update();
+    void end_requests(std::uint32_t ended);
     std::uint32_t pending_ = 0;
+    std::uint32_t held_ = 0;
     std::uint32_t in_service_ = 0;
-    bool irq_ = false;
-    bool warned_priority_ = false;
+    bool irq_ = false, fiq_ = false;
+    bool warned_priority_ = false, warned_fiq_disabled_ = false;
 };
 
 }  // namespace emu

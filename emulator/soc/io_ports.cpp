@@ -2,6 +2,8 @@
 
 #include "firmware_map.hpp"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace emu {
@@ -122,80 +124,134 @@ constexpr unsigned kDat[7] = {register_index(kRegisters, "PDATA"), register_inde
                               register_index(kRegisters, "PDATC"), register_index(kRegisters, "PDATD"),
                               register_index(kRegisters, "PDATE"), register_index(kRegisters, "PDATF"),
                               register_index(kRegisters, "PDATG")};
+constexpr unsigned kNoPullUps = ~0u;  // ports A and B
+constexpr unsigned kPup[7] = {kNoPullUps, kNoPullUps, register_index(kRegisters, "PUPC"), register_index(kRegisters, "PUPD"),
+                              register_index(kRegisters, "PUPE"), register_index(kRegisters, "PUPF"),
+                              register_index(kRegisters, "PUPG")};
 constexpr unsigned EXTINT = register_index(kRegisters, "EXTINT"), EXTINTPND = register_index(kRegisters, "EXTINTPND");
+constexpr char kPortLetters[] = "ABCDEFG";
 
-// Which port's data register `index` is, or 7.
-unsigned data_port(unsigned index) {
+// Which port's register `index` is in `list`, or 7.
+unsigned port_of(const unsigned (&list)[7], unsigned index) {
     for (unsigned p = 0; p < 7; ++p)
-        if (kDat[p] == index) return p;
+        if (list[p] == index) return p;
     return 7;
 }
 
 }  // namespace
 
-IoPorts::IoPorts(Diagnostics& diagnostics) : Device("I/O ports", "IOPORT", kRegisters, diagnostics) {}
+IoPorts::IoPorts(Diagnostics& diagnostics) : Device("I/O ports", "IOPORT", kRegisters, diagnostics) {
+    for (unsigned p = 0; p < 7; ++p) dat_[p] = value(kDat[p]);
+    settle();
+}
 
 std::uint32_t IoPorts::configuration(Port port) const { return value(kCon[index(port)]); }
 std::uint32_t IoPorts::extintpnd() const { return value(EXTINTPND); }
 
-unsigned IoPorts::function_of(Port port, unsigned pin) const {
-    std::uint32_t con = configuration(port);
+PinMode IoPorts::mode(Port port, unsigned pin) const {
+    const std::uint32_t con = configuration(port);
+    unsigned code = 0;
     switch (port) {
-        case Port::A: case Port::B: return (con >> pin) & 1u ? 2 : 1;  // 0 output, 1 function
-        case Port::F:
-            if (pin <= 4) return (con >> (2 * pin)) & 3u;
-            return (con >> (10 + 3 * (pin - 5))) & 7u;  // 000 input, 001 output, others functions
-        default: return (con >> (2 * pin)) & 3u;  // 00 input, 01 output, 10/11 functions
+        case Port::A: case Port::B: return (con >> pin) & 1u ? PinMode::Function1 : PinMode::Output;
+        case Port::F: code = pin <= 4 ? (con >> (2 * pin)) & 3u : (con >> (10 + 3 * (pin - 5))) & 7u; break;
+        default: code = (con >> (2 * pin)) & 3u; break;
+    }
+    return static_cast<PinMode>(std::min(code, static_cast<unsigned>(PinMode::Function3)));
+}
+
+// Port G's second functions are the EINT inputs: the pin's level reaches the interrupt logic.
+bool IoPorts::input_like(Port port, unsigned pin) const {
+    const PinMode m = mode(port, pin);
+    return m == PinMode::Input || (port == Port::G && m == PinMode::Function2);
+}
+
+void IoPorts::settle() {
+    for (unsigned p = 0; p < 7; ++p) {
+        const Port port = static_cast<Port>(p);
+        const std::uint32_t pull_ups_off = kPup[p] == kNoPullUps ? ~0u : value(kPup[p]);
+        std::uint32_t levels = 0, floating = 0;
+        for (unsigned pin = 0; pin < kPins[p]; ++pin) {
+            const std::uint32_t bit = 1u << pin;
+            bool high = true;
+            if (is_output(port, pin)) high = dat_[p] & bit;
+            else if (!input_like(port, pin)) high = true;
+            else if (pulled_low_[p] & bit) high = false;
+            else if (kPup[p] != kNoPullUps && !(pull_ups_off & bit)) high = true;
+            else {
+                high = levels_[p] & bit;  // floating: what the pin last had
+                floating |= bit;
+            }
+            if (high) levels |= bit;
+        }
+        levels_[p] = levels;
+        floating_[p] = floating;
+    }
+    update_external_interrupts();
+}
+
+void IoPorts::update_external_interrupts() {
+    const std::uint32_t extint = value(EXTINT);
+    std::uint32_t in_function = 0, held = 0;
+    for (unsigned line = 0; line < 8; ++line) {
+        const std::uint32_t bit = 1u << line;
+        if (mode(Port::G, line) != PinMode::Function2) continue;
+        in_function |= bit;
+        const bool now = level(Port::G, line), before = eint_seen_ & bit;
+        const unsigned code = (extint >> (4 * line)) & 7u;
+        bool edge = false;
+        if ((eint_in_function_ & bit) && now != before) {
+            switch (code >> 1) {
+                case 1: edge = before && !now; break;  // 01x falling
+                case 2: edge = !before && now; break;  // 10x rising
+                case 3: edge = true; break;            // 11x both
+                default: break;                        // 00x: a level, below
+            }
+        }
+        eint_seen_ = now ? eint_seen_ | bit : eint_seen_ & ~bit;
+        if ((code == 0 && !now) || (code == 1 && now)) held |= bit;
+        if (edge) {
+            if (line >= 4) set_value(EXTINTPND, value(EXTINTPND) | bit >> 4);
+            external_interrupt(line);
+        }
+    }
+    eint_in_function_ = in_function;
+    if (held >> 4) set_value(EXTINTPND, value(EXTINTPND) | held >> 4);
+    if (held != eint_held_) {
+        eint_held_ = held;
+        external_levels(held);
     }
 }
 
-bool IoPorts::is_output(Port port, unsigned pin) const { return function_of(port, pin) == 1; }
-
-bool IoPorts::level(Port port, unsigned pin) const {
-    std::uint32_t source = is_output(port, pin) ? dat_[index(port)] : external_[index(port)];
-    return (source >> pin) & 1u;
-}
-
-std::uint32_t IoPorts::read_register(unsigned index, unsigned, bool) {
-    const unsigned p = data_port(index);
-    std::uint32_t value = 0;
-    for (unsigned pin = 0; pin < kPins[p]; ++pin)
-        if (level(static_cast<Port>(p), pin)) value |= 1u << pin;
-    return value;
+std::uint32_t IoPorts::read_register(unsigned index, unsigned, bool effects) {
+    const unsigned p = port_of(kDat, index);
+    if (effects && floating_[p])
+        for (unsigned pin = 0; pin < kPins[p]; ++pin)
+            if ((floating_[p] >> pin & 1u) && warned_floating_.insert(p * 32 + pin).second)
+                diagnostics().warn(std::string("P") + kPortLetters[p] + std::to_string(pin) + " read floating: an input " +
+                                   "with its pull-up off (PUP" + kPortLetters[p] + ") and nothing driving it holds "
+                                   "the level it last had");
+    return levels_[p];
 }
 
 void IoPorts::write_register(unsigned index, unsigned, std::uint32_t value) {
-    if (const unsigned p = data_port(index); p < 7) {
+    if (const unsigned p = port_of(kDat, index); p < 7) {
         dat_[p] = value;
+        settle();
         data_written(static_cast<Port>(p), dat_[p]);
+        return;
     }
+    if (index == EXTINTPND) set_value(EXTINTPND, value | eint_held_ >> 4);  // a level still held asks again
+    settle();
+    if (const unsigned p = port_of(kCon, index); p < 7) configuration_written(static_cast<Port>(p));
+    else if (const unsigned q = port_of(kPup, index); q < 7) configuration_written(static_cast<Port>(q));
 }
 
-void IoPorts::set_input(Port port, unsigned pin, bool high) {
-    std::uint32_t& ext = external_[index(port)];
-    bool old_level = (ext >> pin) & 1u;
-    if (high) ext |= 1u << pin;
-    else ext &= ~(1u << pin);
-    // Port G pins 0..7 serve as EINT0..EINT7 in their second function (11).
-    if (port == Port::G && pin < 8 && function_of(Port::G, pin) == 3 && old_level != high)
-        trigger(pin, old_level, high);
+void IoPorts::pull_low(Port port, unsigned pin, bool low) {
+    std::uint32_t& pulled = pulled_low_[index(port)];
+    pulled = low ? pulled | 1u << pin : pulled & ~(1u << pin);
+    settle();
 }
 
-void IoPorts::trigger(unsigned line, bool old_level, bool new_level) {
-    unsigned code = (value(EXTINT) >> (4 * line)) & 7u;
-    bool fire = false;
-    switch (code) {
-        case 0: fire = !new_level; break;              // low level
-        case 1: fire = new_level; break;               // high level
-        case 2: case 3: fire = old_level && !new_level; break;  // falling edge
-        case 4: case 5: fire = !old_level && new_level; break;  // rising edge
-        default: fire = true; break;                   // both edges
-    }
-    if (!fire) return;
-    if (line >= 4) set_value(EXTINTPND, value(EXTINTPND) | 1u << (line - 4));
-    external_interrupt(line);
-}
-
-void IoPorts::model_state(StateArchive& archive) { archive(dat_, external_); }
+void IoPorts::model_state(StateArchive& archive) { archive(dat_, pulled_low_, levels_, floating_, eint_in_function_, eint_seen_, eint_held_, warned_floating_); }
 
 }  // namespace emu

@@ -97,7 +97,7 @@ LcdController::LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnosti
 void LcdController::write_register(unsigned, unsigned, std::uint32_t) { check_configuration(); }
 
 bool LcdController::display_on() const {
-    return (value(LCDCON1) & 1u) && clock_.clock_on(kClockBit);
+    return (value(LCDCON1) & 1u) && clock_running();
 }
 
 std::uint32_t LcdController::frame_address() const {

@@ -36,8 +36,6 @@ struct Picture {
 
 class LcdController final : public Device {
 public:
-    static constexpr unsigned kClockBit = 6;  // CLKCON
-
     LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics);
 
     Picture picture() const;

@@ -87,7 +87,7 @@ std::uint32_t PwmTimers::tcfg1() const { return value(TCFG1); }
 
 Time PwmTimers::clock_period(unsigned timer) const {
     unsigned code = (tcfg1() >> (4 * timer)) & 0xF;
-    if (code > 4 || clock_.mclk() == 0) return 0;
+    if (code > 4 || clock_.mclk() == 0 || !clock_running()) return 0;
     std::uint64_t prescaler = ((tcfg0() >> (8 * (timer / 2))) & 0xFF) + 1;
     return kTicksPerSecond * prescaler * (2u << code) / clock_.mclk();
 }
@@ -128,7 +128,8 @@ void PwmTimers::settle(unsigned timer) {
     if (!t.running) return;
     std::uint64_t clocks = clocks_since_origin(t);
     t.loaded = count_after(t, timer, clocks);
-    t.origin += clocks * t.period;
+    // A timer that cannot count (its clock gated, an undriven TCLK) holds its count from now.
+    t.origin = t.period ? t.origin + clocks * t.period : scheduler_.now();
 }
 
 void PwmTimers::schedule(unsigned timer) {
@@ -174,11 +175,6 @@ void PwmTimers::write_tcon(std::uint32_t value) {
             t.running = true;
             t.origin = scheduler_.now();
             t.period = clock_period(i);
-            if (!clock_.clock_on(kTimerBlockClock) && !warned_gated_) {
-                warned_gated_ = true;
-                diagnostics_.warn("a PWM timer was started with the timer clock off (CLKCON bit 3): on the board it "
-                                  "would not count; switch the block on with power_on(TIMER) first");
-            }
             if (t.period == 0 && !warned_external_) {
                 warned_external_ = true;
                 diagnostics_.warn("a PWM timer was started on an external TCLK input (TCFG1 divider code above 4): "
@@ -226,7 +222,7 @@ void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
 }
 
 void PwmTimers::model_state(StateArchive& archive) {
-    archive(timers_, tcon_, warned_gated_, warned_external_, warned_dma_);
+    archive(timers_, tcon_, warned_external_, warned_dma_);
     for (unsigned timer = 0; timer < kTimers; ++timer)
         archive.event(expiry_[timer], [this, timer] { expire(timer, expiry_[timer].when()); });
 }

@@ -10,7 +10,8 @@
 //
 // The count is worked out from virtual time when it is read; the scheduler only sees the
 // expiries, where an interrupt is raised or the counter reloads. Divider codes above 4 select
-// the external TCLK inputs, which nothing drives on this board: such a timer does not count.
+// the external TCLK inputs, which nothing drives on this board: such a timer does not count, and
+// neither does any timer while the block's clock is gated off.
 #pragma once
 
 #include "core/device.hpp"
@@ -27,7 +28,6 @@ namespace emu {
 class PwmTimers final : public Device {
 public:
     static constexpr unsigned kTimers = 6;
-    static constexpr unsigned kTimerBlockClock = 3;  // CLKCON bit
 
     PwmTimers(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
@@ -52,6 +52,8 @@ protected:
     void model_state(StateArchive& archive) override;
     // A running timer's count changes at its next timer clock; nothing else changes unwritten.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+    // Gated, the timers hold their counts until the clock comes back.
+    void clock_switched() override { clock_changed(); }
 
 private:
     struct Timer {
@@ -88,7 +90,7 @@ private:
     std::array<Timer, kTimers> timers_{};
     std::array<Event, kTimers> expiry_;
     std::uint32_t tcon_ = 0;
-    bool warned_gated_ = false, warned_external_ = false, warned_dma_ = false;
+    bool warned_external_ = false, warned_dma_ = false;
 };
 
 }  // namespace emu

@@ -117,6 +117,10 @@ void Uart::write_register(unsigned index, unsigned, std::uint32_t value) {
     } else if (index == UTXH) {
         std::size_t depth = fifo_mode() ? kFifoDepth : 1;
         if (tx_fifo_.size() < depth) tx_fifo_.push_back(static_cast<std::uint8_t>(value));
+        else
+            warn_once(warned_full_, std::string(name()) + ": UTXH written with the transmit " +
+                                        (fifo_mode() ? "FIFO" : "buffer") +
+                                        " full: the byte is lost (wait until UFSTAT shows room)");
         start_transmitter();
     } else if (index == UBRDIV) {
         double rate = baud();
@@ -130,19 +134,49 @@ void Uart::write_register(unsigned index, unsigned, std::uint32_t value) {
     }
 }
 
+void Uart::warn_once(bool& warned, const std::string& message) {
+    if (warned) return;
+    warned = true;
+    diagnostics_.warn(message);
+}
+
 void Uart::start_transmitter() {
-    if (shifting_ || tx_fifo_.empty()) return;
+    if (shifting_ || tx_fifo_.empty() || !clock_running()) return;
     shifting_byte_ = tx_fifo_.front();
     tx_fifo_.pop_front();
     shifting_ = true;
-    tx_done_.after(frame_time(), [this] { byte_sent(); });
+    shift_out(frame_time());
+}
+
+void Uart::shift_out(Time duration) {
+    tx_done_.after(duration, [this] { byte_sent(); });
 }
 
 void Uart::byte_sent() {
     shifting_ = false;
     ++tx_bytes_;
-    transmitted(shifting_byte_);
+    if (txd_) transmitted(shifting_byte_);
+    else
+        warn_once(warned_cut_, std::string(name()) + " sent a byte with its TxD pin not set to that function: "
+                                                     "it reaches no terminal");
     start_transmitter();
+}
+
+void Uart::clock_switched() {
+    if (!clock_running()) {
+        if (tx_done_.pending()) {
+            shift_left_ = tx_done_.when() - scheduler_.now();
+            tx_done_.cancel();
+        }
+        return;
+    }
+    if (shifting_ && !tx_done_.pending()) shift_out(shift_left_);
+    else start_transmitter();
+}
+
+void Uart::set_lines(bool txd, bool rxd) {
+    txd_ = txd;
+    rxd_ = rxd;
 }
 
 void Uart::send_to_board(const std::string& bytes) {
@@ -160,7 +194,11 @@ void Uart::byte_arrives() {
     std::uint8_t byte = incoming_.front();
     incoming_.pop_front();
     std::size_t depth = fifo_mode() ? kFifoDepth : 1;
-    if (rx_fifo_.size() < depth) {
+    if (!rxd_ || !clock_running()) {
+        warn_once(warned_gated_rx_, std::string(name()) + " received a byte " +
+                                        (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
+                                        ": nothing samples the line, the byte is lost");
+    } else if (rx_fifo_.size() < depth) {
         rx_fifo_.push_back(byte);
         ++rx_bytes_;
     } else {
@@ -171,7 +209,8 @@ void Uart::byte_arrives() {
 }
 
 void Uart::model_state(StateArchive& archive) {
-    archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, incoming_, tx_bytes_, rx_bytes_, overruns_, warned_baud_);
+    archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, shift_left_, txd_, rxd_, incoming_, tx_bytes_,
+            rx_bytes_, overruns_, warned_baud_, warned_full_, warned_gated_rx_, warned_cut_);
     archive.event(tx_done_, [this] { byte_sent(); });
     archive.event(rx_next_, [this] { byte_arrives(); });
 }

@@ -3,7 +3,9 @@
 //
 // Received bytes come from the host (a script, a terminal) into a line queue and enter the
 // receive FIFO one frame time apart; a byte that finds the FIFO full is lost as an overrun,
-// exactly what a real terminal typing into a busy board would see.
+// exactly what a real terminal typing into a busy board would see. Gated, the block shifts
+// nothing: a byte on its way out waits where it was, one arriving is lost (nothing samples the
+// line). A byte reaches the line only while the pins carry TxD and RxD (set_lines).
 #pragma once
 
 #include "core/device.hpp"
@@ -30,8 +32,11 @@ public:
     void send_to_board(const std::string& bytes);
     // The bytes of every send_to_board, as they are given: for a recorder of the run's inputs.
     Signal<const std::string&> sent_to_board;
+    // Whether the port pins carry the UART's TxD and RxD, as the board's wiring finds them: a
+    // byte shifted out with TxD cut reaches nothing, one arriving with RxD cut is lost.
+    void set_lines(bool txd, bool rxd);
     std::size_t line_queue() const { return incoming_.size(); }
-    // A byte has left the transmitter completely: whatever is on the line listens.
+    // A byte has left the transmitter completely onto TxD: whatever is on the line listens.
     Signal<std::uint8_t> transmitted;
 
     std::uint64_t tx_bytes() const { return tx_bytes_; }
@@ -45,12 +50,15 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
+    void clock_switched() override;
 
 private:
     Time frame_time() const;
     void start_transmitter();
+    void shift_out(Time duration);
     void byte_sent();
     void byte_arrives();
+    void warn_once(bool& warned, const std::string& message);
     void schedule_receiver();
     bool fifo_mode() const;
 
@@ -64,9 +72,11 @@ private:
     std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
     bool shifting_ = false;
     std::uint8_t shifting_byte_ = 0;  // the byte in the shift register while shifting_
+    Time shift_left_ = 0;  // of the byte on its way out, while the clock is stopped
+    bool txd_ = true, rxd_ = true;
     std::deque<std::uint8_t> incoming_;
     std::uint64_t tx_bytes_ = 0, rx_bytes_ = 0, overruns_ = 0;
-    bool warned_baud_ = false;
+    bool warned_baud_ = false, warned_full_ = false, warned_gated_rx_ = false, warned_cut_ = false;
 };
 
 }  // namespace emu

@@ -214,8 +214,14 @@ class Board:
         self.execute("trace", state="on" if on else "off")
 
     def exception(self, kind):
-        """The processor takes "undef", "swi", "pabort" or "dabort" at the next instruction."""
+        """The processor takes "undef", "swi", "pabort", "dabort" or "fiq" at the next instruction."""
         self.execute("exception", kind=kind)
+
+    def register(self, name):
+        """The peripheral register `name` ("IISCON", "ULCON0"), read without side effects: a dict
+        with its "name", "block", "address", "value" (None if it is write-only) and "fields" (each
+        field's name to its value)."""
+        return self.execute("register", name=name)
 
     def stats(self):
         """The run's statistics, as --stats writes them."""

@@ -65,7 +65,7 @@ TEST_F(FontTest, TheGivenGlyphsDrawTheirRowsInOpaqueCells) {
     call("lcd_clear");
     call("lcd_putchar", {0, 0, BLACK, 'A'});
     call("lcd_on");
-    emu::Picture panel = board->lcd.picture();
+    emu::Picture panel = board->panel();
     for (int x = 0; x < 8; ++x) EXPECT_EQ(panel.level(x, 3), x == 3 ? BLACK : WHITE) << "row 3, column " << x;
     for (int x = 0; x < 8; ++x) EXPECT_EQ(panel.level(x, 8), x <= 6 ? BLACK : WHITE) << "row 8, column " << x;
     for (int y : {0, 1, 2, 12, 13, 14, 15})

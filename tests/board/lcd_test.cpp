@@ -38,12 +38,12 @@ TEST_F(LcdTest, InitProgramsTheScanOfTheBufferAndOnOffOnlySwitchIt) {
     call("lcd_on");
     EXPECT_EQ(call("lcd_status"), 1u);
     EXPECT_EQ(peek32(LCDCON1), 0x1C021u);
-    EXPECT_EQ(board->lcd.picture().levels, in_buffer()) << "the panel shows the buffer";
+    EXPECT_EQ(board->panel().levels, in_buffer()) << "the panel shows the buffer";
     EXPECT_EQ(at(in_buffer(), 0, 0), 5) << "neither init nor on touches the buffer";
     call("lcd_off");
     EXPECT_EQ(call("lcd_status"), 0u);
     EXPECT_EQ(peek32(LCDCON1), 0x1C020u);
-    EXPECT_EQ(board->lcd.picture(), emu::Picture{}) << "a display switched off is blank";
+    EXPECT_EQ(board->panel(), emu::Picture{}) << "a display switched off is blank";
     EXPECT_TRUE(board->diagnostics.warnings().empty()) << board->diagnostics.warnings().front();
 }
 
@@ -70,7 +70,7 @@ TEST_F(LcdTest, PixelsArePackedTwoToAByteEvenColumnHigh) {
     EXPECT_EQ(call("lcd_getpixel", {100, 50}), LIGHTGRAY) << "the other pixel of the byte stays";
 
     call("lcd_on");
-    emu::Picture panel = board->lcd.picture();
+    emu::Picture panel = board->panel();
     EXPECT_EQ(panel.level(0, 0), BLACK);
     EXPECT_EQ(panel.level(319, 239), BLACK);
     EXPECT_EQ(panel.level(100, 50), LIGHTGRAY);
@@ -199,7 +199,7 @@ TEST_F(WallpaperTest, RowsAreCopiedBottomUpAndComplemented) {
             for (int x = 0; x < 160; ++x)
                 ASSERT_EQ(bytes()[yDst * 160 + x], static_cast<std::uint8_t>(~source_byte(239 - yDst, x)))
                     << c.what << ": buffer byte " << yDst * 160 + x;
-        emu::Picture panel = board->lcd.picture();
+        emu::Picture panel = board->panel();
         EXPECT_EQ(panel.level(0, 239), BLACK) << c.what << ": the first pixel-data byte 0x0F is the bottom-left pair";
         EXPECT_EQ(panel.level(1, 239), WHITE) << c.what;
     }
@@ -246,7 +246,7 @@ TEST_F(WallpaperTest, APictureThePanelCannotShowGivesTheNoPictureScreen) {
     for (const Case& c : cases) {
         fill_buffer(0xFF);
         put_wallpaper(kSlot, make_bitmap(c.bitmap));
-        expect_no_picture_screen(board->lcd.picture().levels, c.what);
+        expect_no_picture_screen(board->panel().levels, c.what);
     }
     fill_buffer(0xFF);
     call("lcd_putWallpaper", {0});
@@ -265,7 +265,7 @@ TEST_F(WallpaperTest, TheDefaultPicturesShowAsDrawn) {
         if (bmp[0] != 'B') continue;  // no picture loaded there
         call("lcd_putWallpaper", {slot});
         std::uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | static_cast<std::uint32_t>(bmp[13]) << 24;
-        emu::Picture panel = board->lcd.picture();
+        emu::Picture panel = board->panel();
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) {
                 std::uint8_t byte = bmp[offset + (239 - y) * 160 + x / 2];
@@ -323,7 +323,7 @@ TEST_F(LcdTest, TestPatternScreenshotMatchesPixelForPixel) {
     want.text(240, 150, BLACK, "\xF1", 2);
     want.text(252, 224, BLACK, "12:34:56");
 
-    emu::Picture panel = board->lcd.picture();
+    emu::Picture panel = board->panel();
     emu::save_png(panel, "display_test_pattern.png");
     std::printf("test pattern saved as display_test_pattern.png in the test's folder\n");
     EXPECT_EQ(differences(panel.levels, want.levels), "");

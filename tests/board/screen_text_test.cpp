@@ -41,7 +41,7 @@ TEST_F(ScreenTextTest, TextIsReadAndFoundWhereItWasDrawnAtItsSize) {
         {{252, 224, 1}, "10:05:07"},
     };
     for (const Drawn& d : drawn) puts(d.place.x, d.place.y, d.text, d.place.scale);
-    const emu::Picture picture = board->lcd.picture();
+    const emu::Picture picture = board->panel();
     std::vector<emu::TextRun> expected_runs;
     for (const Drawn& d : drawn) {
         const int n = static_cast<int>(d.text.size());
@@ -63,7 +63,7 @@ TEST_F(ScreenTextTest, TextIsReadAndFoundWhereItWasDrawnAtItsSize) {
 
 TEST_F(ScreenTextTest, CellsWithoutAGlyphNeverReadAsOne) {
     puts(20, 48, "\xD1 Administraci\xF3n");  // Ñ shows ñ's glyph; ó has none: a blank cell
-    emu::Picture picture = board->lcd.picture();
+    emu::Picture picture = board->panel();
     EXPECT_EQ(font().read(picture, {20, 48, 1}, 16), "\xF1 Administraci n");
     EXPECT_TRUE(font().shows(picture, {20, 48, 1}, "\xF1 Administraci\xF3n")) << "as the kiosk draws it";
 

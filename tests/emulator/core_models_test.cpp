@@ -114,30 +114,97 @@ TEST(InterruptController, PendingMaskAndVectoredPriority) {
     EXPECT_FALSE(line);
 }
 
-TEST(IoPorts, DataReadsLatchForOutputsAndPinsOtherwise) {
+TEST(InterruptController, ASourceSetToFiqRaisesTheFiqLineUntilFIspcClearsIt) {
+    Diagnostics d;
+    d.sink = [](const std::string&) {};
+    InterruptController intc(d);
+    bool irq = false, fiq = false;
+    intc.irq_changed.connect([&](bool high) { irq = high; });
+    intc.fiq_changed.connect([&](bool high) { fiq = high; });
+    set(intc, "INTCON", 0);  // vectored, both lines enabled
+    set(intc, "INTMOD", 1u << 13);
+    set(intc, "INTMSK", 0);
+    intc.raise(13);
+    EXPECT_TRUE(fiq);
+    EXPECT_FALSE(irq) << "an FIQ source is no IRQ";
+    EXPECT_EQ(intc.serve(), -1) << "nor is it vectored as one";
+    set(intc, "INTMSK", 1u << 26);
+    EXPECT_FALSE(fiq) << "the global bit masks it too";
+    set(intc, "INTMSK", 0);
+    set(intc, "I_ISPC", 1u << 13);
+    EXPECT_TRUE(fiq) << "I_ISPC ends IRQ requests only";
+    set(intc, "F_ISPC", 1u << 13);
+    EXPECT_FALSE(fiq);
+    intc.raise(13);
+    set(intc, "INTCON", 1);
+    EXPECT_FALSE(fiq) << "INTCON bit 0 disables the line";
+    EXPECT_EQ(d.warnings().size(), 1u) << "and the waiting request is reported";
+}
+
+TEST(IoPorts, DataReadsLatchForOutputsAndPinLevelsOtherwise) {
+    Diagnostics d;
+    std::vector<std::string> warnings;
+    d.sink = [&](const std::string& w) { warnings.push_back(w); };
+    IoPorts ports(d);
+    set(ports, "PCONG", 0xF5FF);  // PG0..3 EINT, PG4/5 outputs, PG6/7 EINT
+    set(ports, "PDATG", 0x00);    // latch 0: only the outputs PG4, PG5 read it
+    EXPECT_EQ(get(ports, "PDATG"), 0xCFu) << "the pull-ups (on at reset) hold the inputs high";
+    ports.pull_low(Port::G, 1, true);
+    EXPECT_EQ(get(ports, "PDATG"), 0xCDu) << "the keypad pulls its line low";
+    ports.pull_low(Port::G, 1, false);
+    set(ports, "PUPG", 0x2);  // PG1's pull-up off
+    EXPECT_EQ(get(ports, "PDATG") & 2, 2u) << "floating, it keeps the level it had";
+    ports.pull_low(Port::G, 1, true);
+    ports.pull_low(Port::G, 1, false);
+    EXPECT_EQ(get(ports, "PDATG") & 2, 0u) << "let go, nothing brings it back up";
+    ASSERT_EQ(warnings.size(), 1u) << "reported once";
+    EXPECT_NE(warnings[0].find("PG1 read floating"), std::string::npos) << warnings[0];
+    set(ports, "PCONG", 0xF5F7);  // PG1 an output
+    EXPECT_EQ(get(ports, "PDATG") & 2, 0u) << "an output reads its latch";
+    set(ports, "PDATG", 0x02);
+    EXPECT_EQ(get(ports, "PDATG") & 2, 2u);
+}
+
+TEST(IoPorts, EdgeTriggersCatchEachEdgeAndLevelTriggersHoldTheRequest) {
     Diagnostics d;
     InterruptController intc(d);
     IoPorts ports(d);
     ports.external_interrupt.connect([&](unsigned line) { intc.raise(line < 4 ? source::kEint0 - line : source::kEint4567); });
-    set(ports, "PCONG", 0xF5FF);        // PG0..3 EINT, PG4/5 outputs, PG6/7 EINT
-    set(ports, "EXTINT", 0x22000220);   // EINT1 falling edge
-    set(ports, "PDATG", 0x00);          // latch 0: only the outputs PG4, PG5 read it
-    EXPECT_EQ(get(ports, "PDATG"), 0xCFu);
-    ports.set_input(Port::G, 1, false);  // falling edge on EINT1
+    ports.external_levels.connect([&](std::uint32_t lines) {
+        for (unsigned line = 0; line < 4; ++line) intc.hold(source::kEint0 - line, (lines >> line) & 1u);
+        intc.hold(source::kEint4567, (lines >> 4) != 0);
+    });
+    set(ports, "PCONG", 0xF5FF);
+    set(ports, "EXTINT", 0x22000220);  // EINT1 on a falling edge, EINT0 on a low level
+    EXPECT_EQ(intc.pending(), 0u);
+    ports.pull_low(Port::G, 1, true);
     EXPECT_EQ(intc.pending(), 1u << source::kEint1);
-    EXPECT_EQ(get(ports, "PDATG") & 2, 0u);
-    ports.set_input(Port::G, 1, true);   // rising: no new request
+    ports.pull_low(Port::G, 1, false);  // rising: no new request
     set(intc, "I_ISPC", ~0u);
     EXPECT_EQ(intc.pending(), 0u);
-    set(ports, "EXTINT", 0x0000);       // EINT4 low level
-    ports.set_input(Port::G, 4, false);
+    set(ports, "EXTINT", 0x22000240);  // EINT1 on a rising edge now
+    ports.pull_low(Port::G, 1, true);
+    EXPECT_EQ(intc.pending(), 0u);
+    ports.pull_low(Port::G, 1, false);
+    EXPECT_EQ(intc.pending(), 1u << source::kEint1);
+    set(intc, "I_ISPC", ~0u);
+
+    ports.pull_low(Port::G, 4, true);
     EXPECT_EQ(intc.pending(), 0u) << "PG4 is an output, not EINT4";
-    set(ports, "PCONG", 0xFFFF);
-    ports.set_input(Port::G, 5, false);
-    EXPECT_EQ(ports.extintpnd(), 1u << 1);
+    set(ports, "PCONG", 0xFFFF);  // now EINT4, on a low level, with its line low
+    EXPECT_EQ(ports.extintpnd(), 1u);
+    set(ports, "EXTINTPND", 1);
+    set(intc, "I_ISPC", ~0u);
+    EXPECT_EQ(ports.extintpnd(), 1u) << "a level still there asks again";
     EXPECT_EQ(intc.pending(), 1u << source::kEint4567);
-    set(ports, "EXTINTPND", 1u << 1);  // a written 1 clears
+    ports.pull_low(Port::G, 4, false);
+    set(ports, "EXTINTPND", 1);
+    set(intc, "I_ISPC", ~0u);
     EXPECT_EQ(ports.extintpnd(), 0u);
+    EXPECT_EQ(intc.pending(), 0u);
+    set(ports, "PCONG", 0xF5FF);
+    ports.pull_low(Port::G, 0, true);  // EINT0 low level
+    EXPECT_EQ(intc.pending(), 1u << source::kEint0);
 }
 
 TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {

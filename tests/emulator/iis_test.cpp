@@ -121,7 +121,9 @@ TEST_F(IisTest, SchedulesAnEventOnlyWhereTheFifoRunsDry) {
     EXPECT_EQ(sent.size(), 10 * 15625u) << "and the silent frames are all accounted for once asked";
 }
 
-TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
+// However long the feed stalls, a transmit FIFO that runs dry under a transmitting interface
+// is a gap; stopping the interface first ends the sound instead.
+TEST_F(IisTest, EveryStallOfTheFeedIsAGapAndAStopByTheFirmwareIsNot) {
     start_polling();
     const Time period = iis.frame_period();
     auto play = [&](int frames) {
@@ -130,20 +132,46 @@ TEST_F(IisTest, AShortDrySpellIsAGapALongOneAPause) {
             put(100, 100);
         }
     };
+    std::uint64_t lacked = 0;
+    play(20);
+    for (Time stall : {kTicksPerMs, 60 * kTicksPerMs, 2 * kTicksPerSecond}) {
+        scheduler.run_until(scheduler.now() + stall);
+        play(20);
+        lacked += stall / period;
+    }
+    EXPECT_EQ(iis.gaps(), 3u) << "1 ms, 60 ms and 2 s stalls";
+    // Each spell began one frame after the last write and ended with the next pair.
+    EXPECT_NEAR(static_cast<double>(iis.underrun_frames()), static_cast<double>(lacked), 3 * 4.0);
+
+    scheduler.run_until(scheduler.now() + 10 * kTicksPerMs);
+    set("IISCON", 2);  // interface stopped, prescaler on
+    set("IISCON", 3);
     play(20);
     scheduler.run_until(scheduler.now() + 10 * kTicksPerMs);
-    play(20);
-    EXPECT_EQ(iis.gaps(), 1u);
-    // The FIFO ran dry one frame after the last write; 10 ms of frames were missing.
-    EXPECT_NEAR(static_cast<double>(iis.underrun_frames()), 10e-3 * 15625, 5);
-    scheduler.run_until(scheduler.now() + 60 * kTicksPerMs);
+    set("IISMOD", 0x49);  // receive only
+    set("IISMOD", 0xC9);
     play(20);
     scheduler.run_until(scheduler.now() + kTicksPerMs);
-    EXPECT_EQ(iis.gaps(), 1u) << "more than 50 ms of silence is a pause between sounds";
-    EXPECT_EQ(iis.frames(), 60u);
+    EXPECT_EQ(iis.gaps(), 3u) << "a stop by the firmware ends the sound, it is no gap";
+    EXPECT_EQ(iis.frames(), 120u);
 }
 
-// Feeding is frames taken from the FIFO's data, zeros included; a FIFO run dry feeds nothing.
+// IISCON's read-only flags: the FIFOs' readiness and the channel IISLRCK is on.
+TEST_F(IisTest, IisconReportsTheFifosAndTheChannelUnderWay) {
+    set("IISFCON", 0x300);
+    EXPECT_EQ(modeltest::get(iis, "IISCON") & 0x1C0, 0x80u) << "transmit room, nothing received, line stopped";
+    for (int i = 0; i < 4; ++i) put(1, 1);
+    EXPECT_EQ(modeltest::get(iis, "IISCON") & 0x80, 0u) << "a full transmit FIFO is not ready";
+    start_polling();
+    const Time period = iis.frame_period(), start = scheduler.now();
+    scheduler.run_until(start + period / 4);
+    EXPECT_EQ(modeltest::get(iis, "IISCON") & 0x100, 0u) << "left half of the frame";
+    scheduler.run_until(start + 3 * period / 4);
+    EXPECT_EQ(modeltest::get(iis, "IISCON") & 0x100, 0x100u) << "right half";
+    scheduler.run_until(start + period + period / 4);
+    EXPECT_EQ(modeltest::get(iis, "IISCON") & 0x1C0, 0xC0u) << "a frame left: room to send, a sample received";
+}
+
 TEST_F(IisTest, TheLastDataFrameIsTheFirmwareFeedingTheInterface) {
     start_polling();
     const Time period = iis.frame_period();

@@ -24,7 +24,7 @@ protected:
         diagnostics.sink = [](const std::string&) {};
         // The board's wiring: the chip select on PB8, the key-down line into GPG1 (EINT1).
         keypad.chip_selected.connect([this] { return (ports.configuration(Port::B) >> 8 & 1u) != 0; });
-        keypad.key_down_changed.connect([this](bool high) { ports.set_input(Port::G, 1, high); });
+        keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, 1, !high); });
         ports.external_interrupt.connect([this](unsigned line) { intc.raise(source::kEint0 - line); });
         modeltest::set(ports, "PCONB", 0x14F);        // PB8 is nGCS3
         modeltest::set(ports, "PCONG", 0xF5FF);       // GPG1 is EINT1

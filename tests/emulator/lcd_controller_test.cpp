@@ -91,9 +91,9 @@ TEST_F(LcdControllerTest, PanelIsWhiteUnlessEnabledAndClocked) {
     EXPECT_EQ(lcd.picture().level(319, 239), 15);
     EXPECT_EQ(lcd.picture().luminance(0, 0), 0) << "15 is black";
 
-    modeltest::set(clock, "CLKCON", 0x7FF8 & ~(1u << LcdController::kClockBit));
+    lcd.set_clock(false);
     EXPECT_EQ(lcd.picture(), Picture{}) << "the LCD block's clock is off: no scan";
-    modeltest::set(clock, "CLKCON", 0x7FF8);
+    lcd.set_clock(true);
 
     ScanSetup inverted;
     inverted.invert = true;

@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from s3cev40 import Board, find_emulator
+from s3cev40 import Board, BoardError, find_emulator
 
 RTC = "2024-01-01T10:00:00"
 
@@ -137,3 +137,20 @@ def test_a_session_is_the_same_run_as_its_script(request, tmp_path):
         by_socket = board.stats()
     for figure in ["virtual_seconds", "instructions", "serial_tx_bytes", "units_spoken", "rtc"]:
         assert by_socket[figure] == by_script[figure], figure
+
+
+def test_a_register_is_read_by_name_without_its_side_effects(board):
+    board.until_quiet()  # the welcome, then the language menu, which does not read the console
+    board.type("ab")
+    board.wait("100ms")
+    for _ in range(2):
+        assert board.register("URXH0")["value"] == ord("a"), "a look takes no byte"
+    ufstat = board.register("ufstat0")
+    assert ufstat["name"] == "UFSTAT0" and ufstat["block"] == "UART0" and isinstance(ufstat["address"], int)
+    assert ufstat["fields"]["RX_COUNT"] == 2
+    iiscon = board.register("IISCON")
+    assert iiscon["fields"]["ENABLE"] == 1 and iiscon["fields"]["PRESCALER"] == 1, "the polling interface runs"
+    assert iiscon["fields"]["TX_READY"] == 1, "its transmit FIFO has room"
+    assert board.register("UTXH0")["value"] is None, "a write-only register has nothing to read"
+    with pytest.raises(BoardError, match="no register 'IISCONN'"):
+        board.register("IISCONN")

@@ -63,7 +63,7 @@ void KioskFixture::wait_until_quiet() {
 }
 
 std::string KioskFixture::text_at(int x, int y, int count, int scale) {
-    return emu::ScreenFont::of(*board).read(board->lcd.picture(), {x, y, scale}, count);
+    return emu::ScreenFont::of(*board).read(board->panel(), {x, y, scale}, count);
 }
 
 void KioskFixture::expect_screen_is_picture(const std::string& bmp_file) {
