@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,6 +62,8 @@ public:
     const std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size) const {
         return const_cast<Cpu*>(this)->host_pointer(address, size);
     }
+    // The flash's contents, as the processor reads them.
+    std::span<const std::uint8_t> flash() const { return {rom_.get(), memory_.rom.size}; }
     // Accesses in `window` (whole 4 KiB pages) go to the bus.
     void map_devices(const AddressRange& window);
 

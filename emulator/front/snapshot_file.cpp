@@ -32,14 +32,17 @@ std::string hex(std::uint64_t v) {
 }  // namespace
 
 ImageIdentity identify_loaded_image(const Board& board, std::string name) {
-    // FNV-1a over 64-bit words: a few milliseconds for the 8 MB, and any changed word shows.
-    const std::uint8_t* ram = board.cpu.host_pointer(kSdram.base, kSdram.size);
+    // FNV-1a over 64-bit words: a few milliseconds for the 10 MB, and any changed word shows.
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint32_t i = 0; i < kSdram.size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, ram + i, 8);
-        h = (h ^ word) * 0x100000001b3ull;
-    }
+    auto hash = [&h](std::span<const std::uint8_t> bytes) {
+        for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            h = (h ^ word) * 0x100000001b3ull;
+        }
+    };
+    hash({board.cpu.host_pointer(kSdram.base, kSdram.size), kSdram.size});
+    hash(board.cpu.flash());
     return {h, std::move(name)};
 }
 

@@ -10,8 +10,8 @@
 
 namespace emu {
 
-// What a board was loaded with: a hash of its SDRAM after loading, before it boots (the image's
-// sections and the memory images), and the image's file name for messages.
+// What a board was loaded with: a hash of its SDRAM and flash after loading, before it boots
+// (the image's sections and the memory images), and the image's file name for messages.
 struct ImageIdentity {
     std::uint64_t hash = 0;
     std::string name;
