@@ -7,6 +7,7 @@
 #include "front/coverage.hpp"
 #include "front/debug_lines.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
 #include "front/input_recorder.hpp"
 #include "front/profile.hpp"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -330,6 +332,33 @@ void snapshots() {
 
 }  // namespace
 
+// The boot program from reset to main with flash.bin: the virtual time and instructions it
+// takes, and when each of its lines has left UART0 (the pieces are unpacked between the lines
+// that name them, and all checked before the last).
+void boot_from_flash() {
+    Board board(BoardOptions{.start = Start::Reset});
+    board.diagnostics.sink = [](const std::string&) {};
+    const ElfImage image = read_elf(image_dir + "/kiosk.elf");
+    board.load_flash(read_flash_image(image_dir + "/flash.bin"));
+    board.use_symbols(image);
+    board.boot();
+    std::string line;
+    std::vector<std::pair<Time, std::string>> lines;
+    board.uart0.transmitted.connect([&](std::uint8_t byte) {
+        if (byte != '\n') line.push_back(static_cast<char>(byte));
+        else if (!line.empty()) lines.emplace_back(board.now(), std::exchange(line, {}));
+    });
+    board.cpu.add_breakpoint(board.symbol("main"));
+    const auto wall = std::chrono::steady_clock::now();
+    const Board::Outcome outcome = board.run_for(10 * kTicksPerSecond);
+    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    if (outcome != Board::Outcome::Breakpoint) throw std::runtime_error("the boot program did not reach main within 10 s");
+    std::printf("\nThe boot from reset with flash.bin, %u cycles per instruction\n", board.cpu.cpi());
+    for (const auto& [at, text] : lines) std::printf("  %7.3f s  %s\n", to_seconds(at), text.c_str());
+    std::printf("  reset to main: %.3f virtual s, %.1f M instructions (%.2f s of wall time here)\n", to_seconds(board.now()),
+                static_cast<double>(board.cpu.instructions()) / 1e6, wall_s);
+}
+
 int main(int argc, char** argv) {
     bool quick = false;
     for (int i = 1; i < argc; ++i) {
@@ -347,6 +376,7 @@ int main(int argc, char** argv) {
     }
     try {
         firmware_costs();
+        boot_from_flash();
         narrations(4, true);
         narrations(8, true);
         if (!quick) {

@@ -1,4 +1,5 @@
-// kiosk_soak: hours of visitors and administrators on the real image, headless. Random keypad
+// kiosk_soak: hours of visitors and administrators on the real image booted from the flash image
+// as a real board boots it (power cycles boot it again), headless. Random keypad
 // presses (bounces and presses during a narration among them), administration sessions that
 // show and hide pictures and set the clock, idle spells and power cycles, each step checked:
 //   - the run never stops, makes no register access the chip would refuse and no misaligned access;
@@ -20,6 +21,7 @@
 #include "lcd_frame.h"
 #include "sintesisVoz.h"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
 #include "front/rtc_battery.hpp"
 
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -251,8 +254,9 @@ class Soak {
 public:
     explicit Soak(const Options& options) : options_(options), random_(options.seed) {
         const std::string dir = KIOSK_IMAGE_DIR;
+        setup_.options.start = Start::Reset;
+        setup_.flash = read_flash_image(dir + "/flash.bin");
         setup_.image = read_elf(dir + "/kiosk.elf");
-        setup_.media = read_manifest(dir + "/manifest.txt");
         board_ = load_board(setup_);
         coverage_ = SuiteCoverage::from_environment(dir + "/kiosk.elf", "kiosk_soak");
         // A date of 2000..2098, so that a day of running never wraps the century.
@@ -265,10 +269,12 @@ public:
         clock_set_at_ = 0;
         board_->boot();
         attach();
-        std::vector<std::vector<std::uint8_t>> slots;
-        for (unsigned n = 0; n < 5; ++n) {
-            const std::uint8_t* p = board_->cpu.host_pointer(kPictureSlots.slot(n), kPictureSlots.slot_bytes);
-            slots.emplace_back(p, p + kPictureSlots.slot_bytes);
+        // The pictures as the boot program places them: the manifest's files in their slots.
+        std::vector<std::vector<std::uint8_t>> slots(kPictureSlots.count, std::vector<std::uint8_t>(kPictureSlots.slot_bytes));
+        for (const MemoryImage& m : read_manifest(dir + "/manifest.txt")) {
+            if (!kPictureSlots.starts_slot(m.address)) continue;
+            std::ifstream in(m.file, std::ios::binary);
+            in.read(reinterpret_cast<char*>(slots[kPictureSlots.index(m.address)].data()), kPictureSlots.slot_bytes);
         }
         book_ = std::make_unique<ScreenBook>(slots);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
@@ -492,11 +498,14 @@ private:
     // -- the kiosk's states ------------------------------------------------------------------------
 
     // A pass of the language menu begins: the menu, the welcome spoken whole. After a boot the
-    // console has sent the start-up banner: the same one every time, and no fatal error.
+    // console has sent the boot program's lines and the start-up banner: the same every time,
+    // and no fatal error.
     void arrive_at_language_menu(const char* after, bool booted = false) {
         if (!wait_until_quiet()) problem(std::string("no welcome after ") + after);
         if (booted) {
-            if (banner_.empty() && serial_.rfind("*******************************************\n\nViRo Firmware", 0) == 0 &&
+            if (banner_.empty() && serial_.rfind("\nViRo boot: loading the flash image\n", 0) == 0 &&
+                serial_.find(" pieces checked, starting the kiosk\n*******************************************\n\nViRo Firmware") !=
+                    std::string::npos &&
                 serial_.find("ERROR FATAL") == std::string::npos)
                 banner_ = serial_;
             if (serial_ != banner_) problem("the start-up banner was " + printable(serial_));

@@ -48,15 +48,59 @@ bool carries(const IoPorts& ports, const PinUse (&uses)[N]) {
 // drives nothing and the line rests high (the codec's L3 inputs at rest).
 bool driven(const IoPorts& ports, const PinUse& use) { return !carries(ports, use) || ports.level(use.port, use.pin); }
 
+// The parts on the external banks, and the SDRAM: one 16-bit 64 Mbit part (4 banks x 4096 rows
+// x 256 columns), with the timings SDRAM parts of its size and speed grades need.
+constexpr unsigned kSegmentsBank = 1, kKeypadBank = 3;
+constexpr BankPart kSegmentsLatch{"the seven-segment latch", 8};
+constexpr BankPart kKeypadBuffer{"the keypad's row buffer", 8};
+constexpr SdramPart kSdramPart{.name = "the SDRAM",
+                               .data_bits = 16,
+                               .column_bits = 8,
+                               .bytes = fw::RAM_SIZE,
+                               .min_ras_to_cas_ns = 20,
+                               .min_precharge_ns = 20,
+                               .min_row_cycle_ns = 70,
+                               .max_refresh_ns = 15'625};  // 4096 rows in 64 ms
+
+// The processor's IRQ vector, where the controller's non-vectored mode leaves it.
+constexpr std::uint32_t kIrqVector = 0x18;
+
 }  // namespace
 
-Board::Board(const BoardOptions& options) {
+Board::Board(const BoardOptions& options) : start_(options.start) {
     cpu.set_cpi(options.cpi);
     cpu.set_alignment_check(options.alignment_check);
     cpu.set_idle_skip(options.idle_skip);
     cpu.set_clock_hz(clock.mclk());
     cpu.set_halt_address(kHaltAddress);
     wire();
+    if (start_ == Start::Direct) set_up_as_the_boot_program_does();
+    else fill_sdram_as_at_power_up();
+}
+
+// The clock and the memory controller as our boot program leaves them (its boot_memory.h),
+// written as it writes them.
+void Board::set_up_as_the_boot_program_does() {
+    bus.write(fw::LOCKTIME, BOOT_LOCKTIME, 4);
+    bus.write(fw::PLLCON, BOOT_PLLCON, 4);
+    bus.write(fw::BWSCON, (bus.read(fw::BWSCON, 4) & BOOT_BWSCON_PINS) | BOOT_BWSCON, 4);
+    for (auto [address, value] : std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{
+             {fw::BANKCON1, BOOT_BANKCON1}, {fw::BANKCON3, BOOT_BANKCON3}, {fw::BANKCON6, BOOT_BANKCON6},
+             {fw::REFRESH, BOOT_REFRESH},   {fw::BANKSIZE, BOOT_BANKSIZE}, {fw::MRSRB6, BOOT_MRSRB6}})
+        bus.write(address, value, 4);
+}
+
+// An SDRAM holds no particular value at power-up: a fixed pseudo-random pattern (the same every
+// run) stands for it, so that what the loader should have written and did not shows.
+void Board::fill_sdram_as_at_power_up() {
+    std::uint8_t* ram = cpu.host_pointer(kSdram.base, kSdram.size);
+    std::uint32_t x = 0x2545F491;
+    for (std::uint32_t i = 0; i < kSdram.size; i += 4) {
+        x ^= x << 13;  // xorshift32
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::memcpy(ram + i, &x, 4);
+    }
 }
 
 std::vector<Device*> Board::devices() const {
@@ -76,9 +120,10 @@ void Board::wire() {
              {fw::IISCON, &iis},           {fw::PCONA, &ports},          {fw::WTCON, &watchdog},
              {fw::ADCCON, &adc},           {fw::TCFG0, &timers},         {fw::IICCON, &iic},
              {fw::RTCCON, &rtc},           {fw::PLLCON, &clock},         {fw::INTCON, &intc},
-             {fw::ZDCON0, &zdma},          {fw::LCDCON1, &lcd},          {fw::BDCON0, &bdma},
-             {fw::SEGS, &segments},        {fw::KEYPAD_ADDR, &keypad}})
+             {fw::ZDCON0, &zdma},          {fw::LCDCON1, &lcd},          {fw::BDCON0, &bdma}})
         bus.map(base, *device);
+    bus.map(fw::SEGS, segments, &memory_controller.refusal(kSegmentsBank));
+    bus.map(fw::KEYPAD_ADDR, keypad, &memory_controller.refusal(kKeypadBank));
     cpu.map_devices(kSpecialRegisterSpace);
     cpu.map_devices({fw::SEGS, segments.span()});
     cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
@@ -96,7 +141,17 @@ void Board::wire() {
         for (auto [bit, device] : gated) device->set_clock((clkcon >> bit) & 1u);
     });
 
-    // The clock tree: the processor, the timers and the IIS interface count in mclk.
+    // The memory on the banks: SDRAM answers the processor only while the memory controller has
+    // it set up as the part needs.
+    memory_controller.attach_part(kSegmentsBank, kSegmentsLatch);
+    memory_controller.attach_part(kKeypadBank, kKeypadBuffer);
+    memory_controller.attach_sdram(kSdramPart);
+    cpu.set_sdram_open(memory_controller.sdram_ready(), memory_controller.refusal(MemoryController::kSdramBank));
+    memory_controller.sdram_changed.connect([this](bool ready, const std::string& why) { cpu.set_sdram_open(ready, why); });
+
+    // The clock tree: the processor, the timers, the IIS interface and the memory controller's
+    // timings count in mclk.
+    clock.mclk_changed.connect([this](std::uint64_t) { memory_controller.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
@@ -155,9 +210,11 @@ void Board::wire() {
     keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 
-    // The boot program: an IRQ jumps through the slot of the source being served (or the IRQ
-    // exception slot in non-vectored mode), an exception through its own slot (an FIQ, vectored
-    // or not, through the FIQ slot).
+    // Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
+    // being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
+    // the host does the boot program's jump through that source's slot (or the IRQ exception
+    // slot in non-vectored mode), and an exception's through its own slot (an FIQ, vectored or
+    // not, through the FIQ slot).
     intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
@@ -166,6 +223,7 @@ void Board::wire() {
             ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
             serving_since_cycles_ = cpu.cycles();
         }
+        if (start_ == Start::Reset) return serving_ < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving_));
         std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
         return read_word(slot);
     });
@@ -178,18 +236,19 @@ void Board::wire() {
         ++r.handler_cycles[cpu.cycles() - serving_since_cycles_];
         serving_ = -1;
     });
-    cpu.exception_vector.connect([this](Exception e) {
-        std::uint32_t slot = fw::pISR_UNDEF;
-        switch (e) {
-            case Exception::Undefined: slot = fw::pISR_UNDEF; break;
-            case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
-            case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
-            case Exception::DataAbort: slot = fw::pISR_DABORT; break;
-            case Exception::Irq: slot = fw::pISR_IRQ; break;
-            case Exception::Fiq: slot = fw::pISR_FIQ; break;
-        }
-        return read_word(slot);
-    });
+    if (start_ == Start::Direct)
+        cpu.exception_vector.connect([this](Exception e) {
+            std::uint32_t slot = fw::pISR_UNDEF;
+            switch (e) {
+                case Exception::Undefined: slot = fw::pISR_UNDEF; break;
+                case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
+                case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
+                case Exception::DataAbort: slot = fw::pISR_DABORT; break;
+                case Exception::Irq: slot = fw::pISR_IRQ; break;
+                case Exception::Fiq: slot = fw::pISR_FIQ; break;
+            }
+            return read_word(slot);
+        });
     // The watchdog's reset output stops the run: nothing models the board starting again.
     watchdog.reset.connect([this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
@@ -241,6 +300,14 @@ std::uint32_t Board::symbol(const std::string& name) const {
     return *value;
 }
 
+void Board::load_flash(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > kFlash.size)
+        throw std::runtime_error("the flash image is " + std::to_string(bytes.size()) + " bytes, larger than the board's " +
+                                 std::to_string(kFlash.size) + "-byte flash: make it with kiosk-flashimage");
+    cpu.load_rom(bytes);
+    flash_loaded_ = true;
+}
+
 void Board::load(const ElfImage& image) {
     for (const ElfSegment& seg : image.segments()) {
         std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
@@ -264,6 +331,12 @@ void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& 
 }
 
 void Board::boot() {
+    if (start_ == Start::Reset) {
+        if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
+        cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
+        cpu.set_pc(fw::ROM_START_ADDRESS);
+        return;
+    }
     if (!image_) throw std::runtime_error("no image loaded");
     cpu.set_banked_sp(kUsr, BootStacks::kSys);
     cpu.set_banked_sp(kFiq, BootStacks::kFiq);

@@ -1,7 +1,9 @@
 // The emulated S3CEV40: the processor and every on-chip block, the board's own devices, the
-// wiring between them (Board::wire, the board's schematic), and the resident boot program's
-// duties (loading, stacks, dispatch through the RAM vector slots). Headless runs never read the
-// host clock: the same inputs, the same run.
+// wiring between them (Board::wire, the board's schematic), and the two ways it starts: from
+// reset with a flash image, where our boot program in the flash does everything, or directly
+// at main with the boot program's duties done by the host (loading, stacks, the clock and the
+// memory controller, dispatch through the RAM vector slots). Headless runs never read the host
+// clock: the same inputs, the same run.
 #pragma once
 
 #include "board/codec.hpp"
@@ -20,6 +22,7 @@
 #include "soc/interrupt_controller.hpp"
 #include "soc/io_ports.hpp"
 #include "soc/lcd_controller.hpp"
+#include "soc/memory_controller.hpp"
 #include "soc/plain_registers.hpp"
 #include "soc/pwm_timers.hpp"
 #include "soc/real_time_clock.hpp"
@@ -35,10 +38,23 @@
 
 namespace emu {
 
+// How the board comes up.
+enum class Start {
+    // At main, as the boot program would leave it: the host loads the image and the memory
+    // images, sets the stacks, the clock (64 MHz) and the memory controller, and does the boot
+    // program's jumps through the RAM vector slots. For tests that call firmware functions alone.
+    Direct,
+    // At the reset vector with every register at its reset value, SDRAM holding what it holds at
+    // power-up (garbage) and not yet set up: the flash image's boot program does the rest, and
+    // exceptions and interrupts enter its vectors in the flash as the chip does.
+    Reset,
+};
+
 struct BoardOptions {
     unsigned cpi = 4;
     bool alignment_check = true;
     bool idle_skip = true;
+    Start start = Start::Direct;
 };
 
 class Board {
@@ -47,12 +63,20 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // The loader: the image's sections at their addresses (.bss cleared), then the memory images
-    // (`what` names one in messages). Throws std::runtime_error with a message that says what to fix.
+    Start start() const { return start_; }
+    // The direct start's loader: the image's sections at their addresses (.bss cleared), then the
+    // memory images (`what` names one in messages). Throws std::runtime_error with a message that
+    // says what to fix.
     void load(const ElfImage& image);
     void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what);
-    // The boot program's last step: stacks of every mode, supervisor mode, IRQ and FIQ disabled,
-    // jump to the image's entry.
+    // The flash's content, from address 0. Throws std::runtime_error if it is larger than the flash.
+    void load_flash(const std::vector<std::uint8_t>& bytes);
+    // The image's symbols for reports and for what looks things up by name, without loading it
+    // (the boot program loads it from the flash).
+    void use_symbols(const ElfImage& image) { image_ = image; }
+    // Starts the processor: in a direct start the boot program's last step (stacks of every mode,
+    // supervisor mode, IRQ and FIQ disabled, a jump to the image's entry); from reset, at the
+    // reset vector in supervisor mode with IRQ and FIQ disabled.
     void boot();
     const ElfImage* image() const { return image_ ? &*image_ : nullptr; }
     std::uint32_t symbol(const std::string& name) const;  // throws if the image lacks it
@@ -102,7 +126,7 @@ public:
     BridgeDma bdma{cpu, bus, diagnostics};
     PlainRegisters system_config{PlainRegisters::Block::SystemConfiguration, diagnostics};
     PlainRegisters bus_priority{PlainRegisters::Block::BusPriority, diagnostics};
-    PlainRegisters memory_controller{PlainRegisters::Block::MemoryController, diagnostics};
+    MemoryController memory_controller{clock, diagnostics};
     PlainRegisters sio{PlainRegisters::Block::Sio, diagnostics};
     PlainRegisters adc{PlainRegisters::Block::Adc, diagnostics};
     PlainRegisters iic{PlainRegisters::Block::Iic, diagnostics};
@@ -135,6 +159,10 @@ private:
     void wire();
     void pins_changed();
     bool iis_pins_ = false, lcd_pins_ = false;
+    void set_up_as_the_boot_program_does();
+    void fill_sdram_as_at_power_up();
+    Start start_;
+    bool flash_loaded_ = false;
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
     bool stop_requested_ = false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace emu {
@@ -16,8 +17,11 @@ class Bus {
 public:
     explicit Bus(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
-    // Maps `device` at `base`, over the span of its registers. Regions never overlap.
-    void map(std::uint32_t base, Device& device);
+    // Maps `device` at `base`, over the span of its registers. Regions never overlap. A device
+    // on an external bank comes with `refusal`, which says why its bank does not reach it now
+    // (the memory controller's settings) and is empty while it does: an access meanwhile is
+    // reported and has no effect, a read gives 0.
+    void map(std::uint32_t base, Device& device, const std::string* refusal = nullptr);
 
     std::uint32_t read(std::uint32_t address, unsigned size);
     void write(std::uint32_t address, std::uint32_t value, unsigned size);
@@ -31,6 +35,7 @@ public:
         std::uint32_t base;
         std::uint32_t size;
         Device* device;
+        const std::string* refusal;
     };
     const std::vector<Region>& regions() const { return regions_; }
 
@@ -45,6 +50,9 @@ public:
 private:
     const Region* find(std::uint32_t address) const;
     std::uint32_t observed_read(std::uint32_t address, unsigned size);
+    std::uint32_t read_region(const Region* r, std::uint32_t address, unsigned size);
+    static bool unreachable(const Region& r) { return r.refusal && !r.refusal->empty(); }
+    void refuse(const Region& r, std::uint32_t address, unsigned size, bool write, std::uint32_t value);
     Diagnostics& diagnostics_;
     std::vector<Region> regions_;
     mutable const Region* last_ = nullptr;

@@ -17,11 +17,24 @@ void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(err));
 }
 
-// ROM content where the resident boot program is not modelled: a permanently undefined
+// ROM content where no flash image is loaded (a direct start): a permanently undefined
 // instruction, so a jump into it ends in the firmware's undefined-instruction handler.
 constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
-// The processor's IRQ vector, where it goes without a boot program to dispatch.
-constexpr std::uint32_t kIrqVector = 0x18;
+// What an erased flash reads.
+constexpr std::uint8_t kErased = 0xFF;
+
+// The ARM exception vectors at the bottom of the ROM.
+constexpr std::uint32_t vector_of(Exception e) {
+    switch (e) {
+        case Exception::Undefined: return 0x04;
+        case Exception::SoftwareInterrupt: return 0x08;
+        case Exception::PrefetchAbort: return 0x0C;
+        case Exception::DataAbort: return 0x10;
+        case Exception::Irq: return 0x18;
+        case Exception::Fiq: return 0x1C;
+    }
+    return 0x04;
+}
 
 }  // namespace
 
@@ -70,6 +83,59 @@ std::uint8_t* Cpu::host_pointer(std::uint32_t address, std::uint32_t size) {
     if (memory_.sdram.holds(address, size)) return &ram_[address - memory_.sdram.base];
     if (memory_.sram.holds(address, size)) return &sram_[address - memory_.sram.base];
     return nullptr;
+}
+
+const std::uint8_t* Cpu::memory_view(std::uint32_t address, std::uint32_t size) const {
+    if (memory_.rom.holds(address, size)) return &rom_[address - memory_.rom.base];
+    return host_pointer(address, size);
+}
+
+void Cpu::load_rom(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > memory_.rom.size)
+        throw std::runtime_error(std::to_string(bytes.size()) + " bytes do not fit in the " +
+                                 std::to_string(memory_.rom.size) + "-byte flash");
+    std::memcpy(rom_.get(), bytes.data(), bytes.size());
+    std::memset(rom_.get() + bytes.size(), kErased, memory_.rom.size - bytes.size());
+    rom_restore_.clear();
+    if (has_run_) invalidate_code(memory_.rom.base, memory_.rom.size);
+}
+
+void Cpu::set_sdram_open(bool open, std::string why) {
+    sdram_open_ = open;
+    sdram_closed_reason_ = open ? std::string() : std::move(why);
+    // The engine's mapping changes between runs of it: from inside one (a memory controller's
+    // register write) the change waits for the end of the block, except that an access to
+    // SDRAM meanwhile finds it open at once (on_invalid_memory).
+    if (emulating_) sdram_gate_pending_ = true;
+    else apply_sdram_gate();
+}
+
+void Cpu::apply_sdram_gate() {
+    sdram_gate_pending_ = false;
+    if (sdram_open_ == sdram_mapped_open_) return;
+    check(uc_mem_protect(uc_, memory_.sdram.base, memory_.sdram.size, sdram_open_ ? UC_PROT_ALL : UC_PROT_NONE),
+          "opening or closing SDRAM");
+    sdram_mapped_open_ = sdram_open_;
+}
+
+void Cpu::refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value) {
+    const bool write = type == UC_MEM_WRITE_PROT, fetch = type == UC_MEM_FETCH_PROT;
+    const unsigned bytes = static_cast<unsigned>(size > 0 ? size : 4);
+    diagnostics_.refused(Refusal::NotSetUp, address, bytes, write, static_cast<std::uint32_t>(value), "SDRAM", 0,
+                         sdram_closed_reason_ + "; the run stops there");
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "bus error: %s SDRAM at 0x%08x before the memory controller set it up (pc in the block at 0x%08x)",
+                  fetch ? "instruction fetch from" : write ? "write to" : "read of", address, fetch ? address : block_pc_);
+    bus_error_ = text;
+}
+
+// A store into the ROM has reached its host memory by the time the engine asks: the words it
+// changed get their content back before anything runs on.
+void Cpu::restore_rom() {
+    // Latest first: a word written twice gets the content it had before the first write.
+    for (auto w = rom_restore_.rbegin(); w != rom_restore_.rend(); ++w) std::memcpy(&rom_[w->offset], &w->bytes, 4);
+    rom_restore_.clear();
 }
 
 void Cpu::set_cpi(unsigned cpi) {
@@ -225,9 +291,9 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         in_irq_ = true;
         irq_return_ = at;
         irq_entry_instructions_ = instructions_;
-        pc_ = irq_dispatch.connected() ? irq_dispatch() : kIrqVector;
+        pc_ = irq_dispatch.connected() ? irq_dispatch() : vector_of(e);
     } else {
-        pc_ = exception_vector(e);
+        pc_ = exception_vector.connected() ? exception_vector(e) : vector_of(e);
     }
     if (observer_) {
         // Where the handler goes back to: the instruction after a SWI or an undefined one, the
@@ -255,8 +321,12 @@ StopReason Cpu::run(Time until) {
         swi_taken_ = false;
         breakpoint_ahead_ = false;
         watch_hit_.reset();
+        apply_sdram_gate();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
+        emulating_ = false;
+        restore_rom();
         if (err == UC_ERR_OK) {
             if (swi_taken_) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
@@ -317,7 +387,11 @@ StopReason Cpu::step() {
     // The instruction count limit works through a code hook, which a block translated before
     // it existed does not call: without a fresh translation the whole block would run.
     uc_ctl_remove_cache(uc_, pc_, pc_ + 4);
+    apply_sdram_gate();
+    emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 1);
+    emulating_ = false;
+    restore_rom();
     uc_ctl_remove_cache(uc_, start & ~1u, (start & ~1u) + 4);  // normal runs get a block without the hook
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
@@ -354,7 +428,7 @@ bool Cpu::store_free(std::uint32_t pc, std::uint32_t size) {
     auto it = store_free_.find(pc);
     if (it != store_free_.end()) return it->second;
     bool free = size >= 4;
-    const std::uint8_t* code = host_pointer(pc, size);
+    const std::uint8_t* code = memory_view(pc, size);
     if (!code) free = false;
     for (std::uint32_t i = 0; free && i + 4 <= size; i += 4) {
         std::uint32_t insn;
@@ -405,6 +479,7 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
+    if (!c.rom_restore_.empty()) c.restore_rom();
     if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
         c.in_irq_ = false;
         c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
@@ -428,6 +503,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
         c.stop_reason_ = StopReason::TimeReached;
     else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
+    else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
     else stop = false;
     if (stop) {
         c.pc_ = pc;
@@ -478,8 +554,36 @@ void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
     }
 }
 
-bool Cpu::on_invalid_memory(uc_struct*, int type, std::uint64_t address, int size, std::int64_t value, void* self) {
+bool Cpu::on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
+    const auto a = static_cast<std::uint32_t>(address);
+    const bool refused_by_protection = type == UC_MEM_READ_PROT || type == UC_MEM_WRITE_PROT || type == UC_MEM_FETCH_PROT;
+    if (refused_by_protection && c.memory_.sdram.contains(a)) {
+        if (!c.sdram_open_) {
+            c.refuse_closed_sdram(a, size, type, value);
+            return false;
+        }
+        // Opened by a register write earlier in this block: the access goes ahead.
+        uc_mem_protect(uc, c.memory_.sdram.base, c.memory_.sdram.size, UC_PROT_ALL);
+        c.sdram_mapped_open_ = true;
+        return true;
+    }
+    if (type == UC_MEM_WRITE_PROT && c.memory_.rom.holds(a, static_cast<std::uint32_t>(size))) {
+        // The engine lets a store it was told was handled reach the ROM's memory: its word is
+        // kept to be put back.
+        const std::uint32_t word = (a - c.memory_.rom.base) & ~3u;
+        std::uint32_t bytes;
+        std::memcpy(&bytes, &c.rom_[word], 4);
+        c.rom_restore_.push_back({word, bytes});
+        if ((a & 3u) + static_cast<unsigned>(size) > 4 && word + 4 < c.memory_.rom.size) {
+            std::memcpy(&bytes, &c.rom_[word + 4], 4);
+            c.rom_restore_.push_back({word + 4, bytes});
+        }
+        c.diagnostics_.refused(Refusal::ReadOnly, a, static_cast<unsigned>(size), true, static_cast<std::uint32_t>(value),
+                               "the flash", 0,
+                               "a flash part takes writes only as its programming commands, which the board does not model");
+        return true;
+    }
     const char* what = "access";
     switch (type) {
         case UC_MEM_READ_UNMAPPED: what = "read of an unmapped address"; break;
@@ -527,7 +631,7 @@ void Cpu::on_mmio_write(uc_struct*, std::uint64_t offset, unsigned size, std::ui
 
 AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write) const {
     AccessOrigin origin{block_pc_, false, {}, {}};
-    const std::uint8_t* code = host_pointer(block_pc_, block_size_);
+    const std::uint8_t* code = memory_view(block_pc_, block_size_);
     if (!code) return origin;
     const std::array<std::uint32_t, 16> values = registers_and_cpsr(uc_);
     BlockState block{block_pc_, {code, block_size_}, {}, values[15]};
@@ -571,7 +675,8 @@ void Cpu::state(StateArchive& archive) {
     }
     archive.section("processor", 1, [&] {
         archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
-                swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_);
+                swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
+                sdram_open_, sdram_closed_reason_);
         archive.raw(ram_.get(), memory_.sdram.size);
         archive.raw(sram_.get(), memory_.sram.size);
         archive.raw(rom_.get(), memory_.rom.size);
@@ -583,6 +688,7 @@ void Cpu::state(StateArchive& archive) {
     });
     for (unsigned r = 0; r < 8; ++r) set_reg(static_cast<Reg>(r), low[r]);
     set_cpi(cpi_);
+    apply_sdram_gate();
     last_block_pc_ = 0xFFFFFFFF;
     have_snapshot_ = false;
     store_free_.clear();

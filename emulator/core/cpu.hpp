@@ -64,6 +64,20 @@ public:
     }
     // The flash's contents, as the processor reads them.
     std::span<const std::uint8_t> flash() const { return {rom_.get(), memory_.rom.size}; }
+    // The same for reading only, the ROM included.
+    const std::uint8_t* memory_view(std::uint32_t address, std::uint32_t size) const;
+    // The ROM's content (a flash image): `bytes` from its start, the rest erased (0xFF). Throws
+    // std::runtime_error if they do not fit. A processor's write to the ROM is reported and has
+    // no effect.
+    void load_rom(const std::vector<std::uint8_t>& bytes);
+
+    // Whether SDRAM answers the processor. A board booting from reset keeps it closed until its
+    // memory controller has set it up: an access while it is closed is reported (a NotSetUp
+    // refusal, with `why`) and ends the run as a bus error, because what the processor would
+    // read or keep is undefined. The host's own view (host_pointer) is not affected.
+    void set_sdram_open(bool open, std::string why = {});
+    bool sdram_open() const { return sdram_open_; }
+    const std::string& sdram_closed_reason() const { return sdram_closed_reason_; }
     // Accesses in `window` (whole 4 KiB pages) go to the bus.
     void map_devices(const AddressRange& window);
 
@@ -99,12 +113,16 @@ public:
     void set_irq_line(bool high) { irq_line_ = high; }
     // The FIQ output: taken the same way while the CPSR F bit is clear, before an IRQ.
     void set_fiq_line(bool high) { fiq_line_ = high; }
-    // Where the boot program jumps after IRQ entry: the handler of the source being served.
-    Hook<std::uint32_t()> irq_dispatch{"the boot program's IRQ dispatch"};
+    // Where the processor goes after IRQ entry: the IRQ vector (0x18) while unconnected; the
+    // board connects the interrupt controller's vectored entry, or in a direct start the boot
+    // program's jump through the slot of the source being served.
+    Hook<std::uint32_t()> irq_dispatch{"the IRQ entry's destination"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
     Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
-    // Slot of each exception, read through at entry as the boot program does.
-    Hook<std::uint32_t(Exception)> exception_vector{"the boot program's exception slots"};
+    // Where each exception goes: its vector in ROM (0x04 undefined instruction, 0x08 SWI, 0x0C
+    // prefetch abort, 0x10 data abort, 0x1C FIQ) while unconnected; a direct start connects
+    // the boot program's jump through each exception's slot.
+    Hook<std::uint32_t(Exception)> exception_vector{"the exceptions' destinations"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
     void raise(Exception e) {
@@ -194,6 +212,9 @@ private:
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
     void enter(Exception e, std::uint32_t return_address);
+    void apply_sdram_gate();
+    void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
+    void restore_rom();
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
     bool store_free(std::uint32_t pc, std::uint32_t size);
     bool irq_wanted() const;
@@ -211,6 +232,17 @@ private:
     std::unique_ptr<std::uint8_t[]> ram_;
     std::unique_ptr<std::uint8_t[]> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;
+    // Words a refused write reached in the ROM's host memory, put back at the next boundary.
+    struct RomWord {
+        std::uint32_t offset;
+        std::uint32_t bytes;
+    };
+    std::vector<RomWord> rom_restore_;
+    bool sdram_open_ = true;
+    bool sdram_mapped_open_ = true;  // as the engine has it mapped now
+    bool sdram_gate_pending_ = false;
+    bool emulating_ = false;
+    std::string sdram_closed_reason_;
 
     unsigned cpi_ = 4;
     std::uint64_t clock_hz_ = 8'000'000;

@@ -39,7 +39,7 @@ AccessOrigin Diagnostics::origin(std::uint32_t address, unsigned size, bool writ
 }
 
 void Diagnostics::refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
-                          std::string_view register_name, unsigned widths, std::string_view gate) {
+                          std::string_view register_name, unsigned widths, std::string_view detail) {
     ++refused_count_;
     ++counts_[static_cast<unsigned>(kind)];
     if (refused_.size() >= kKeptAccesses) return;
@@ -60,16 +60,20 @@ void Diagnostics::refused(Refusal kind, std::uint32_t address, unsigned size, bo
                  " accesses: refused" + (write ? "" : ", it reads 0"));
             break;
         case Refusal::ReadOnly:
-            emit("write to a read-only register: " + access + where + by + ": it has no effect");
+            emit("write to a read-only register: " + access + where + by + ": it has no effect" +
+                 (detail.empty() ? "" : " (" + std::string(detail) + ")"));
             break;
         case Refusal::WriteOnly:
             emit("read of a write-only register: " + access + where + by + ": it reads 0");
             break;
         case Refusal::ClockOff:
-            emit("access to a block whose clock is off: " + access + where + by + ": " + std::string(gate) +
+            emit("access to a block whose clock is off: " + access + where + by + ": " + std::string(detail) +
                  " is off, so the chip does not clock the block's registers: " +
                  (write ? "the write has no effect" : "the read gives what the register held") +
                  "; switch its clock on first (power_on)");
+            break;
+        case Refusal::NotSetUp:
+            emit("bank not set up: " + access + where + by + ": " + std::string(detail));
             break;
     }
 }

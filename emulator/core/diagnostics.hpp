@@ -20,6 +20,7 @@ enum class Refusal : std::uint8_t {
     ReadOnly,       // a write to a read-only register: it has no effect
     WriteOnly,      // a read of a write-only register: it reads 0
     ClockOff,       // the block's clock is gated off: a write is not taken in, a read gives what it held
+    NotSetUp,       // memory or a device on a bank the memory controller has not set up for it
 };
 
 // Where an access came from.
@@ -44,10 +45,11 @@ class Diagnostics {
 public:
     static constexpr std::size_t kKeptAccesses = 16;
 
-    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report; `gate`: the
-    // clock that is off ("the IIS clock, CLKCON bit 14"), for a ClockOff report.
+    // `widths`: the sizes the register takes (Width bits), for a WrongWidth report; `detail`: the
+    // clock that is off ("the IIS clock, CLKCON bit 14") for a ClockOff report, what the chip's
+    // settings lack (NotSetUp) or why the part takes no such access.
     void refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
-                 std::string_view register_name = {}, unsigned widths = 0, std::string_view gate = {});
+                 std::string_view register_name = {}, unsigned widths = 0, std::string_view detail = {});
     void misaligned(std::uint32_t address, unsigned size, bool write);
     // A device-level problem worth a line on stderr (codec timing, a DMA misprogramming...).
     void warn(const std::string& message);

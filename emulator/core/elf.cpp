@@ -1,6 +1,7 @@
 #include "core/elf.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace emu {
@@ -24,6 +25,21 @@ const ElfFunction* ElfImage::function_at(std::uint32_t address) const {
     if (it == functions_.begin()) return nullptr;
     --it;
     return address - it->address < it->size ? &*it : nullptr;
+}
+
+std::optional<std::vector<std::uint8_t>> ElfImage::memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const {
+    if (segments_.empty()) return std::vector<std::uint8_t>{};
+    std::uint64_t low = UINT64_MAX, high = 0;
+    for (const ElfSegment& s : segments_) {
+        low = std::min<std::uint64_t>(low, s.address);
+        high = std::max<std::uint64_t>(high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
+    }
+    base = static_cast<std::uint32_t>(low);
+    if (high - low > max_bytes) return std::nullopt;
+    std::vector<std::uint8_t> bytes(high - low, 0);
+    for (const ElfSegment& s : segments_)
+        std::copy(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(s.address - low));
+    return bytes;
 }
 
 std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {

@@ -49,6 +49,10 @@ public:
     std::uint32_t entry() const { return entry_; }
     const std::vector<ElfSegment>& segments() const { return segments_; }
     const std::vector<ElfSection>& sections() const { return sections_; }
+    // What a loader leaves in memory: the loadable segments laid out from the lowest address
+    // (`base`), the gaps and each segment's zero-initialised rest as zeros. Empty without
+    // segments; nullopt where they span more than `max_bytes`.
+    std::optional<std::vector<std::uint8_t>> memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const;
     std::optional<std::uint32_t> symbol(const std::string& name) const;
     // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
     // nullopt; describe() falls back to the address itself.

@@ -1,10 +1,18 @@
 #include "front/board_setup.hpp"
 
+#include <stdexcept>
+
 namespace emu {
 
 std::unique_ptr<Board> load_board(const BoardSetup& setup) {
     auto board = std::make_unique<Board>(setup.options);
-    board->load(setup.image);
+    if (setup.options.start == Start::Reset) {
+        board->load_flash(setup.flash);
+        if (setup.image) board->use_symbols(*setup.image);
+        return board;
+    }
+    if (!setup.image) throw std::runtime_error("a direct start needs the kiosk's image");
+    board->load(*setup.image);
     for (const MemoryImage& m : setup.media) load_memory_image(*board, m);
     return board;
 }

@@ -1,19 +1,24 @@
 // What the loader puts on a board, the same at the first start and at every reset: the board's
-// options, the image and the memory images.
+// options, and either the flash image it boots from or the image and memory images a direct
+// start loads.
 #pragma once
 
 #include "board/board.hpp"
 #include "front/memory_images.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace emu {
 
 struct BoardSetup {
     BoardOptions options;
-    ElfImage image;
-    std::vector<MemoryImage> media;
+    // A direct start loads it; a start from reset takes only its symbols (it may have none).
+    std::optional<ElfImage> image;
+    std::vector<MemoryImage> media;     // a direct start's
+    std::vector<std::uint8_t> flash;    // a start from reset's (options.start == Start::Reset)
 };
 
 // A board with the setup loaded and not yet booted, so that its clock can be set first.

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -472,9 +473,22 @@ std::string GdbStub::read_registers() const {
 // firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
 // that a debugger's look never changes the board. A read that reaches where no register is ends
 // there: the debugger gets the bytes before it, or an error for the first.
+// The probe reaches memory through the processor's bus, SDRAM only once the memory controller
+// has set it up: before that an access is reported as the debugger's and answered with an error,
+// as a load script that writes SDRAM before setting up the controller would fail on the board.
+bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value) const {
+    if (board_->cpu.sdram_open() || !kSdram.holds(address, length)) return false;
+    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
+    const std::string block = length > 4 ? "the first word of " + std::to_string(length) + " bytes; " : "";
+    board_->diagnostics.refused(Refusal::NotSetUp, address, std::min(length, 4u), write, value, "SDRAM", 0,
+                                block + board_->cpu.sdram_closed_reason());
+    return true;
+}
+
 std::string GdbStub::read_memory(const std::string& args) const {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
+    if (sdram_closed(address, length, false)) return "E14";
     if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
         std::string s;
         for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
@@ -505,8 +519,12 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
         }
     }
     if (bytes.size() != length) return "E01";
+    if (length == 0) return "OK";
+    std::uint32_t first = 0;
+    std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
+    if (sdram_closed(address, length, true, first)) return "E14";
     if (!write_debugger_memory(*board_, address, bytes)) return "E14";
-    if (length && memory_written) memory_written(address, bytes);
+    if (memory_written) memory_written(address, bytes);
     return "OK";
 }
 
@@ -592,7 +610,8 @@ std::optional<std::string> GdbStub::monitor(const std::string& command, bool& re
         return "OK";
     }
     say("monitor commands:\n"
-        "  reset halt   a fresh board, the processor halted at the image's entry\n"
+        "  reset halt   a fresh board, the processor halted where it starts (the reset vector, or the\n"
+        "               image's entry in a direct start)\n"
         "  reset        a fresh board that runs at once (continue or interrupt to follow it)\n"
         "  regs BLOCK   a block's registers by name with their fields, read without side effects (regs iis)\n"
         "  reg NAME     one register (reg IISCON)\n");
@@ -603,7 +622,8 @@ void GdbStub::reset_done() {
     const bool halt = reset_ == Reset::Halt;
     reset_ = Reset::None;
     if (!client_) return;
-    say(halt ? "reset: the processor halts at the image's entry\n" : "reset: the board runs from the image's entry\n");
+    const std::string from = board_->start() == Start::Reset ? "the reset vector" : "the image's entry";
+    say(halt ? "reset: the processor halts at " + from + "\n" : "reset: the board runs from " + from + "\n");
     client_->send_packet("OK");
     if (halt) serve("S05", false);
 }

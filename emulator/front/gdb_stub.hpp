@@ -76,6 +76,7 @@ private:
     std::optional<std::uint32_t> read_register(unsigned n) const;
     bool write_register(unsigned n, std::uint32_t value);
     std::string read_memory(const std::string& args) const;
+    bool sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value = 0) const;
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();

@@ -13,8 +13,11 @@ namespace emu {
 
 const char* const kUsage = R"(usage: s3cev40-emu [OPTIONS] [IMAGE.elf]
 
-Runs the kiosk's board image on the emulated S3CEV40 board. IMAGE defaults to
-build/image/kiosk.elf, with the memory images listed in build/image/manifest.txt.
+Runs the kiosk on the emulated S3CEV40 board. IMAGE defaults to build/image/kiosk.elf.
+Where the flash image flash.bin lies beside IMAGE, the board boots from it at reset as a real
+board does (our boot program unpacks the kiosk, the pictures and the syllable bank) and IMAGE
+gives the names in reports; otherwise, or with --direct, the board starts at main with IMAGE
+and the memory images listed in manifest.txt beside it loaded by the emulator.
 The kiosk opens in a window (keypad on the keys 1234 QWER ASDF ZXCV; P pauses, F5 resets,
 F12 saves a screenshot); without a display it runs headless.
 
@@ -37,9 +40,14 @@ F12 saves a screenshot); without a display it runs headless.
                         replays headless to the identical run
   --load-state FILE     go on from a snapshot (saved with the script command save-state)
                         of the same image and memory images, instead of booting
-  --load FILE@ADDR      load a file into SDRAM before boot (repeatable)
-  --manifest FILE       memory images to load (default: manifest.txt beside the image)
-  --no-images           load no memory images from a manifest
+  --flash FILE.bin      boot from reset with this flash image (kiosk-flashimage makes one);
+                        IMAGE, or kiosk.elf beside FILE, must be the kiosk it holds
+  --direct              start at main with IMAGE and the memory images loaded by the
+                        emulator, doing the boot program's work, even where flash.bin is
+  --load FILE@ADDR      load a file into SDRAM before a direct start (repeatable)
+  --manifest FILE       memory images to load in a direct start (default: manifest.txt
+                        beside the image)
+  --no-images           load no memory images from a manifest (a direct start)
   --cpi N               processor cycles per instruction (default 4: SDRAM, cache off)
   --no-alignment-check  do not report misaligned word and half-word accesses
   --no-idle-skip        run idle polling loops instruction by instruction (same results, slower)
@@ -131,6 +139,8 @@ Options parse_options(int argc, char** argv) {
                                   "(the console's ISO 8859-1 bytes unchanged)");
         }
         else if (a == "--script") o.script = value(i);
+        else if (a == "--flash") o.flash = value(i);
+        else if (a == "--direct") o.direct = true;
         else if (a == "--load") o.loads.push_back(value(i));
         else if (a == "--manifest") o.manifest = value(i);
         else if (a == "--no-images") o.no_images = true;
@@ -191,7 +201,20 @@ Options parse_options(int argc, char** argv) {
         throw UsageError("--control and --gdb both drive the board: use one of them");
     if (!o.trace_devices.empty() && o.trace.empty())
         throw UsageError("--trace-devices chooses what --trace FILE shows: give --trace FILE too");
-    if (o.image.empty()) o.image = (executable_dir().parent_path() / "image" / "kiosk.elf").string();
+    const bool direct_loads = !o.loads.empty() || !o.manifest.empty() || o.no_images;
+    if (!o.flash.empty() && o.direct) throw UsageError("--flash boots from reset, --direct starts at main: use one of them");
+    if (!o.flash.empty() && direct_loads)
+        throw UsageError("--load, --manifest and --no-images are for a direct start; booting from --flash " + o.flash +
+                         ", the board loads what the flash image holds (add --direct instead of --flash to load files)");
+    o.image_given = !o.image.empty();
+    if (!o.image_given)
+        o.image = o.flash.empty() ? (executable_dir().parent_path() / "image" / "kiosk.elf").string()
+                                  : (fs::path(o.flash).parent_path() / "kiosk.elf").string();
+    // The flash image beside the kiosk's image is what a real board would boot.
+    if (o.flash.empty() && !o.direct && !direct_loads) {
+        const fs::path beside = fs::path(o.image).parent_path() / "flash.bin";
+        if (fs::exists(beside)) o.flash = beside.string();
+    }
     return o;
 }
 

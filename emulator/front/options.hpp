@@ -16,6 +16,9 @@ namespace emu {
 struct Options {
     bool help = false;  // --help: print kUsage and run nothing
     std::string image;
+    bool image_given = false;  // on the command line, not the default
+    std::string flash;         // --flash FILE: boot from reset with this flash image
+    bool direct = false;       // --direct: start at main, the host loading what the boot program would
     std::optional<Time> run_for;
     std::string serial = "stdio";
     std::optional<SerialCharset> serial_charset;  // the endpoint's default when not given

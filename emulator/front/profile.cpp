@@ -39,11 +39,20 @@ std::uint32_t Profile::function_of(std::uint32_t pc) {
     if (const ElfFunction* f = image_.function_at(pc)) {
         index = static_cast<std::uint32_t>(f - image_.functions().data());
     } else {
-        // Code outside every function's symbol (the ROM, a loaded blob) is named by its address.
-        char name[16];
-        std::snprintf(name, sizeof name, "0x%08x", pc);
-        index = static_cast<std::uint32_t>(functions_.size());
-        functions_.push_back({name, pc, {}});
+        // Code outside every function's symbol (the boot program in the flash and its loader, a
+        // loaded blob) counts per 4 KB page, named by the page's address: one function per
+        // block's address would make each of a loop's blocks a call of the next.
+        const std::uint32_t page = pc & ~0xFFFu;
+        auto known = function_at_pc_.find(page | 1u);  // odd keys: no instruction's address
+        if (known != function_at_pc_.end()) {
+            index = known->second;
+        } else {
+            char name[16];
+            std::snprintf(name, sizeof name, "0x%08x", page);
+            index = static_cast<std::uint32_t>(functions_.size());
+            functions_.push_back({name, page, {}});
+            function_at_pc_.emplace(page | 1u, index);
+        }
     }
     function_at_pc_.emplace(pc, index);
     return index;
@@ -108,7 +117,8 @@ void Profile::block(std::uint32_t pc, std::uint64_t instructions) {
     }
     if (!returned && c->has_previous && pc != c->previous_last + 4) {
         if (c->previous_linked) open_call(*c, function, c->previous_last + 4);
-        else if (function != c->previous_function && pc == functions_[function].address)
+        else if (function != c->previous_function && function < image_.functions().size() &&
+                 pc == functions_[function].address)
             open_call(*c, function, c->frames.empty() ? kNoReturn : c->frames.back().return_address);
     }
     charge(function, instructions);

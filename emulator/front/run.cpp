@@ -11,6 +11,7 @@
 #include "front/debug_lines.hpp"
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/input_recorder.hpp"
 #include "front/keypad_commands.hpp"
@@ -98,10 +99,23 @@ private:
 };
 
 BoardSetup board_setup(const Options& o) {
-    BoardSetup setup{{}, read_elf(o.image), {}};
+    BoardSetup setup;
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
+    if (!o.flash.empty()) {
+        setup.options.start = Start::Reset;
+        setup.flash = read_flash_image(o.flash);
+        // The names in reports come from the image the flash was made from, where it is there.
+        if (o.image_given || fs::exists(o.image)) {
+            setup.image = read_elf(o.image);
+            if (std::string why = kiosk_mismatch(setup.flash, *setup.image); !why.empty())
+                throw UsageError(o.flash + " does not hold the kiosk image " + o.image + " (" + why +
+                                 "): make builds both from the same image; or name the image the flash was made from");
+        }
+        return setup;
+    }
+    setup.image = read_elf(o.image);
     if (!o.no_images) {
         fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
@@ -148,7 +162,7 @@ public:
             std::fflush(stderr);
         }
         board_ = load_board(setup_);
-        image_ = identify_loaded_image(*board_, o_.image);
+        image_ = identify_loaded_image(*board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
         open_observers();
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
@@ -221,6 +235,7 @@ private:
         for (const std::string& load : o_.loads) replay += " --load " + load;
         if (o_.cpi != 4) replay += " --cpi " + std::to_string(o_.cpi);
         if (!o_.load_state.empty()) replay += " --load-state " + o_.load_state;
+        replay += o_.flash.empty() ? " --direct" : " --flash " + o_.flash;
         return "The inputs of a run of " + o_.image + ", each at its virtual time, recorded with --record.\n"
                "Replayed with the same image and memory images, it is the same run:\n  " + replay + " --script " +
                o_.record + " " + o_.image;
@@ -235,9 +250,13 @@ private:
             trace_ = std::make_unique<Trace>(o_.trace, o_.trace_devices);
             observers_.add(trace_.get());
         }
+        if ((!o_.profile.empty() || !o_.coverage.empty()) && !setup_.image)
+            throw UsageError(std::string(o_.profile.empty() ? "--coverage" : "--profile") +
+                             " maps the run to the firmware's functions and lines: it needs the image " + o_.image +
+                             " beside the flash image, or give it as IMAGE");
         if (!o_.profile.empty() || !o_.coverage.empty()) debug_lines_ = DebugLines::read(o_.image);
         if (!o_.profile.empty()) {
-            profile_ = std::make_unique<Profile>(setup_.image, debug_lines_, o_.image);
+            profile_ = std::make_unique<Profile>(*setup_.image, debug_lines_, o_.image);
             observers_.add(profile_.get());
         }
         if (!o_.coverage.empty()) {

@@ -38,7 +38,9 @@ nlohmann::json board_stats(const Board& board) {
     s["refused_accesses"] = {{"wrong_width", board.diagnostics.refused_count(Refusal::WrongWidth)},
                              {"read_only_writes", board.diagnostics.refused_count(Refusal::ReadOnly)},
                              {"write_only_reads", board.diagnostics.refused_count(Refusal::WriteOnly)},
-                             {"clock_off", board.diagnostics.refused_count(Refusal::ClockOff)}};
+                             {"clock_off", board.diagnostics.refused_count(Refusal::ClockOff)},
+                             {"banks_not_set_up", board.diagnostics.refused_count(Refusal::NotSetUp)}};
+
     s["misaligned_accesses"] = board.diagnostics.misaligned_count();
     s["warnings"] = board.diagnostics.warnings();
     s["led_toggles"] = board.leds.toggles();

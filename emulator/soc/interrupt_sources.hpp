@@ -25,4 +25,23 @@ inline constexpr unsigned kTimer[6] = {of(fw::BIT_TIMER0), of(fw::BIT_TIMER1), o
 // The sources the controller has; BIT_GLOBAL is the mask's bit above them.
 inline constexpr unsigned kCount = of(fw::BIT_GLOBAL);
 
+// Where the controller's vectored mode sends the processor for each source: it answers the
+// fetch at the IRQ vector 0x18 with a branch to this address in ROM. The layout is the
+// manual's as we read it, one group of words per priority master (the external interrupts and
+// the tick from 0x20, the DMAs, watchdog and UART errors from 0x40, the timers from 0x60, the
+// UARTs' data, IIC and SIO from 0x80, then the RTC at 0xA0 and the ADC at 0xC0); public
+// sources do not settle it for certain. Our boot program does not depend on it: every word
+// from 0x20 to 0xFC goes to one dispatcher, which asks I_ISPR which source is in service.
+constexpr std::uint32_t vector_address(unsigned source) {
+    constexpr std::uint32_t kVectors[kCount] = {
+        0xC0, 0xA0, 0x94, 0x90, 0x8C, 0x88, 0x84, 0x80,  // ADC RTC UTXD1 UTXD0 SIO IIC URXD1 URXD0
+        0x74, 0x70, 0x6C, 0x68, 0x64, 0x60,              // TIMER5 .. TIMER0
+        0x54, 0x50, 0x4C, 0x48, 0x44, 0x40,              // UERR01 WDT BDMA1 BDMA0 ZDMA1 ZDMA0
+        0x34, 0x30, 0x2C, 0x28, 0x24, 0x20,              // TICK EINT4567 EINT3 EINT2 EINT1 EINT0
+    };
+    return kVectors[source];
+}
+static_assert(vector_address(kEint0) == 0x20 && vector_address(kTick) == 0x34 && vector_address(kTimer[0]) == 0x60 &&
+              vector_address(kAdc) == 0xC0);
+
 }  // namespace emu::source

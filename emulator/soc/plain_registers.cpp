@@ -18,17 +18,6 @@ constexpr Register kSystemConfiguration[] = {
     held("NCACHBE1", 0x8, "Non-cacheable area 1: start and end"),
 };
 constexpr Register kBusPriority[] = {held("SBUSCON", 0x0, "System bus priorities", 0x80001B1B)};
-// The values the boot program sets are not read back by anything: the board's memory works
-// whatever they hold, and the registers start at 0.
-constexpr Register kMemoryController[] = {
-    held("BWSCON", 0x00, "Bus width and wait control"), held("BANKCON0", 0x04, "Bank 0 control"),
-    held("BANKCON1", 0x08, "Bank 1 control"),           held("BANKCON2", 0x0C, "Bank 2 control"),
-    held("BANKCON3", 0x10, "Bank 3 control"),           held("BANKCON4", 0x14, "Bank 4 control"),
-    held("BANKCON5", 0x18, "Bank 5 control"),           held("BANKCON6", 0x1C, "Bank 6 control"),
-    held("BANKCON7", 0x20, "Bank 7 control"),           held("REFRESH", 0x24, "SDRAM refresh control"),
-    held("BANKSIZE", 0x28, "Bank sizes"),               held("MRSRB6", 0x2C, "SDRAM mode of bank 6"),
-    held("MRSRB7", 0x30, "SDRAM mode of bank 7"),
-};
 constexpr Register kSio[] = {
     absent("SIOCON", 0x00, "SIO control"), absent("SIODAT", 0x04, "SIO data"),
     absent("SBRDR", 0x08, "SIO baud rate prescaler"), absent("ITVCNT", 0x0C, "SIO interval counter"),
@@ -60,7 +49,6 @@ BlockTable table_of(PlainRegisters::Block block) {
     switch (block) {
         case B::SystemConfiguration: return {"system configuration", "SYSCFG", kSystemConfiguration};
         case B::BusPriority: return {"bus priority", "SBUS", kBusPriority};
-        case B::MemoryController: return {"memory controller", "MEMCTL", kMemoryController};
         case B::Sio: return {"synchronous serial interface", "SIO", kSio};
         case B::Adc: return {"A/D converter", "ADC", kAdc};
         case B::Iic: return {"IIC interface", "IIC", kIic};

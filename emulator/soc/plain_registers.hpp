@@ -1,7 +1,6 @@
 // Blocks with registers and no behaviour the board needs. System configuration (cache and
-// write buffer, non-cacheable areas), bus priorities and the memory controller are written once
-// (the memory controller by the boot program) and hold what is written; the cache is not
-// modelled, only noted. The synchronous serial interface, the A/D converter, the IIC interface
+// write buffer, non-cacheable areas) and bus priorities are written once and hold what is
+// written; the cache is not modelled, only noted. The synchronous serial interface, the A/D converter, the IIC interface
 // and the general DMA are not modelled at all: every access to them is reported by name.
 #pragma once
 
@@ -11,7 +10,7 @@ namespace emu {
 
 class PlainRegisters final : public Device {
 public:
-    enum class Block { SystemConfiguration, BusPriority, MemoryController, Sio, Adc, Iic, Zdma };
+    enum class Block { SystemConfiguration, BusPriority, Sio, Adc, Iic, Zdma };
     PlainRegisters(Block block, Diagnostics& diagnostics);
 };
 

@@ -200,7 +200,7 @@ TEST_F(KioskTest, TimeSetFromTheConsoleShowsWithinASecond) {
 TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
     for (bool from_a_pause : {false, true}) {
         SCOPED_TRACE(from_a_pause ? "from a silence of 300 ms" : "from power-on");
-        start(true);
+        start_from_flash();
         board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
         if (from_a_pause) {
             emu::Time last_sound = 0;

@@ -15,7 +15,7 @@ grep -q "picocom -b 115200 --omap crlf --imap lfcrlf PATH" "$work/help.txt" ||
 
 "$emu" --headless --for=1 --rtc-state=none --serial="file:$work/serial.txt" "$elf" 2> "$work/err.txt" ||
     fail "--option=value was refused: $(cat "$work/err.txt")"
-grep -q "ViRo Firmware" "$work/serial.txt" || fail "--serial=file:... did not take the console"
+grep -q "ViRo boot: loading the flash image" "$work/serial.txt" || fail "--serial=file:... did not take the console"
 
 command -v make >/dev/null || { echo "SKIP: make is not installed"; exit 77; }
 make -n -C "$source_dir" BUILD="$work/build" run ARGS="--serial pty --for 2" 2> /dev/null | grep -q "s3cev40-emu --serial pty --for 2" ||

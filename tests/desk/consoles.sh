@@ -18,7 +18,7 @@ absent=:$((900 + RANDOM % 90))
 while [ -e "/tmp/.X11-unix/X${absent#:}" ]; do absent=:$((${absent#:} + 1)); done
 for display in unset "" "$absent"; do
     if [ "$display" = unset ]; then setting=(-u DISPLAY); else setting=("DISPLAY=$display"); fi
-    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${setting[@]}" "$emu" --rtc-state none --for 1 \
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${setting[@]}" "$emu" --rtc-state none --for 3 \
         --serial "file:$work/nodisplay.txt" "$elf" > "$work/nodisplay.out" 2> "$work/nodisplay.err" ||
         fail "the run with DISPLAY $display failed"
     [ "$(wc -l < "$work/nodisplay.err")" = 1 ] && grep -q "no display.*headless" "$work/nodisplay.err" ||
@@ -26,7 +26,7 @@ for display in unset "" "$absent"; do
     grep -q "Audioguia del museo" "$work/nodisplay.txt" || fail "the headless run did not start the kiosk"
 done
 
-"$emu" --headless --rtc-state none --serial tcp:0 --realtime --for 6 --stats "$work/stats.json" "$elf" 2> "$work/tcp.err" &
+"$emu" --headless --rtc-state none --serial tcp:0 --realtime --for 8 --stats "$work/stats.json" "$elf" 2> "$work/tcp.err" &
 emu_pid=$!
 for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/tcp.err" && break; sleep 0.1; done
 port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/tcp.err" | head -1 | cut -d: -f2)
@@ -34,7 +34,7 @@ port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/tcp.err" | head -1 | cut -d: -f2)
 python3 - "$port" > "$work/client.out" 2>&1 <<'PY' || fail "the TCP console"
 import socket, sys, time
 port = int(sys.argv[1])
-time.sleep(1.0)  # the banner leaves before anyone is connected
+time.sleep(2.5)  # the banner leaves (after the 2 s of the boot) before anyone is connected
 first = socket.create_connection(("127.0.0.1", port), timeout=10)
 banner = b""
 while b"Audioguia del museo" not in banner:

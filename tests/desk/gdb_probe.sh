@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # gdb-multiarch on the stub as on a JTAG probe: stepi over a BL stops at the callee's first
 # instruction with the link register set, `monitor regs iis` prints the IIS block's registers
-# by name with their fields, and `monitor reset halt` gives a fresh board halted at the entry,
-# both as soon as gdb connects and later in the session; `monitor reset` lets the fresh board run.
+# by name with their fields, and `monitor reset halt` gives a fresh board halted where it starts
+# (the reset vector when it boots its flash, the image's entry in a direct start), both as soon
+# as gdb connects and later in the session; `monitor reset` lets the fresh board run.
 # Usage: gdb_probe.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
@@ -29,7 +30,7 @@ start_board() {
     [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
 }
 
-start_board --serial "file:$work/serial.txt" --for 60
+start_board --serial "file:$work/serial.txt" --for 60 --direct
 
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "monitor reset halt" \
     -ex "break *0x$bl" -ex "continue" -ex "delete" \
@@ -47,13 +48,23 @@ for name in IISMOD IISPSR IISFCON IISFIF; do grep -q "^$name " "$out" || fail "m
 grep -q "^after-reset pc=${entry#0x}\$" "$out" || fail "monitor reset halt did not halt at the entry $entry"
 [ "$(grep -c "^reset: the processor halts at the image's entry" "$out")" = 2 ] ||
     fail "monitor reset halt was not answered both before the first run and during the session"
+# Booting its flash, the board halts at the reset vector, as a probe's reset halt leaves a chip.
+if [ -f "$image_dir/flash.bin" ]; then
+    start_board --serial "file:$work/serial1.txt" --for 60
+    timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "stepi 100" -ex "monitor reset halt" \
+        -ex "maintenance flush register-cache" -ex "printf \"after-reset pc=%x\\n\", \$pc" -ex "kill" "$elf" \
+        > "$work/gdb.out" 2>&1
+    wait "$emu_pid"; emu_pid=
+    grep -q "^reset: the processor halts at the reset vector" "$out" && grep -q "^after-reset pc=0\$" "$out" ||
+        fail "monitor reset halt on a board booting its flash did not halt at the reset vector"
+fi
 # `monitor reset` lets the fresh board run: its --for starts again, and gdb follows it to the end.
 start_board --serial "file:$work/serial2.txt" --for 2
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "break *0x$bl" -ex "continue" -ex "delete" \
     -ex "monitor reset" -ex "continue" "$elf" > "$work/gdb.out" 2>&1
 wait "$emu_pid"; status=$?; emu_pid=
 [ $status = 0 ] || fail "the emulator ended with status $status after monitor reset"
-grep -q "^reset: the board runs from the image's entry" "$out" && grep -q "exited normally" "$out" ||
+grep -q "^reset: the board runs from the reset vector" "$out" && grep -q "exited normally" "$out" ||
     fail "monitor reset did not answer, or the fresh board did not run to the end of the run"
 [ -s "$work/serial2.txt" ] || fail "the fresh board wrote nothing on the console"
 # Under a script the board cannot be replaced between slices: the command says what to use.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A debugger session recorded with --record: gdb-multiarch hides picture 1 (its visibility flag
-# in memory) and writes a register before the kiosk starts, then stops at a breakpoint in the
+# in memory) and writes a register before the kiosk starts (a direct start, at main), then stops at a breakpoint in the
 # clock's tick and goes on. The recording holds the writes as poke and set-register, and its
 # headless replay gives the session's serial bytes, screen and statistics.
 # Usage: gdb_record.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
@@ -21,7 +21,7 @@ cd "$work"
 . "$here/same_run.sh"
 outputs() { echo --serial "file:$1.serial" --stats "$1.json" --screenshot "$1.png"; }
 
-"$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --for 12s --gdb 0 --record session.rec \
+"$emu" --headless --direct --rtc 2024-01-01T10:00:00 --rtc-state none --for 12s --gdb 0 --record session.rec \
     $(outputs session) "$elf" 2> session.err &
 emu_pid=$!
 for _ in $(seq 100); do grep -q '127.0.0.1:' session.err && break; sleep 0.1; done
@@ -34,6 +34,6 @@ grep -q "Breakpoint 1, isr_tick" session.gdb || fail "the breakpoint was not hit
 grep -q '^poke 0x0C[0-9A-F]* 00$' session.rec || fail "the flag's write is not in the recording"
 grep -q '^set-register r5 0x00001234$' session.rec || fail "the register's write is not in the recording"
 
-"$emu" --headless --rtc-state none $(outputs replay) --script session.rec "$elf" 2> replay.err || fail "the replay failed"
+"$emu" --headless --direct --rtc-state none $(outputs replay) --script session.rec "$elf" 2> replay.err || fail "the replay failed"
 same_run session replay
 echo "a debugger session (a flag and a register written, a breakpoint) replayed: the same serial bytes, screen and statistics"

@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulato
 
 # Two bytes wait in UART0's receive FIFO when the debugger looks, at the language menu's first
 # key (the firmware reads the console only in the administration dialogue).
-printf 'wait 1s\ntype "ab"\nwait 10s\n' > "$work/board.script"
+printf 'wait 3s\ntype "ab"\nwait 10s\n' > "$work/board.script"
 "$emu" --headless --rtc-state none --rtc 2026-12-22T10:00:00 --gdb 0 --serial "file:$work/serial.txt" \
     --stats "$work/stats.json" --script "$work/board.script" "$elf" 2> "$work/emu.err" &
 emu_pid=$!

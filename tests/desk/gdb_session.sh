@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # gdb-multiarch in batch mode on the emulated board's GDB stub, as a developer debugs the kiosk:
-# connect, watch a variable, break after a scripted key in the Spanish menu, read the picture's
+# connect at the reset vector, let the boot program load the kiosk up to main, watch a
+# variable, break after a scripted key in the Spanish menu, read the picture's
 # flag, single-step, interrupt with Ctrl-C, and go on to the end of the narration. An image
 # without the kiosk application yet gets the same session on the start-up code instead.
 # Usage: gdb_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
@@ -33,7 +34,7 @@ for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1
 port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
 [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
 
-common=(-ex "target remote :$port" -ex "info registers"
+common=(-ex "target remote :$port" -ex "info registers" -ex "break main" -ex "continue" -ex "delete"
         -ex "watch mclk" -ex "continue" -ex "delete")
 if [ $kiosk = 1 ]; then
     session=(-ex "break menuUserESP" -ex "continue" -ex "print pikachu" -ex "stepi" -ex "print \$pc"
@@ -47,19 +48,20 @@ wait "$emu_pid"; status=$?; emu_pid=
 [ $status = 0 ] || fail "the emulator ended with status $status"
 
 out=$work/gdb.out
-grep -Eq '^cpsr +0xd3' "$out" || fail "the registers at connection are not main's in supervisor mode"
-grep -q 'watchpoint 1: mclk' "$out" && grep -q 'New value = 64000000' "$out" || fail "the watchpoint on mclk did not stop where sys_init sets it"
+grep -Eq '^pc +0x0 ' "$out" && grep -Eq '^cpsr +0xd3' "$out" || fail "the registers at connection are not the reset's (pc 0, supervisor mode)"
+grep -Eq 'Breakpoint 1, (0x[0-9a-f]+ in )?main' "$out" || fail "the boot program did not reach main"
+grep -q 'watchpoint 2: mclk' "$out" && grep -q 'New value = 64000000' "$out" || fail "the watchpoint on mclk did not stop where sys_init sets it"
 if [ $kiosk = 1 ]; then
-    grep -Eq 'Breakpoint 2(\.[0-9]+)?, .*menuUserESP' "$out" || fail "no stop at menuUserESP after the scripted key"
+    grep -Eq 'Breakpoint 3(\.[0-9]+)?, .*menuUserESP' "$out" || fail "no stop at menuUserESP after the scripted key"
     grep -Eq '^\$1 = [1-9]' "$out" || fail "pikachu does not read as shown (1)"
-    grep -Eq 'Breakpoint 3(\.[0-9]+)?, .*keypad_wait_any_keydown' "$out" || fail "the narration did not run to its end"
+    grep -Eq 'Breakpoint 4(\.[0-9]+)?, .*keypad_wait_any_keydown' "$out" || fail "the narration did not run to its end"
     python3 - "$work/stats.json" <<'PY' || fail "no sound came out of the codec during the narration"
 import json, sys
 stats = json.load(open(sys.argv[1]))
 sys.exit(0 if stats["iis"]["frames"] > 0 else 1)
 PY
 else
-    grep -Eq 'Breakpoint 2(\.[0-9]+)?, uart0_puts' "$out" || fail "no stop at uart0_puts"
+    grep -Eq 'Breakpoint 3(\.[0-9]+)?, uart0_puts' "$out" || fail "no stop at uart0_puts"
     # One instruction: the PC moved on by four bytes.
     pcs=$(grep -Eo '^\$[0-9]+ = 0x[0-9a-f]+$' "$out" | grep -Eo '0x[0-9a-f]+$')
     first=$(echo "$pcs" | sed -n 1p) second=$(echo "$pcs" | sed -n 2p)

@@ -20,19 +20,19 @@ print(int((datetime.datetime.fromisoformat(c) - datetime.datetime(2000, 1, 1)).t
 }
 
 if [ -z "${DESK_IN_XVFB:-}" ]; then
-    # Headless: 2 s, a reset, the kiosk's banner again, 1 s more. The clock was set with --rtc, so
-    # the file keeps it without a host time: exactly 3 s later, whatever the host did.
+    # Headless: 3 s, a reset, 3 s more: each time the board boots and the kiosk's banner comes.
+    # The clock was set with --rtc, so the file keeps it without a host time: exactly 6 s later,
+    # whatever the host did.
     cat > "$work/reset.script" <<'SCRIPT'
-wait 2s
+wait 3s
 reset
-expect "ViRo Firmware" within 2s
-wait 1s
+wait 3s
 quit
 SCRIPT
     "$emu" --headless --rtc 2024-02-29T23:59:58 --rtc-state "$work/headless.json" --script "$work/reset.script" \
         --serial "file:$work/headless.serial" "$elf" 2> "$work/headless.err" || fail "the scripted reset failed"
     [ "$(banners "$work/headless.serial")" = 2 ] || fail "the reset did not start the kiosk again"
-    grep -q '"clock": "2024-03-01T00:00:01"' "$work/headless.json" || fail "the clock did not count through the reset"
+    grep -q '"clock": "2024-03-01T00:00:04"' "$work/headless.json" || fail "the clock did not count through the reset"
     echo "headless: a scripted reset kept the clock"
 
     for tool in xvfb-run Xvfb xdotool; do

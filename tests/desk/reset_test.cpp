@@ -1,6 +1,7 @@
-// The window's reset: a fresh board with the same image and media, the clock going on.
+// The window's reset: a fresh board booting from the same flash image, the clock going on.
 #include "front/board_setup.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/rtc_battery.hpp"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,11 @@ using namespace emu;
 // Two boards with the same inputs run the same run: one goes on as the reference while the
 // other is reset at the same moment.
 TEST(Reset, TheClockCarriesOverAndTheFlagsStartAgain) {
-    BoardSetup setup{{}, read_elf(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf"), {}};
-    auto flag = setup.image.symbol("pikachu");
+    BoardSetup setup;
+    setup.options.start = Start::Reset;
+    setup.flash = read_flash_image(std::string(KIOSK_IMAGE_DIR) + "/flash.bin");
+    setup.image = read_elf(std::string(KIOSK_IMAGE_DIR) + "/kiosk.elf");
+    auto flag = setup.image->symbol("pikachu");
     if (!flag) GTEST_SKIP() << "the image has no visibility flags yet (the kiosk application)";
     auto start = [&] {
         std::unique_ptr<Board> board = load_board(setup);
@@ -34,14 +38,14 @@ TEST(Reset, TheClockCarriesOverAndTheFlagsStartAgain) {
     EXPECT_EQ(board->now(), 0u);
     EXPECT_EQ(board->rtc.date_time(), "2024-03-01T00:00:00");
     EXPECT_EQ(board->rtc.counters(), reference->rtc.counters());
-    EXPECT_EQ(*board->cpu.host_pointer(*flag, 1), shown) << "the flag is back to its image value";
-    EXPECT_EQ(board->cpu.pc(), setup.image.entry());
+    EXPECT_EQ(board->cpu.pc(), 0u) << "at the reset vector";
     // Each next second comes as soon as it would have without the reset.
     for (int step = 1; step <= 8; ++step) {
         reference->run_for(250 * kTicksPerMs);
         board->run_for(250 * kTicksPerMs);
         EXPECT_EQ(board->rtc.date_time(), reference->rtc.date_time()) << step * 250 << " ms after the reset";
     }
+    EXPECT_EQ(*board->cpu.host_pointer(*flag, 1), shown) << "the boot program loaded the flag's image value again";
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && { echo "--- stderr"; cat "$work/run.err"; }; exit 1; }
 cd "$work"
-printf 'wait 1.2s\ntrace off\nwait 200ms\ntrace on\nwait 100ms\n' > pause.script
+# The board boots its flash first (1.85 s); the clock's tick falls at 2.28 s and 3.28 s, so the
+# trace is off over the first and on over the second.
+printf 'wait 2.3s\ntrace off\nwait 900ms\ntrace on\nwait 300ms\n' > pause.script
 
 "$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial file:serial.bin --script pause.script \
     --trace trace.txt --trace-devices intc,uart0 --profile kiosk.callgrind --coverage kiosk.info --stats stats.json \
@@ -20,8 +22,8 @@ events=$(($(wc -l < trace.txt) - 1))
 grep -q "trace: $events lines, .* in trace.txt" run.err || fail "the trace's size is not stated as $events lines"
 grep -q "W32 UART0.UTXH0" trace.txt || fail "UART0's writes are not traced"
 ! grep -q "IIS\." trace.txt || fail "a block left out of --trace-devices is traced"
-awk '$1 > 1.2001 && $1 < 1.4 { bad = 1 } END { exit bad }' trace.txt || fail "'trace off' did not pause the trace"
-awk '$1 >= 1.4 { seen = 1 } END { exit !seen }' trace.txt || fail "'trace on' did not resume the trace"
+awk '$1 > 2.3001 && $1 < 3.2 { bad = 1 } END { exit bad }' trace.txt || fail "'trace off' did not pause the trace"
+awk '$1 >= 3.2 { seen = 1 } END { exit !seen }' trace.txt || fail "'trace on' did not resume the trace"
 
 "$coverage_tool" kiosk.info > summary.txt || fail "kiosk-coverage failed: $(cat summary.txt)"
 grep -qE "^lines covered: [1-9][0-9]* of [0-9]+" summary.txt || fail "no line summary: $(head -3 summary.txt)"

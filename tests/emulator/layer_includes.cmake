@@ -11,9 +11,10 @@ set(allowed_soc core soc firmware_map.hpp)
 # The board does the boot program's duties on a direct start, with the boot program's values.
 set(allowed_board core soc board firmware_map.hpp boot_memory.h)
 # The front ends may use the firmware's portable checks and its speech engine, built for the
-# host (the bank's units, the units a text says).
+# host (the bank's units, the units a text says), and the boot program's reading of a flash
+# image (whether an image is the one a flash image holds).
 set(allowed_front core soc board front firmware_map.hpp boot_memory.h bmp_check.h wav_locate.h
-  bank_layout.hpp spoken_units.hpp)
+  bank_layout.hpp spoken_units.hpp crc32.h flash_image.h)
 set(front_only_headers "SDL" "png.h" "sndfile.h" "nlohmann/" "fstream" "filesystem")
 set(core_only_headers "unicorn/")
 

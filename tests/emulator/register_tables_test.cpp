@@ -46,7 +46,7 @@ TEST(RegisterTables, EveryRegisterIsWhereTheFirmwaresMapHasIt) {
 }
 
 TEST(RegisterTables, EveryModelReadsItsTablesResetValuesAtPowerOn) {
-    Board board;
+    Board board(BoardOptions{.start = Start::Reset});
     for (Device* d : board.devices())
         for (unsigned i = 0; i < d->registers().size(); ++i) {
             const Register& r = d->registers()[i];

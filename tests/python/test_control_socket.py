@@ -115,7 +115,8 @@ def test_virtual_time_runs_only_while_a_command_runs_the_board(control):
     client.execute("wait", duration="1.5s")
     before = client.execute("query-status")["return"]["virtual_seconds"]
     time.sleep(0.3)
-    assert client.execute("query-status")["return"]["virtual_seconds"] == before == 1.5
+    assert client.execute("query-status")["return"]["virtual_seconds"] == before
+    assert before == pytest.approx(1.5, abs=1e-5), "a run ends within a block of instructions of its time"
 
 
 def test_a_session_is_the_same_run_as_its_script(request, tmp_path):

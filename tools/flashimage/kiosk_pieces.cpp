@@ -12,19 +12,14 @@
 namespace flashimage {
 namespace {
 
-// The image's loadable segments laid out from the lowest address, gaps and the rest of each
-// segment's memory size zero: what the loader must leave in SDRAM.
+// What the loader must leave in SDRAM: the image's loadable segments laid out from the lowest
+// address, gaps and the rest of each segment's memory size zero.
 Piece image_piece(const emu::ElfImage& elf, const std::filesystem::path& path) {
-    if (elf.segments().empty()) throw std::runtime_error(path.string() + ": no loadable segment: is it the kiosk's image?");
-    std::uint64_t low = UINT64_MAX, high = 0;
-    for (const emu::ElfSegment& s : elf.segments()) {
-        low = std::min<std::uint64_t>(low, s.address);
-        high = std::max<std::uint64_t>(high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
-    }
-    if (high - low > RAM_SIZE) throw std::runtime_error(path.string() + ": its segments span more than the SDRAM");
-    Piece piece{path.filename().string(), static_cast<std::uint32_t>(low), Bytes(high - low, 0), 0};
-    for (const emu::ElfSegment& s : elf.segments())
-        std::copy(s.bytes.begin(), s.bytes.end(), piece.bytes.begin() + static_cast<std::ptrdiff_t>(s.address - low));
+    std::uint32_t base = 0;
+    std::optional<Bytes> bytes = elf.memory_bytes(base, RAM_SIZE);
+    if (!bytes) throw std::runtime_error(path.string() + ": its segments span more than the SDRAM");
+    if (bytes->empty()) throw std::runtime_error(path.string() + ": no loadable segment: is it the kiosk's image?");
+    Piece piece{path.filename().string(), base, std::move(*bytes), 0};
     piece.slot_size = piece.bytes.size();
     return piece;
 }

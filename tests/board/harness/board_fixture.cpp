@@ -2,6 +2,7 @@
 
 #include "board/host_call.hpp"
 #include "front/elf_file.hpp"
+#include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
 
 #include <cstdlib>
@@ -44,6 +45,45 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     board->boot();
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
     scratch_next_ = kScratchBase;
+    main_at = 0;
+    instructions_to_main = 0;
+}
+
+void BoardTest::start_at_reset(const emu::BoardOptions& options) {
+    start_at_reset(emu::read_flash_image(image_dir() + "/flash.bin"), options);
+}
+
+void BoardTest::start_at_reset(const std::vector<std::uint8_t>& flash, const emu::BoardOptions& options) {
+    emu::BoardOptions from_reset = options;
+    from_reset.start = emu::Start::Reset;
+    board = std::make_unique<emu::Board>(from_reset);
+    board->diagnostics.sink = [](const std::string&) {};
+    image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
+    board->load_flash(flash);
+    board->use_symbols(*image);
+    board->boot();
+    board->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
+    scratch_next_ = kScratchBase;
+}
+
+void BoardTest::run_to_main(emu::Time limit) {
+    const std::uint32_t main = symbol("main");
+    board->cpu.add_breakpoint(main);
+    const emu::Board::Outcome outcome = board->run_until(board->now() + limit);
+    board->cpu.remove_breakpoint(main);
+    ASSERT_EQ(outcome, emu::Board::Outcome::Breakpoint)
+        << "the boot program did not enter main within " << emu::format_duration(limit) << "; pc at "
+        << image->describe(board->cpu.pc()) << " " << board->cpu.bus_error() << "; serial: " << serial_;
+    ASSERT_EQ(board->cpu.pc(), main);
+    main_at = board->now();
+    instructions_to_main = board->cpu.instructions();
+    board->rtc.set_next_carry(main_at + emu::kTicksPerSecond);
+}
+
+void BoardTest::start_from_flash(const emu::BoardOptions& options) {
+    start_at_reset(options);
+    run_to_main();
+    take_serial();
 }
 
 void BoardTest::TearDown() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace boardtest {
 
@@ -26,6 +27,18 @@ protected:
     // leaves the processor at main without running it.
     void SetUp() override { start(false); }
     void start(bool with_media, const emu::BoardOptions& options = {});
+    // The board as a museum switches it on: from reset with `flash` (or image_dir()'s flash.bin),
+    // not yet run; kiosk.elf gives the names. The serial line is captured from the first byte.
+    void start_at_reset(const emu::BoardOptions& options = {});
+    void start_at_reset(const std::vector<std::uint8_t>& flash, const emu::BoardOptions& options = {});
+    // Runs the boot program until it enters main (fails the test if it does not within
+    // `limit`) and records when. The real-time clock's second starts there, as it does at a
+    // direct start's time 0, so that from main on the run is the direct start's, shifted.
+    void run_to_main(emu::Time limit = 5 * emu::kTicksPerSecond);
+    // Both from reset: the kiosk at main, its boot messages taken off the serial line.
+    void start_from_flash(const emu::BoardOptions& options = {});
+    emu::Time main_at = 0;                   // when main was entered (0 in a direct start)
+    std::uint64_t instructions_to_main = 0;  // executed and accounted until then
     // Every test fails if the firmware touched a register no model implements.
     void TearDown() override;
 

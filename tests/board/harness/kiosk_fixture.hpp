@@ -13,8 +13,9 @@ namespace boardtest {
 class KioskFixture : public BoardTest {
 protected:
     void SetUp() override {}
-    // A fresh board at a fixed date and time, run until the language menu has been drawn and
-    // the welcome spoken; the serial output and the audio heard so far are cleared.
+    // A fresh board booted from its flash, at a fixed date and time from main on, run until the
+    // language menu has been drawn and the welcome spoken; the serial output and the audio
+    // heard so far are cleared.
     void boot_to_language_menu();
 
     void press(unsigned key, emu::Time hold = 120 * emu::kTicksPerMs);
