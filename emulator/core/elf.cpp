@@ -19,6 +19,15 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
               [](const ElfFunction& a, const ElfFunction& b) { return a.address < b.address; });
 }
 
+void ElfImage::add_symbols_of(const ElfImage& other) {
+    for (const auto& [name, address] : other.symbols_) symbols_.emplace(name, address);
+    by_address_.insert(by_address_.end(), other.by_address_.begin(), other.by_address_.end());
+    functions_.insert(functions_.end(), other.functions_.begin(), other.functions_.end());
+    std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+    std::sort(functions_.begin(), functions_.end(),
+              [](const ElfFunction& a, const ElfFunction& b) { return a.address < b.address; });
+}
+
 const ElfFunction* ElfImage::function_at(std::uint32_t address) const {
     auto it = std::upper_bound(functions_.begin(), functions_.end(), address,
                                [](std::uint32_t a, const ElfFunction& f) { return a < f.address; });

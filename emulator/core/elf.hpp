@@ -62,6 +62,9 @@ public:
     // The functions with a size, in address order, and the one whose code holds `address`.
     const std::vector<ElfFunction>& functions() const { return functions_; }
     const ElfFunction* function_at(std::uint32_t address) const;
+    // Names also the code and data of `other` (the boot program beside the kiosk's image), for
+    // reports, traces and profiles; its contents are not loaded.
+    void add_symbols_of(const ElfImage& other);
 
 private:
     std::uint32_t entry_ = 0;

@@ -21,6 +21,8 @@ printf 'wait 2.3s\ntrace off\nwait 900ms\ntrace on\nwait 300ms\n' > pause.script
 events=$(($(wc -l < trace.txt) - 1))
 grep -q "trace: $events lines, .* in trace.txt" run.err || fail "the trace's size is not stated as $events lines"
 grep -q "W32 UART0.UTXH0" trace.txt || fail "UART0's writes are not traced"
+grep -q " boot_uart_init+0x[0-9a-f]* *W32 UART0.ULCON0" trace.txt ||
+    fail "the boot program's accesses are not named from boot.elf beside the flash image"
 ! grep -q "IIS\." trace.txt || fail "a block left out of --trace-devices is traced"
 awk '$1 > 2.3001 && $1 < 3.2 { bad = 1 } END { exit bad }' trace.txt || fail "'trace off' did not pause the trace"
 awk '$1 >= 3.2 { seen = 1 } END { exit !seen }' trace.txt || fail "'trace on' did not resume the trace"
