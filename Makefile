@@ -22,10 +22,13 @@ test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
-# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests.
+# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests
+# and the resident memory of a kiosk run and of the tests, and under a 300 MB serial flood.
 bench: build
 	$(BUILD)/bin/kiosk_bench
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
+	JOBS=$(JOBS) bench/measure-memory $(BUILD)
+	python3 tests/desk/serial_flood.py $(BUILD)/bin/s3cev40-emu $(BUILD)/image
 
 # The firmware's profile over the kiosk scenario, in $(BUILD)/profile/kiosk.callgrind
 # (callgrind_annotate, kcachegrind), and its top functions.

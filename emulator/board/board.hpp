@@ -64,11 +64,15 @@ public:
     Board& operator=(const Board&) = delete;
 
     Start start() const { return start_; }
-    // The direct start's loader: the image's sections at their addresses (.bss cleared), then the
-    // memory images (`what` names one in messages). Throws std::runtime_error with a message that
-    // says what to fix.
+    // The direct start's loader: the image's sections at their addresses (.bss cleared), then the memory images
+    // (`what` names one in messages). Each lies in SDRAM under the RAM vector slots (which the
+    // boot program fills, with the halt address above them) and overlaps nothing loaded before
+    // it, but for a `replaceable` one (the manifest's own, which a user's file may take the
+    // place of); nothing is written until that is known. Throws std::runtime_error with a
+    // message that says what to fix.
     void load(const ElfImage& image);
-    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what);
+    void load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what,
+                     bool replaceable = false);
     // The flash's content, from address 0. Throws std::runtime_error if it is larger than the flash.
     void load_flash(const std::vector<std::uint8_t>& bytes);
     // The image's symbols for reports and for what looks things up by name, without loading it
@@ -84,7 +88,7 @@ public:
     enum class Outcome { Running, TimeReached, Stopped, Halted, Breakpoint, BusError };
     // Runs until virtual time `until` or until something stops the board.
     Outcome run_until(Time until);
-    Outcome run_for(Time duration) { return run_until(scheduler.now() + duration); }
+    Outcome run_for(Time duration) { return run_until(later(scheduler.now(), duration)); }
     // From a device callback or a script condition: the run returns at the next boundary.
     void request_stop() { stop_requested_ = true; cpu.request_stop(); }
 
@@ -165,6 +169,8 @@ private:
     bool flash_loaded_ = false;
     std::uint32_t read_word(std::uint32_t address);
     std::optional<ElfImage> image_;
+    struct Loaded { AddressRange range; std::string what; bool replaceable; };
+    std::vector<Loaded> loaded_;
     bool stop_requested_ = false;
     int serving_ = -1;
     std::uint64_t serving_since_cycles_ = 0;

@@ -82,7 +82,7 @@ void Keypad::bounce(unsigned key, Time duration) {
     chattering_ = 0;
     ++presses_;
     chatter_key_ = key;
-    chatter_end_ = scheduler_.now() + duration;
+    chatter_end_ = later(scheduler_.now(), duration);
     chatter_close_ = true;
     chatter_step();
 }

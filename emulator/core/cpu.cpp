@@ -48,6 +48,10 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
       ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
       rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
+    // The engine reserves a 1 GiB translation buffer that Unicorn 2.0.1 gives no way to size
+    // (its UC_CTL_TCG_BUFFER_SIZE came later): it is address space, resident only where code
+    // was translated, about 2 MB for the kiosk, as long as nothing flushes it whole (see
+    // invalidate_all_code). Were it to fill, the engine flushes it and translates again.
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
@@ -163,9 +167,7 @@ void Cpu::update_memory_hook() {
                           this, memory_.sdram.base, memory_.sdram.end() - 1),
               "memory access hook");
         memory_hook_ = hook;
-        // Code translated before the hook existed would not call it. Before the first run there
-        // is none, and the flush would clear the engine's whole code buffer for nothing.
-        if (has_run_) uc_ctl_flush_tlb(uc_);
+        invalidate_all_code();  // code translated before the hook existed would not call it
     } else if (!wanted && memory_hook_) {
         uc_hook_del(uc_, memory_hook_);
         memory_hook_ = 0;
@@ -194,8 +196,7 @@ void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<v
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
           "read observer hook");
     read_observer_hook_ = hook;
-    // Code translated before the hook existed would not call it; before the first run there is none.
-    if (has_run_) uc_ctl_flush_tlb(uc_);
+    invalidate_all_code();  // code translated before the hook existed would not call it
 }
 
 void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -204,6 +205,15 @@ void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int
 
 void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
     uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
+}
+
+// The engine's own flush of every translation (uc_ctl_flush_tlb) is never used: in Unicorn
+// 2.0.1 the first one writes all of its 1 GiB code buffer, which then stays resident (2.4 s of
+// page faults), and every later one costs about 12 ms. Dropping the translations of each
+// memory the processor runs from has the same effect at no such cost.
+void Cpu::invalidate_all_code() {
+    if (!has_run_) return;  // nothing is translated yet
+    for (const AddressRange& memory : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(memory.base, memory.size);
 }
 
 std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint32_t size) const {
@@ -379,20 +389,28 @@ StopReason Cpu::step() {
     has_run_ = true;
     last_block_pc_ = 0xFFFFFFFF;
     stepping_ = true;
+    step_instructions_ = 0;
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
     watch_hit_.reset();
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
-    // The instruction count limit works through a code hook, which a block translated before
-    // it existed does not call: without a fresh translation the whole block would run.
-    uc_ctl_remove_cache(uc_, pc_, pc_ + 4);
+    // One instruction: a code hook stops the processor at the second instruction of the block
+    // and the block hook at the next block's start. The engine's own instruction count is not
+    // used: a normal run after it flushes every translation (see invalidate_all_code). The
+    // block at the PC is translated afresh, with the code hook, and again after the step
+    // without it, so that normal runs do not pay for the hook.
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_stepped_instruction), this, 1, 0),
+          "single-step hook");
+    invalidate_code(pc_, 4);
     apply_sdram_gate();
     emulating_ = true;
-    uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 1);
+    uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;
     restore_rom();
-    uc_ctl_remove_cache(uc_, start & ~1u, (start & ~1u) + 4);  // normal runs get a block without the hook
+    uc_hook_del(uc_, hook);
+    invalidate_code(start & ~1u, 4);
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (err == UC_ERR_INSN_INVALID) {
@@ -407,7 +425,7 @@ StopReason Cpu::step() {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
     }
-    if (stop_reason_ == StopReason::TimeReached) pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
+    invalidate_code(pc_, 4);  // the block it stopped in may have been translated with the hook
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
@@ -492,7 +510,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
     else if (breakpoint && *breakpoint == pc) c.stop_reason_ = StopReason::Breakpoint;
-    else if (c.stepping_) stop = false;
+    else if (c.stepping_) stop = c.step_instructions_ > 0;  // the step's instruction has run
     else if (breakpoint) {
         c.breakpoint_ahead_ = true;
         c.block_end_ = pc + size;
@@ -532,7 +550,7 @@ void Cpu::set_observer(RunObserver* observer) {
         check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_observed_block), this, 1, 0),
               "observer's block hook");
         observer_hook_ = hook;
-        if (has_run_) uc_ctl_flush_tlb(uc_);
+        invalidate_all_code();  // code translated before the hook existed would not call it
     } else if (!observer && observer_hook_) {
         uc_hook_del(uc_, observer_hook_);
         observer_hook_ = 0;
@@ -542,6 +560,13 @@ void Cpu::set_observer(RunObserver* observer) {
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
+}
+
+void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    if (c.step_instructions_++ == 0) return;  // the step's own instruction
+    c.pc_ = static_cast<std::uint32_t>(address);
+    uc_emu_stop(uc);
 }
 
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {

@@ -204,6 +204,7 @@ public:
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
+    static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -220,6 +221,7 @@ private:
     bool irq_wanted() const;
     bool fiq_wanted() const;
     void update_memory_hook();
+    void invalidate_all_code();
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
     StopReason step_to_breakpoint();
@@ -269,6 +271,7 @@ private:
     std::uint32_t halt_address_ = 0xFFFFFFFF;
     std::set<std::uint32_t> breakpoints_;
     bool stepping_ = false;
+    unsigned step_instructions_ = 0;  // instructions of the step begun, while stepping
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
     bool breakpoint_ahead_ = false;
     std::uint32_t block_end_ = 0;

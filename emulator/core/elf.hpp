@@ -23,6 +23,7 @@ struct ElfSegment {
     std::uint32_t address;  // physical (load) address
     std::vector<std::uint8_t> bytes;  // file contents
     std::uint32_t memory_size;        // the rest up to this size is zero-initialised
+    bool executable = true;           // PF_X: the entry point must lie in such a segment
 };
 
 struct ElfSymbol {

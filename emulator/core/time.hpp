@@ -24,10 +24,20 @@ inline constexpr Time kNever = std::numeric_limits<Time>::max();
 constexpr Time ticks_per_cycle(std::uint64_t hz) { return kTicksPerSecond / hz; }
 
 constexpr double to_seconds(Time t) { return static_cast<double>(t) / static_cast<double>(kTicksPerSecond); }
-constexpr Time from_seconds(double s) { return static_cast<Time>(s * static_cast<double>(kTicksPerSecond)); }
 
-// Parses "1.5s", "30ms", "250us", "2m" or a bare number of seconds; nullopt if malformed.
+// The last virtual time a run reaches: the tick count's end less an hour (about 79 hours), so
+// that every device's next event, at most seconds ahead, still has a time that fits.
+inline constexpr Time kEndOfTime = kNever - 3600 * kTicksPerSecond;
+
+// `t` plus `d`, or the end of virtual time if that comes first: a deadline never wraps.
+constexpr Time later(Time t, Time d) { return t >= kEndOfTime || d >= kEndOfTime - t ? kEndOfTime : t + d; }
+
+// Parses "1.5s", "30ms", "250us", "2m", "1h" or a bare number of seconds: a finite time, not
+// negative and shorter than the end of virtual time; nullopt for anything else. Every duration
+// a person gives (options, scripts, the control socket) goes through it.
 std::optional<Time> parse_duration(std::string_view text);
+// Why parse_duration refuses `text`, as a message naming it.
+std::string duration_problem(std::string_view text);
 // "2s", "1.5s", "250ms", "12.5us": the largest unit it reaches, to a thousandth of that unit.
 std::string format_duration(Time t);
 // "12.000015625s": to the tick, as parse_duration reads it back exactly.

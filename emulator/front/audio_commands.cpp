@@ -18,20 +18,21 @@ ScriptStatus until_quiet(ScriptRunner& runner, const ScriptLine& line) {
     Time quiet = kDefaultQuiet;
     if (!line.args.empty()) {
         auto d = parse_duration(line.args[0]);
-        if (!d || *d == 0) return ScriptStatus::usage("'" + line.args[0] + "' is not a duration (e.g. 300ms, 1.5s)");
+        if (!d) return ScriptStatus::usage(duration_problem(line.args[0]));
+        if (*d == 0) return ScriptStatus::usage("quiet lasts some time: give its duration (e.g. 300ms, 1.5s)");
         if (*d > kLongestWait) return ScriptStatus::usage("until-quiet waits at most 10 minutes; give a shorter DURATION");
         quiet = *d;
     }
     Board& board = runner.board();
     const Time start = board.now();
     bool done = false, fed = false;
-    runner.run_board_until(start + kLongestWait, [&] {
+    runner.run_board_until(later(start, kLongestWait), [&] {
         board.iis.sync();
         const std::optional<Time> last = board.iis.last_data_frame();
         fed = last.has_value();
-        return done = fed && board.now() >= std::max(start, *last) + quiet;
+        return done = fed && board.now() >= later(std::max(start, *last), quiet);
     });
-    if (done || board.now() < start + kLongestWait) return {};  // quiet, or the run's own end came first
+    if (done || board.now() < later(start, kLongestWait)) return {};  // quiet, or the run's own end came first
     if (!fed)
         return ScriptStatus::failed("the firmware fed the sound interface nothing in 10 minutes: nothing was "
                                     "played to wait for");

@@ -12,7 +12,11 @@ std::unique_ptr<Board> load_board(const BoardSetup& setup) {
         return board;
     }
     if (!setup.image) throw std::runtime_error("a direct start needs the kiosk's image");
-    board->load(*setup.image);
+    try {
+        board->load(*setup.image);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error((setup.image_file.empty() ? "" : setup.image_file + ": ") + e.what());
+    }
     for (const MemoryImage& m : setup.media) load_memory_image(*board, m);
     return board;
 }

@@ -19,6 +19,7 @@ struct BoardSetup {
     std::optional<ElfImage> image;
     std::vector<MemoryImage> media;     // a direct start's
     std::vector<std::uint8_t> flash;    // a start from reset's (options.start == Start::Reset)
+    std::string image_file;             // names the image in messages
 };
 
 // A board with the setup loaded and not yet booted, so that its clock can be set first.

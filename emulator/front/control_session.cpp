@@ -11,9 +11,6 @@ namespace emu {
 namespace {
 
 constexpr int kProtocolVersion = 1;
-// What a client may have typed ahead of the board: the line carries 11520 bytes a second, so
-// this is a minute and a half of typing, and the emulator holds no more for a client.
-constexpr std::size_t kTypedAhead = 1 << 20;
 
 // How a named argument becomes words of the script command.
 enum class Form {
@@ -305,10 +302,6 @@ nlohmann::json ControlSession::run_script_command(const std::string& command, co
     // screenshot FILE is the script's, under the socket's own name.
     static const CommandForm kScreenshotFile{"screenshot", {{"file", Form::Value, true}}};
     const ScriptLine line = script_line(command == "screenshot" ? kScreenshotFile : *form, arguments);
-    if (command == "type" && runner_.board().uart0.bytes_on_the_way() + line.args[0].size() > kTypedAhead)
-        throw bad_arguments("the console has " + std::to_string(runner_.board().uart0.bytes_on_the_way()) +
-                            " bytes still to take in, and takes at most " + std::to_string(kTypedAhead) +
-                            " ahead: run the board (wait, expect) before typing more");
     std::string reading;
     switch (runner_.run_command(line, reading)) {
         case ScriptRunner::Result::Finished:

@@ -15,6 +15,13 @@ bool has_spsr(const Cpu& cpu) {
 
 }  // namespace
 
+bool processor_mode(std::uint32_t cpsr) {
+    switch (cpsr & 0x1F) {
+        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
+        default: return false;
+    }
+}
+
 std::string_view debugger_register_name(unsigned n) { return n < kGdbRegisterCount ? kNames[n] : std::string_view{}; }
 
 std::optional<unsigned> debugger_register_number(std::string_view name) {
@@ -36,7 +43,7 @@ bool write_debugger_register(Board& board, unsigned n, std::uint32_t value) {
     Cpu& cpu = board.cpu;
     if (n < kGdbPc) cpu.set_reg(static_cast<Reg>(n), value);
     else if (n == kGdbPc) cpu.set_pc(value);
-    else if (n == kGdbCpsr) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
+    else if (n == kGdbCpsr && processor_mode(value)) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
     else if (n == kGdbSpsr && has_spsr(cpu)) cpu.set_reg(Reg::Spsr, value);
     else return false;
     return true;

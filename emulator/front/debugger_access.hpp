@@ -20,8 +20,12 @@ inline constexpr unsigned kGdbPc = 15, kGdbCpsr = 16, kGdbSpsr = 17, kGdbRegiste
 std::string_view debugger_register_name(unsigned n);
 std::optional<unsigned> debugger_register_number(std::string_view name);
 
+// The mode field of a CPSR value names one of the seven processor modes.
+bool processor_mode(std::uint32_t cpsr);
+
 // nullopt where the register does not exist now (the SPSR of user and system mode).
 std::optional<std::uint32_t> read_debugger_register(const Board& board, unsigned n);
+// False for a register that does not exist now, and for a CPSR of no processor mode.
 bool write_debugger_register(Board& board, unsigned n, std::uint32_t value);
 
 // SDRAM and the internal SRAM take the bytes as they are (translations of code there are

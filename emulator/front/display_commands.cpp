@@ -61,7 +61,7 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
             at = TextPlace{(*xy)[0], (*xy)[1], 1};
         } else if (a[i] == "within" && i + 1 < a.size()) {
             auto d = parse_duration(a[++i]);
-            if (!d) return ScriptStatus::usage("'" + a[i] + "' is not a duration (e.g. 2s, 500ms)");
+            if (!d) return ScriptStatus::usage(duration_problem(a[i]));
             within = *d;
         } else {
             return ScriptStatus::usage(kUsage);
@@ -81,9 +81,9 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
         return shown = at ? font->shows(picture, *at, wanted) : !font->find(picture, wanted, scale).empty();
     };
     if (!look())
-        runner.run_board_until(board.now() + within, [&] {
+        runner.run_board_until(later(board.now(), within), [&] {
             if (board.now() < next_look) return false;
-            next_look = board.now() + kLookEvery;
+            next_look = later(board.now(), kLookEvery);
             return look();
         });
     if (shown || runner.cut_short()) return {};

@@ -1,10 +1,9 @@
 #include "front/flash_file.hpp"
 
 #include "core/address_range.hpp"
+#include "front/input_file.hpp"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 // Last: the firmware's headers define the register names as macros.
@@ -14,13 +13,10 @@
 namespace emu {
 
 std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot read this flash image");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > FLASH_SIZE)
-        throw std::runtime_error(file.string() + ": " + std::to_string(bytes.size()) + " bytes, more than the board's " +
-                                 std::to_string(FLASH_SIZE) + "-byte flash: is it a flash image (kiosk-flashimage makes one)?");
-    return bytes;
+    // Kind and size are checked before anything is read: a device or a huge file is refused.
+    return read_input_file(file.string(), "the flash image", FLASH_SIZE,
+                           "the board's flash holds " + std::to_string(FLASH_SIZE) +
+                               " bytes: is it a flash image (kiosk-flashimage makes one)?");
 }
 
 std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImage& image) {

@@ -2,6 +2,7 @@
 
 #include "front/debugger_access.hpp"
 #include "front/register_view.hpp"
+#include "front/gdb_packets.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,8 +23,8 @@
 namespace emu {
 namespace {
 
-constexpr unsigned kRegisterCount = kGdbRegisterCount;
-constexpr std::size_t kPacketSize = 0x4000;
+constexpr unsigned kPc = kGdbPc, kCpsr = kGdbCpsr, kRegisterCount = kGdbRegisterCount;
+constexpr std::size_t kPacketSize = kGdbPacketSize;
 
 constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
 <!DOCTYPE target SYSTEM "gdb-target.dtd">
@@ -56,57 +57,10 @@ constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
 
 constexpr int kSigInt = 2, kSigTrap = 5, kSigSegv = 11;
 
-std::string hex_byte(unsigned value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02x", value & 0xFF);
+std::string hex_number(std::size_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%zx", value);
     return text;
-}
-
-std::string hex_word_le(std::uint32_t value) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += hex_byte(value >> (8 * i));
-    return s;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::uint32_t> parse_hex(const std::string& text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        int d = hex_digit(c);
-        if (d < 0) return std::nullopt;
-        value = value << 4 | static_cast<std::uint32_t>(d);
-    }
-    return value;
-}
-
-std::optional<std::uint32_t> parse_hex_le(const std::string& text) {
-    if (text.size() != 8) return std::nullopt;
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        auto byte = parse_hex(text.substr(static_cast<std::size_t>(2 * i), 2));
-        if (!byte) return std::nullopt;
-        value = value << 8 | *byte;
-    }
-    return value;
-}
-
-// "ADDR,LEN" (and what follows a ':' or nothing).
-bool parse_range(const std::string& text, std::uint32_t& address, std::uint32_t& length) {
-    auto comma = text.find(',');
-    if (comma == std::string::npos) return false;
-    auto a = parse_hex(text.substr(0, comma));
-    auto n = parse_hex(text.substr(comma + 1));
-    if (!a || !n) return false;
-    address = *a;
-    length = *n;
-    return true;
 }
 
 long long now_ns() {
@@ -132,36 +86,34 @@ public:
     void set_no_ack() { no_ack_ = true; }
 
     // The next packet's payload (binary escapes undone), or nullopt when the debugger left.
-    // An interrupt byte seen here is reported as the packet "\x03".
+    // An interrupt byte seen here is reported as the packet "\x03". A packet longer than the
+    // size the stub advertises is skipped unread and answered with an error.
     std::optional<std::string> read_packet() {
         for (;;) {
             auto c = read_byte(true);
             if (!c) return std::nullopt;
-            if (*c == 0x03) return std::string(1, '\x03');
-            if (*c != '$') continue;  // acknowledgements and noise between packets
-            std::string body;
-            unsigned sum = 0;
-            for (;;) {
-                auto d = read_byte(true);
-                if (!d) return std::nullopt;
-                if (*d == '#') break;
-                sum += *d;
-                body.push_back(static_cast<char>(*d));
+            auto frame = framer_.take(*c);
+            if (!frame) continue;
+            switch (frame->kind) {
+                case GdbFramer::Kind::Interrupt: return std::string(1, '\x03');
+                case GdbFramer::Kind::Ack:
+                case GdbFramer::Kind::Nack: continue;  // acknowledgements between packets
+                case GdbFramer::Kind::Oversized:
+                    if (!no_ack_) send_raw("+");
+                    std::fprintf(stderr, "s3cev40-emu: the debugger sent a packet longer than the %zu bytes the stub "
+                                 "takes; it is refused\n", kGdbPacketSize);
+                    send_packet("E01");
+                    continue;
+                case GdbFramer::Kind::BadChecksum:
+                    if (!no_ack_) {
+                        send_raw("-");
+                        continue;
+                    }
+                    return frame->payload;  // without acknowledgements the checksum is not checked
+                case GdbFramer::Kind::Packet:
+                    if (!no_ack_) send_raw("+");
+                    return frame->payload;
             }
-            auto h = read_byte(true), l = read_byte(true);
-            if (!h || !l) return std::nullopt;
-            int expected = hex_digit(static_cast<char>(*h)) * 16 + hex_digit(static_cast<char>(*l));
-            if (!no_ack_) {
-                bool good = expected == static_cast<int>(sum & 0xFF);
-                send_raw(good ? "+" : "-");
-                if (!good) continue;
-            }
-            std::string payload;
-            for (std::size_t i = 0; i < body.size(); ++i) {
-                if (body[i] == '}' && i + 1 < body.size()) payload.push_back(static_cast<char>(body[++i] ^ 0x20));
-                else payload.push_back(body[i]);
-            }
-            return payload;
         }
     }
 
@@ -178,7 +130,7 @@ public:
                 if (*c == '+') return;
                 if (*c == '-') break;
                 if (*c == '$') {  // the debugger moved on without acknowledging
-                    pending_.push_back('$');
+                    --at_;
                     return;
                 }
             }
@@ -188,8 +140,6 @@ public:
     // While the processor runs: true if the debugger sent the interrupt byte. Never blocks.
     bool interrupt_requested() {
         for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return false;
             auto c = read_byte(false);
             if (!c) return false;
             if (*c == 0x03) return true;
@@ -197,24 +147,23 @@ public:
     }
 
 private:
+    // Bytes come off the socket in blocks; what a block holds past the current packet waits here.
     std::optional<std::uint8_t> read_byte(bool block) {
-        if (!pending_.empty()) {
-            std::uint8_t c = static_cast<std::uint8_t>(pending_.front());
-            pending_.erase(0, 1);
-            return c;
-        }
+        if (at_ < in_.size()) return static_cast<std::uint8_t>(in_[at_++]);
         if (!open_) return std::nullopt;
         if (!block) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 0) <= 0) return std::nullopt;
         }
-        std::uint8_t c;
-        ssize_t n = ::recv(fd_, &c, 1, 0);
+        char buffer[4096];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) {
             open_ = false;
             return std::nullopt;
         }
-        return c;
+        in_.assign(buffer, static_cast<std::size_t>(n));
+        at_ = 0;
+        return static_cast<std::uint8_t>(in_[at_++]);
     }
     void send_raw(const std::string& bytes) {
         std::size_t done = 0;
@@ -231,7 +180,9 @@ private:
     int fd_;
     bool open_ = true;
     bool no_ack_ = false;
-    std::string pending_;
+    GdbFramer framer_;
+    std::string in_;
+    std::size_t at_ = 0;
 };
 
 GdbStub::GdbStub(Board& board, std::uint16_t port)
@@ -359,6 +310,9 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         case '?': return last_stop_;
         case 'g': return read_registers();
         case 'G': {
+            // A CPSR with no processor mode in it is refused before any register is written.
+            if (8 * kCpsr + 8 <= args.size())
+                if (auto v = parse_hex_le(args.substr(8 * kCpsr, 8)); v && !processor_mode(*v)) return "E01";
             for (unsigned n = 0; n < kRegisterCount && 8 * n + 8 <= args.size(); ++n)
                 if (auto v = parse_hex_le(args.substr(8 * n, 8))) write_register(n, *v);
             return "OK";
@@ -407,7 +361,8 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         default: break;
     }
     if (p.rfind("qSupported", 0) == 0)
-        return "PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+";
+        // The protocol gives the size in hex: in decimal the debugger read 16384 as 0x16384.
+        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -488,6 +443,7 @@ bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool wri
 std::string GdbStub::read_memory(const std::string& args) const {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
+    if (length == 0) return "OK";  // nothing asked, nothing failed: an empty reply would say "unsupported"
     if (sdram_closed(address, length, false)) return "E14";
     if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
         std::string s;

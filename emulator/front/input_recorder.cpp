@@ -71,6 +71,11 @@ void InputRecorder::reset() {
     line("reset");
 }
 
+void InputRecorder::line_dropped() {
+    at_now();
+    line("drop-typed");
+}
+
 void InputRecorder::memory_written(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     at_now();
     std::string hex;

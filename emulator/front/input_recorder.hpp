@@ -32,6 +32,7 @@ public:
 
     // What the run itself does to the board.
     void reset();  // before the fresh board is attached
+    void line_dropped();  // a new console client: the bytes UART0 has not taken in are dropped
     void memory_written(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     void register_written(unsigned n, std::uint32_t value);
     // The run ends: its last moment, so that the replay runs as long.

@@ -20,13 +20,14 @@ void add_keypad_commands(ScriptRunner& runner) {
         Time hold = kDefaultHold;
         if (a.size() == 2) {
             auto d = parse_duration(a[1]);
-            if (!d || *d == 0) return ScriptStatus::usage("'" + a[1] + "' is not a hold time (e.g. 120ms, 2s)");
+            if (!d) return ScriptStatus::usage(duration_problem(a[1]));
+            if (*d == 0) return ScriptStatus::usage("a key is held for some time: give a hold time (e.g. 120ms, 2s)");
             hold = *d;
         }
         Keypad& keypad = r.board().keypad;
         if (keypad.held(*key)) return ScriptStatus::usage("key " + a[0] + " is held already: release it first");
         keypad.press(*key);
-        r.run_board_until(r.board().now() + hold);
+        r.run_board_until(later(r.board().now(), hold));
         keypad.release(*key);
         return ScriptStatus{};
     });
@@ -53,9 +54,10 @@ void add_keypad_commands(ScriptRunner& runner) {
         auto key = Keypad::parse_key(a[0]);
         if (!key) return ScriptStatus::usage(not_a_key(a[0]));
         auto d = parse_duration(a[1]);
-        if (!d || *d == 0) return ScriptStatus::usage("'" + a[1] + "' is not a duration (e.g. 10ms)");
+        if (!d) return ScriptStatus::usage(duration_problem(a[1]));
+        if (*d == 0) return ScriptStatus::usage("a bounce lasts some time: give its duration (e.g. 10ms)");
         r.board().keypad.bounce(*key, *d);
-        r.run_board_until(r.board().now() + *d);
+        r.run_board_until(later(r.board().now(), *d));
         return ScriptStatus{};
     });
 }

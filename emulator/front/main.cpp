@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "s3cev40-emu: %s (see s3cev40-emu --help)\n", e.what());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+        std::fprintf(stderr, "s3cev40-emu: %s\n", emu::error_message(e).c_str());
         return 2;
     }
 }

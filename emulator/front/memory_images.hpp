@@ -3,25 +3,9 @@
 #pragma once
 
 #include "board/board.hpp"
-
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include "front/manifest_file.hpp"
 
 namespace emu {
-
-struct MemoryImage {
-    std::uint32_t address;
-    std::filesystem::path file;
-};
-
-// Reads "ADDRESS FILE" lines ('#' starts a comment; FILE relative to the manifest's folder).
-// Throws std::runtime_error naming the file and line of anything malformed.
-std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest);
-
-// Parses FILE@ADDRESS as given to --load.
-MemoryImage parse_load_option(const std::string& text);
 
 // The loader's part for one memory image: its file into SDRAM at its address, then what the
 // image checks find wrong with it as warnings. Throws std::runtime_error saying what to fix.

@@ -44,7 +44,8 @@ F12 saves a screenshot); without a display it runs headless.
                         IMAGE, or kiosk.elf beside FILE, must be the kiosk it holds
   --direct              start at main with IMAGE and the memory images loaded by the
                         emulator, doing the boot program's work, even where flash.bin is
-  --load FILE@ADDR      load a file into SDRAM before a direct start (repeatable)
+  --load FILE@ADDR      load a file into SDRAM before a direct start (repeatable; in
+                        place of a manifest's file, never over the image or another --load)
   --manifest FILE       memory images to load in a direct start (default: manifest.txt
                         beside the image)
   --no-images           load no memory images from a manifest (a direct start)
@@ -59,7 +60,8 @@ F12 saves a screenshot); without a display it runs headless.
                         set the real-time clock before boot; the host clock is not read
                         and the clock is kept only in a file named with --rtc-state
   --rtc-state FILE|none where the real-time clock is kept between runs (default
-                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...)
+                        $XDG_STATE_HOME/s3cev40-emu/rtc.json, or ~/.local/state/...);
+                        a second run on the same file starts from it and keeps nothing
   --audio-out FILE.wav  write what the codec outputs (16-bit stereo at the sampling rate)
   --units-out FILE      write the recordings of the syllable bank the firmware played, in
                         order, one a line as 'say --ids' prints them ("ma 59")
@@ -127,7 +129,7 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--for") {
             std::string v = value(i);
             auto d = parse_duration(v);
-            if (!d) throw UsageError("--for " + v + ": not a duration (e.g. 10, 1.5s, 250ms)");
+            if (!d) throw UsageError("--for " + duration_problem(v));
             o.run_for = *d;
         }
         else if (a == "--serial") o.serial = value(i);

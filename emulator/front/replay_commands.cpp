@@ -35,12 +35,22 @@ void add_replay_commands(ScriptRunner& runner) {
     });
     runner.add_command("clock", [](ScriptRunner& r, const ScriptLine& line) {
         const auto& a = line.args;
+        const char* usage = "usage: clock YYYY-MM-DDTHH:MM:SS [NEXT-CARRY] (a virtual time to come)";
         auto counters = !a.empty() && a.size() <= 2 ? parse_rtc_date_time(a[0]) : std::nullopt;
-        auto carry = a.size() == 2 ? parse_duration(a[1]) : std::nullopt;
-        if (!counters || (a.size() == 2 && (!carry || *carry <= r.board().now())))
-            return ScriptStatus::usage("usage: clock YYYY-MM-DDTHH:MM:SS [NEXT-CARRY] (a virtual time to come)");
+        if (!counters) return ScriptStatus::usage(usage);
+        Time carry = 0;
+        if (a.size() == 2) {
+            auto t = parse_duration(a[1]);
+            if (!t || *t <= r.board().now()) return ScriptStatus::usage(usage);
+            carry = *t;
+        }
         r.board().rtc.set_counters(*counters);
-        if (carry) r.board().rtc.set_next_carry(*carry);
+        if (carry) r.board().rtc.set_next_carry(carry);
+        return ScriptStatus{};
+    });
+    runner.add_command("drop-typed", [](ScriptRunner& r, const ScriptLine& line) {
+        if (!line.args.empty()) return ScriptStatus::usage("usage: drop-typed");
+        r.board().uart0.drop_line_queue();
         return ScriptStatus{};
     });
     runner.add_command("poke", [](ScriptRunner& r, const ScriptLine& line) {
@@ -64,7 +74,7 @@ void add_replay_commands(ScriptRunner& runner) {
         auto value = line.args.size() == 2 ? parse_word(line.args[1]) : std::nullopt;
         if (!n || !value) return ScriptStatus::usage("usage: set-register r0..r12|sp|lr|pc|cpsr|spsr VALUE");
         if (!write_debugger_register(r.board(), *n, *value))
-            return ScriptStatus::failed("the processor's mode has no " + line.args[0] + " now");
+            return ScriptStatus::failed(line.args[0] == "cpsr" ? "a CPSR of no processor mode" : "the processor's mode has no " + line.args[0] + " now");
         return ScriptStatus{};
     });
 }

@@ -6,6 +6,8 @@
 //   clock YYYY-MM-DDTHH:MM:SS [NEXT-CARRY]
 //                                  sets the real-time clock, its seconds next carrying at
 //                                  NEXT-CARRY (a virtual time)
+//   drop-typed                     the bytes typed that UART0 has not taken in yet are dropped
+//                                  (a new client on the console)
 //   poke ADDRESS HEX               the debugger's write of bytes (hex digits) at ADDRESS
 //   set-register NAME VALUE        the debugger's write of r0..r12, sp, lr, pc, cpsr or spsr
 #pragma once

@@ -1,5 +1,8 @@
 #include "front/rtc_battery.hpp"
 
+#include "front/input_file.hpp"
+#include "front/rtc_state_file.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,6 +13,13 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace emu {
 namespace {
@@ -31,22 +41,6 @@ nlohmann::json bcd_text(std::uint8_t value) {
     return text;
 }
 
-// Such a text, or a number as files written before held the byte; nullopt for anything else.
-std::optional<std::uint8_t> bcd_byte(const nlohmann::json& j) {
-    if (j.is_number_integer()) {
-        if (j.get<long long>() < 0 || j.get<long long>() > 0xFF) return std::nullopt;
-        return static_cast<std::uint8_t>(j.get<long long>());
-    }
-    if (!j.is_string()) return std::nullopt;
-    std::string text = j.get<std::string>();
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text.erase(0, 2);
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
-    if (text.empty() || text.size() > 2 || error != std::errc() || stop != end) return std::nullopt;
-    return static_cast<std::uint8_t>(value);
-}
-
 nlohmann::json json_of(const RtcKeptState& kept) {
     const RtcCounters& c = kept.counters;
     nlohmann::json state = {{"clock", format_rtc_date_time(c)},
@@ -58,28 +52,10 @@ nlohmann::json json_of(const RtcKeptState& kept) {
     return state;
 }
 
-// Throws std::runtime_error saying what is wrong with `state`.
-RtcKeptState kept_state_of(const nlohmann::json& state) {
-    if (!state.is_object() || !state.contains("bcd_counters") || !state["bcd_counters"].is_object())
-        throw std::runtime_error("it holds no \"bcd_counters\" object");
-    const nlohmann::json& j = state["bcd_counters"];
-    RtcKeptState kept;
-    RtcCounters& c = kept.counters;
-    for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
-                               {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
-        const std::optional<std::uint8_t> value = j.contains(name) ? bcd_byte(j[name]) : std::nullopt;
-        if (!value)
-            throw std::runtime_error(std::string("its counter \"") + name +
-                                     "\" is missing or not two BCD digits (\"0x59\")");
-        *field = *value;
-    }
-    if (state.contains("next_carry_in_ticks")) {
-        const nlohmann::json& in = state["next_carry_in_ticks"];
-        if (!in.is_number_unsigned() || in.get<Time>() == 0 || in.get<Time>() > kTicksPerSecond)
-            throw std::runtime_error("its \"next_carry_in_ticks\" is not a time of at most one second");
-        kept.next_carry_in = in.get<Time>();
-    }
-    return kept;
+std::runtime_error cannot_keep(const std::filesystem::path& file, const std::string& why) {
+    return std::runtime_error(file.string() + ": cannot keep the real-time clock's state here (" + why +
+                              "); the clock set in this run is not kept (choose another file with --rtc-state, "
+                              "or run with --rtc-state none)");
 }
 
 }  // namespace
@@ -106,41 +82,82 @@ bool RtcBattery::restore() {
                                   "); delete it to start from the host's clock, set the clock with --rtc, or run "
                                   "with --rtc-state none");
     };
-    std::ifstream in(file_);
-    if (!in) throw fail("it cannot be read");
-    nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
-    if (state.is_discarded()) throw fail("it is not JSON");
-    std::uint64_t away = 0;
-    if (host_clock_ && state.contains("saved_at") && state["saved_at"].is_number_integer()) {
-        std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - state["saved_at"].get<std::int64_t>();
-        if (elapsed > 0) away = static_cast<std::uint64_t>(elapsed);  // a host clock set back counts nothing
+    std::string text;
+    try {
+        // The state the clock keeps is a few hundred bytes.
+        text = read_input_text(file_.string(), "the real-time clock's state", 64u << 10, "it holds a date and a time");
+    } catch (const std::runtime_error& e) {
+        throw fail(e.what());
     }
     try {
-        rtc_->restore(kept_state_of(state), away);
+        const RtcStateFile state = parse_rtc_state(text);
+        std::uint64_t away = 0;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        if (host_clock_ && state.saved_at && now > *state.saved_at)  // a host clock set back counts nothing
+            away = static_cast<std::uint64_t>(now - *state.saved_at);
+        rtc_->restore(state.kept, away);
     } catch (const std::runtime_error& e) {
         throw fail(e.what());
     }
     return true;
 }
 
+RtcBattery::Lock::~Lock() {
+    if (fd >= 0) ::close(fd);
+}
+
+void RtcBattery::hold_for_the_run() {
+    std::error_code ec;
+    if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    // Read-only to its owner's eyes, whoever runs (root may write a file without write bits).
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 &&
+        (::access(file_.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        throw cannot_keep(file_, "the file is read-only, and is not replaced");
+    std::filesystem::path lock_file = file_;
+    lock_file += ".lock";
+    const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw cannot_keep(file_, lock_file.string() + ": " + std::strerror(errno));
+    Lock lock(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) throw cannot_keep(file_, lock_file.string() + ": " + std::strerror(errno));
+        keeps_ = false;
+        std::fprintf(stderr, "s3cev40-emu: %s: another emulator keeps its real-time clock in this file: this run "
+                     "starts from it but does not keep its own (give it a file of its own with --rtc-state)\n",
+                     file_.c_str());
+        return;
+    }
+    lock_.emplace(std::move(lock));
+}
+
 void RtcBattery::save() const {
+    if (!keeps_) return;
     nlohmann::json state = json_of(rtc_->kept_state());
     state["saved_at"] = host_clock_ ? nlohmann::json(static_cast<std::int64_t>(std::time(nullptr))) : nlohmann::json();
     std::error_code ec;
     if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temporary = file_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << state.dump(2) << '\n';
-        if (!out.flush())
-            throw std::runtime_error(temporary.string() + ": cannot write the real-time clock's state here; the "
-                                     "clock set in this run is not kept (choose another file with --rtc-state)");
+    std::string temporary = file_.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw cannot_keep(file_, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
+    const std::string text = state.dump(2) + "\n";
+    bool written = ::fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
     }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec)
-        throw std::runtime_error(file_.string() + ": cannot keep the real-time clock's state here (" + ec.message() +
-                                 "); the clock set in this run is not kept");
+    const int error = written ? (::fsync(fd) == 0 ? 0 : errno) : errno;
+    ::close(fd);
+    if (error != 0 || !written) {
+        ::unlink(temporary.c_str());
+        throw cannot_keep(file_, temporary + ": " + std::strerror(error ? error : EIO));
+    }
+    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+        const int rename_error = errno;
+        ::unlink(temporary.c_str());
+        throw cannot_keep(file_, std::strerror(rename_error));
+    }
 }
 
 std::filesystem::path default_rtc_state_file() {
@@ -161,13 +178,16 @@ std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<R
     if (set_to) {
         rtc.set_counters(*set_to);
         if (file.empty()) return std::nullopt;
-        return RtcBattery(rtc, file, false);
+        RtcBattery battery(rtc, file, false);
+        battery.hold_for_the_run();
+        return battery;
     }
     if (file.empty()) {
         rtc.set_counters(host_local_time());
         return std::nullopt;
     }
     RtcBattery battery(rtc, file, true, default_file);
+    battery.hold_for_the_run();
     if (!battery.restore()) rtc.set_counters(host_local_time());
     return battery;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace emu {
 
@@ -34,14 +35,33 @@ public:
     // std::runtime_error, saying what to do, if the file cannot be used.
     bool restore();
     // Keeps the counters as they stand now. Throws std::runtime_error if the file cannot be
-    // written. The file is replaced whole, never left half-written.
+    // written. The file is replaced whole, never left half-written: each save writes a
+    // temporary file of its own beside it, flushed to the disk, and renames it over the file.
     void save() const;
 
+    // For a run: refuses (std::runtime_error) a state file that is read-only, or one whose
+    // folder cannot hold it, so that it is never silently replaced nor the clock silently lost;
+    // then takes the file's advisory lock (an flock on FILE.lock, held until the battery goes).
+    // A second emulator on the same file is told at start-up and runs from the kept clock
+    // without keeping its own (save() then does nothing): the first run's clock is the one
+    // kept, and neither overwrites the other's.
+    void hold_for_the_run();
+    bool keeps() const { return keeps_; }
+
 private:
+    struct Lock {
+        explicit Lock(int fd) : fd(fd) {}
+        Lock(Lock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+        Lock& operator=(Lock&&) = delete;
+        ~Lock();
+        int fd;
+    };
     RealTimeClock* rtc_;
     std::filesystem::path file_;
     bool host_clock_;
     bool create_folder_;
+    bool keeps_ = true;
+    std::optional<Lock> lock_;
 };
 
 // Where the battery is kept by default: $XDG_STATE_HOME/s3cev40-emu/rtc.json, else

@@ -12,6 +12,7 @@
 #include "front/display_commands.hpp"
 #include "front/elf_file.hpp"
 #include "front/flash_file.hpp"
+#include "front/input_file.hpp"
 #include "front/gdb_stub.hpp"
 #include "front/input_recorder.hpp"
 #include "front/keypad_commands.hpp"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <new>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -46,13 +48,7 @@ namespace fs = std::filesystem;
 namespace emu {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError(path + ": cannot read this file");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+constexpr std::size_t kLargestScript = 8u << 20;
 
 // Ctrl-C, a kill or the terminal hanging up ends the run at the next slice like its normal end
 // (the clock kept, every output written); the process then exits with 128 + the signal's
@@ -63,6 +59,9 @@ volatile std::sig_atomic_t stop_signal = 0;
 void on_stop_signal(int signal) { stop_signal = signal; }
 
 void catch_stop_signals() {
+    // A reader that went away (a pipe on stdout, a client's socket) is a failed write, never
+    // the end of the run: the clock is still kept.
+    std::signal(SIGPIPE, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
@@ -100,6 +99,7 @@ private:
 
 BoardSetup board_setup(const Options& o) {
     BoardSetup setup;
+    setup.image_file = o.image;
     setup.options.cpi = o.cpi;
     setup.options.alignment_check = o.alignment_check;
     setup.options.idle_skip = o.idle_skip;
@@ -115,13 +115,15 @@ BoardSetup board_setup(const Options& o) {
             // and the boot program's from its own image, where the one beside it is the one
             // at the start of this flash.
             const fs::path boot = fs::path(o.flash).parent_path() / "boot.elf";
-            if (fs::exists(boot)) {
+            if (fs::exists(boot)) try {
                 ElfImage boot_image = read_elf(boot.string());
                 std::uint32_t base = 0;
                 auto bytes = boot_image.memory_bytes(base, 64 * 1024);
                 const bool same = bytes && base == 0 && bytes->size() >= 0x100 && setup.flash.size() >= 0x100 &&
                                   std::equal(bytes->begin(), bytes->begin() + 0x100, setup.flash.begin());
                 if (same) setup.image->add_symbols_of(boot_image);
+            } catch (const std::runtime_error& e) {  // only names are lost: the run goes on
+                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", e.what());
             }
         }
         return setup;
@@ -152,7 +154,9 @@ public:
     int execute() {
         catch_stop_signals();
         std::vector<ScriptLine> lines;
-        if (!o_.script.empty()) lines = parse_script(read_file(o_.script), o_.script);
+        if (!o_.script.empty()) lines = parse_script(read_input_text(o_.script, "the script", kLargestScript,
+                                                                              "a script is a text of commands"),
+                                                             o_.script);
         scripted_ = !o_.script.empty();
         check_output_paths(lines);
         // What the board connects to comes first: a console that cannot be had is reported
@@ -211,7 +215,7 @@ public:
         } catch (const GdbStub::Killed&) {
             std::fprintf(stderr, "s3cev40-emu: the debugger ended the run\n");
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
             status = 2;
         }
         if (stop_requested()) status = 128 + stop_signal;
@@ -363,11 +367,30 @@ private:
     }
     void schedule_host_tick() {
         host_tick_->after(5 * kTicksPerMs, [this] {
-            std::string typed = serial_->take_input();
-            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            feed_serial();
             if (o_.realtime) script_pacer_.pace(board_->now());
             schedule_host_tick();
         });
+    }
+
+    // What the terminal typed goes to the board's line no faster than the line carries it: a
+    // third of a second of it waits in the line queue, the rest in the terminal's own pipe or
+    // socket buffer, which then holds the sender back. A new client starts on a clean line:
+    // what the earlier one sent is dropped, and if the kiosk holds the start of a line it
+    // typed, a line end finishes it, so that the new client's first line is read alone (the
+    // kiosk answers the fragment as the line it is, which is what a line end typed by the
+    // one who left would have done; left there, it would become the start of the new line).
+    void feed_serial() {
+        static constexpr std::size_t kTypedAhead = 4096;
+        Uart& line = board_->uart0;
+        if (serial_->line_changed_hands()) {
+            line.drop_line_queue();
+            if (recorder_) recorder_->line_dropped();
+            if (!line.at_line_start()) line.send_to_board("\n");
+        }
+        if (line.line_queue() >= kTypedAhead) return;
+        const std::string typed = serial_->take_input(kTypedAhead - line.line_queue());
+        if (!typed.empty()) line.send_to_board(typed);
     }
 
     // The control socket: a console that cannot be had is reported before the board starts.
@@ -393,12 +416,13 @@ private:
     }
 
     int drive() {
-        Time deadline = o_.run_for ? *o_.run_for : kNever;
+        Time deadline = o_.run_for ? *o_.run_for : kEndOfTime;
         if (control_) return serve_control_socket(deadline);
         if (scripted_) {
             if (o_.realtime || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
             host_tick_.reset();
+            say_if_time_ran_out();
             switch (result) {
                 case ScriptRunner::Result::Failed:
                     std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
@@ -424,13 +448,12 @@ private:
         std::string stopped;  // why the board stopped, while the window still shows it
         int status = 0;
         for (;;) {
-            std::string typed = serial_->take_input();
-            if (!typed.empty()) board_->uart0.send_to_board(typed);
+            feed_serial();
             auto restart = [&] {
                 reset();
                 stopped.clear();
                 status = 0;
-                deadline = o_.run_for ? board_->now() + *o_.run_for : kNever;
+                deadline = o_.run_for ? later(board_->now(), *o_.run_for) : kEndOfTime;
                 pacer.restart(board_->now());
             };
             if (gdb_) gdb_->poll();
@@ -452,7 +475,7 @@ private:
                 }
             }
             if (!paused && stopped.empty()) {
-                Time slice = std::min(deadline, board_->now() + 10 * kTicksPerMs);
+                Time slice = std::min(deadline, later(board_->now(), 10 * kTicksPerMs));
                 Board::Outcome outcome = board_->run_until(slice);
                 if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
@@ -467,10 +490,20 @@ private:
                 window_->play_audio(*board_);
                 window_->present(*board_, status_line(paused, stopped));
             }
-            if (board_->now() >= deadline || stop_requested()) return status;
+            if (board_->now() >= deadline || stop_requested()) {
+                say_if_time_ran_out();
+                return status;
+            }
             if (paused || !stopped.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             else if (paced) pacer.pace(board_->now());
         }
+    }
+
+    // Virtual time counts 64 THz ticks in 64 bits: a run ends, like any other, at its end.
+    void say_if_time_ran_out() const {
+        if (board_->now() >= kEndOfTime)
+            std::fprintf(stderr, "s3cev40-emu: the board's virtual time reached its end, after %llu hours: the run "
+                         "ends there\n", static_cast<unsigned long long>(kEndOfTime / kTicksPerSecond / 3600));
     }
 
     std::string status_line(bool paused, const std::string& stopped) const {
@@ -487,7 +520,7 @@ private:
             write_png(file, window_->screenshot());
             std::fprintf(stderr, "s3cev40-emu: screenshot saved as %s\n", file.c_str());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+            std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
         }
     }
 
@@ -500,7 +533,7 @@ private:
                 write();
                 return true;
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "s3cev40-emu: %s\n", e.what());
+                std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
                 return false;
             }
         };
@@ -561,6 +594,13 @@ private:
 };
 
 }  // namespace
+
+std::string error_message(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return "the host has no more memory to give the emulator (" + std::string(e.what()) +
+               "): close other programs, or give the run less to hold";
+    return e.what();
+}
 
 int run(const Options& o) { return Run(o).execute(); }
 

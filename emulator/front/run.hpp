@@ -5,8 +5,15 @@
 
 #include "front/options.hpp"
 
+#include <exception>
+#include <string>
+
 namespace emu {
 
 int run(const Options& options);
+
+// What an error says to the person: its message, or for memory that could not be had, that
+// (every file is checked against its bound before it is read, so this is the host's limit).
+std::string error_message(const std::exception& e);
 
 }  // namespace emu

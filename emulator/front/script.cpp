@@ -1,75 +1,8 @@
 #include "front/script.hpp"
 
-#include <cctype>
-#include <sstream>
 #include <stdexcept>
 
 namespace emu {
-
-std::optional<std::string> unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c != '\\') { out.push_back(c); continue; }
-        if (++i >= s.size()) return std::nullopt;
-        switch (s[i]) {
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case '0': out.push_back('\0'); break;
-            case '\\': out.push_back('\\'); break;
-            case '"': out.push_back('"'); break;
-            case 'x': {
-                if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-                    !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
-                    return std::nullopt;
-                out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-                i += 2;
-                break;
-            }
-            default: return std::nullopt;
-        }
-    }
-    return out;
-}
-
-std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name) {
-    std::vector<ScriptLine> lines;
-    std::istringstream in(text);
-    std::string raw;
-    for (unsigned number = 1; std::getline(in, raw); ++number) {
-        ScriptLine line{number, {}, {}};
-        std::size_t i = 0;
-        auto where = [&] { return file_name + ":" + std::to_string(number) + ": "; };
-        while (i < raw.size()) {
-            while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
-            if (i >= raw.size() || raw[i] == '#') break;
-            std::string word;
-            if (raw[i] == '"') {
-                std::size_t j = i + 1;
-                std::string body;
-                while (j < raw.size() && raw[j] != '"') {
-                    if (raw[j] == '\\' && j + 1 < raw.size()) body.push_back(raw[j++]);
-                    body.push_back(raw[j++]);
-                }
-                if (j >= raw.size()) throw std::runtime_error(where() + "a quoted text has no closing \"");
-                auto value = unescape(body);
-                if (!value) throw std::runtime_error(where() + "bad escape in \"" + body + "\" (use \\n \\r \\t \\\\ \\\" \\xNN)");
-                word = *value;
-                i = j + 1;
-            } else {
-                std::size_t j = i;
-                while (j < raw.size() && !std::isspace(static_cast<unsigned char>(raw[j]))) ++j;
-                word = raw.substr(i, j - i);
-                i = j;
-            }
-            if (line.command.empty()) line.command = word;
-            else line.args.push_back(word);
-        }
-        if (!line.command.empty()) lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 ScriptRunner::ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines)
     : file_name_(std::move(file_name)), lines_(std::move(lines)) {
@@ -106,8 +39,10 @@ Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<boo
         if (done && done()) return Board::Outcome::Stopped;
         if (board_->now() >= until) return Board::Outcome::TimeReached;
         // Conditions are checked after every device event; a slice never outlasts 1 ms, so
-        // conditions on state that changes without an event are seen promptly too.
-        Board::Outcome outcome = board_->run_until(std::min(until, board_->now() + kTicksPerMs));
+        // conditions on state that changes without an event are seen promptly too. A plain wait
+        // runs in longer slices: a signal still ends it within a fraction of a second.
+        const Time slice = done ? kTicksPerMs : 100 * kTicksPerMs;
+        Board::Outcome outcome = board_->run_until(std::min(until, later(board_->now(), slice)));
         if (outcome != Board::Outcome::TimeReached && outcome != Board::Outcome::Stopped) {
             board_stopped_ = true;
             return outcome;
@@ -121,20 +56,26 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
     if (c == "wait") {
         if (a.size() != 1) return ScriptStatus::usage("usage: wait DURATION (e.g. wait 1.5s)");
         auto d = parse_duration(a[0]);
-        if (!d) return ScriptStatus::usage("'" + a[0] + "' is not a duration (e.g. 1.5s, 30ms, 250us)");
-        run_board_until(board_->now() + *d);
+        if (!d) return ScriptStatus::usage(duration_problem(a[0]));
+        run_board_until(later(board_->now(), *d));
         return {};
     }
     if (c == "type") {
         if (a.size() != 1) return ScriptStatus::usage("usage: type \"TEXT\"");
-        board_->uart0.send_to_board(a[0]);
+        Uart& line = board_->uart0;
+        if (line.line_queue() + a[0].size() > Uart::kLineQueueLimit)
+            return ScriptStatus::usage("the console has " + std::to_string(line.line_queue()) +
+                                       " bytes still to take in, and takes at most " +
+                                       std::to_string(Uart::kLineQueueLimit) +
+                                       " ahead: run the board (wait, expect) before typing more");
+        line.send_to_board(a[0]);
         return {};
     }
     if (c == "expect") {
         Time within = 10 * kTicksPerSecond;
         if (a.size() == 3 && a[1] == "within") {
             auto d = parse_duration(a[2]);
-            if (!d) return ScriptStatus::usage("'" + a[2] + "' is not a duration (e.g. 1.5s, 30ms)");
+            if (!d) return ScriptStatus::usage(duration_problem(a[2]));
             within = *d;
         } else if (a.size() != 1) {
             return ScriptStatus::usage("usage: expect \"TEXT\" [within DURATION]");
@@ -142,7 +83,7 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         const std::string& wanted = a[0];
         std::size_t found = std::string::npos;
         Time start = board_->now();
-        run_board_until(start + within, [&] {
+        run_board_until(later(start, within), [&] {
             found = output_.find(wanted, expect_from_);
             return found != std::string::npos;
         });
@@ -192,7 +133,7 @@ ScriptRunner::Result ScriptRunner::run_command(const ScriptLine& line, std::stri
 }
 
 ScriptRunner::Result ScriptRunner::run(Time deadline) {
-    deadline_ = deadline;
+    set_deadline(deadline);
     for (const ScriptLine& line : lines_) {
         if (board_->now() >= deadline_) return Result::Finished;
         const std::string where = file_name_ + ":" + std::to_string(line.number) + ": " + line.command + ": ";

@@ -11,7 +11,9 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/script_text.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,16 +29,6 @@ struct ScriptStatus {
     static ScriptStatus failed(std::string text) { return {Failed, std::move(text)}; }
 };
 
-struct ScriptLine {
-    unsigned number;
-    std::string command;
-    std::vector<std::string> args;  // quoted arguments unescaped
-};
-
-// Splits a script into lines; throws std::runtime_error("FILE:LINE: ...") on a syntax error.
-std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name);
-// "a\tb\x41" -> bytes; nullopt if an escape is malformed.
-std::optional<std::string> unescape(const std::string& quoted_body);
 
 class ScriptRunner {
 public:
@@ -53,7 +45,7 @@ public:
     // Finished once it went well, else why not, with failure() saying why; `reading` gets what
     // the command reads out.
     Result run_command(const ScriptLine& line, std::string& reading);
-    void set_deadline(Time deadline) { deadline_ = deadline; }
+    void set_deadline(Time deadline) { deadline_ = std::min(deadline, kEndOfTime); }
     // Serial output seen so far (the runner taps UART0's transmitter).
     const std::string& serial_output() const { return output_; }
     const std::string& failure() const { return failure_; }
@@ -93,7 +85,7 @@ private:
     std::string output_;
     std::size_t expect_from_ = 0;
     std::string failure_;
-    Time deadline_ = kNever;
+    Time deadline_ = kEndOfTime;
     bool quit_ = false;
     bool board_stopped_ = false;
     bool interrupted_ = false;

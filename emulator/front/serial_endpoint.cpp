@@ -4,7 +4,9 @@
 #include "front/telnet.hpp"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace emu {
 
@@ -62,21 +65,32 @@ public:
         std::fputc(byte, stdout);
         if (byte == '\n' || ++unflushed_ >= 64) { std::fflush(stdout); unflushed_ = 0; }
     }
-    std::string take_input() override {
+    std::string take_input(std::size_t most) override {
         std::lock_guard lock(mutex_);
-        std::string bytes;
-        bytes.swap(input_);
+        std::string bytes = input_.substr(0, most);
+        input_.erase(0, bytes.size());
         return bytes;
     }
     bool interactive() const override { return reader_.joinable() && isatty(0); }
 
 private:
+    // Reads while what it holds is under kHeld: past it stdin waits in its pipe or terminal.
+    static constexpr std::size_t kHeld = 4096;
     void read_loop() {
         while (!stop_) {
+            std::size_t room;
+            {
+                std::lock_guard lock(mutex_);
+                room = kHeld - std::min(kHeld, input_.size());
+            }
+            if (room == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             pollfd p{0, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(0, buffer, sizeof buffer);
+            char buffer[kHeld];
+            ssize_t n = ::read(0, buffer, room);
             if (n <= 0) return;
             std::lock_guard lock(mutex_);
             input_.append(buffer, static_cast<std::size_t>(n));
@@ -114,12 +128,12 @@ public:
         backlog_.push(byte);
         flush();
     }
-    std::string take_input() override {
+    std::string take_input(std::size_t most) override {
         flush();
         std::string bytes;
-        char buffer[256];
-        for (;;) {
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
+        char buffer[4096];
+        while (bytes.size() < most) {
+            ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, most - bytes.size()));
             if (n <= 0) break;  // EAGAIN: nothing typed; EIO: no terminal has the slave open
             bytes.append(buffer, static_cast<std::size_t>(n));
         }
@@ -144,7 +158,9 @@ private:
 
 // A loopback TCP port for telnet or nc. One client at a time: while one is connected, another
 // is told the console is busy and closed, so nobody's session is taken over and nobody waits
-// in silence.
+// in silence. A client that has closed its side has said all it will: the next one takes the
+// console over at once, and what the earlier one sent and the board has not yet taken in is
+// dropped with the output that was waiting for it, so the new client starts on a clean line.
 class TcpEndpoint : public SerialEndpoint {
 public:
     explicit TcpEndpoint(const std::string& port_text) {
@@ -163,12 +179,14 @@ public:
         if (byte == TelnetSession::kIac && session_.telnet()) backlog_.push(byte);  // IAC IAC: a data byte 0xFF
         flush();
     }
-    std::string take_input() override {
+    std::string take_input(std::size_t most) override {
         accept_clients();
+        // A new client's bytes wait until the board's line has been cleared of the earlier one's.
+        if (changed_hands_) return {};
         std::string bytes;
-        char buffer[256];
-        while (client_ >= 0) {
-            ssize_t n = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+        char buffer[4096];
+        while (client_ >= 0 && bytes.size() < most) {
+            ssize_t n = ::recv(client_, buffer, std::min(sizeof buffer, most - bytes.size()), MSG_DONTWAIT);
             if (n > 0) { bytes.append(buffer, static_cast<std::size_t>(n)); continue; }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                 ::close(client_);
@@ -184,14 +202,28 @@ public:
     }
     bool interactive() const override { return true; }
     std::string address() const override { return address_; }
+    bool line_changed_hands() override { return std::exchange(changed_hands_, false); }
 
 private:
+    bool client_has_closed() const {
+        pollfd p{client_, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
     void accept_clients() {
         for (;;) {
             int fd = listener_->accept_client(true);
             if (fd < 0) return;
+            if (client_ >= 0 && client_has_closed()) {
+                ::close(client_);
+                client_ = -1;
+            }
             if (client_ < 0) {
+                if (had_client_) {
+                    changed_hands_ = true;
+                    backlog_.clear();
+                }
                 client_ = fd;
+                had_client_ = true;
                 session_ = {};
                 continue;
             }
@@ -210,6 +242,7 @@ private:
     }
     std::optional<ListeningSocket> listener_;
     int client_ = -1;
+    bool had_client_ = false, changed_hands_ = false;
     std::string address_;
     OutputBacklog backlog_;
     TelnetSession session_;
@@ -222,7 +255,13 @@ public:
     void write(std::uint8_t byte) override {
         for (char c : latin1_to_utf8(byte)) terminal_->write(static_cast<std::uint8_t>(c));
     }
-    std::string take_input() override { return typed_.feed(terminal_->take_input()); }
+    // A UTF-8 sequence is never longer than the character it becomes: `most` holds.
+    std::string take_input(std::size_t most) override { return typed_.feed(terminal_->take_input(most)); }
+    bool line_changed_hands() override {
+        if (!terminal_->line_changed_hands()) return false;
+        typed_ = {};
+        return true;
+    }
     bool interactive() const override { return terminal_->interactive(); }
     std::string address() const override { return terminal_->address(); }
 

@@ -21,8 +21,14 @@ class SerialEndpoint {
 public:
     virtual ~SerialEndpoint() = default;
     virtual void write(std::uint8_t byte) = 0;
-    // Bytes that arrived since the last call (non-blocking).
-    virtual std::string take_input() { return {}; }
+    // At most `most` of the bytes that arrived since the last call (non-blocking). An endpoint
+    // reads no more from its terminal than it hands on, and holds a few KB at most: while the
+    // board's line is full a socket or a pipe is simply not read, and the kernel's buffer then
+    // holds the sender back, as flow control on a real line would.
+    virtual std::string take_input(std::size_t most) { (void)most; return {}; }
+    // True once after a new client took the console over from an earlier one: whatever that one
+    // typed and the board has still to take in is not the new client's.
+    virtual bool line_changed_hands() { return false; }
     // True when a person is typing at the other end (the run is then paced to the wall clock).
     virtual bool interactive() const { return false; }
     // Where a terminal connects (a pty's path, a TCP address), printed for the person.
@@ -47,6 +53,7 @@ public:
         }
     }
     std::uint64_t dropped() const { return dropped_; }
+    void clear() { bytes_.clear(); start_ = 0; }
 
 private:
     std::string bytes_;

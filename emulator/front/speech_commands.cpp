@@ -39,7 +39,7 @@ void add_speech_commands(ScriptRunner& runner, const UnitRecorder& recorder) {
         Time within = kDefaultWithin;
         if (a.size() == 3 && a[1] == "within") {
             auto d = parse_duration(a[2]);
-            if (!d) return ScriptStatus::usage("'" + a[2] + "' is not a duration (e.g. 20s, 1.5s)");
+            if (!d) return ScriptStatus::usage(duration_problem(a[2]));
             within = *d;
         } else if (a.size() != 1) {
             return ScriptStatus::usage("usage: expect-spoken \"TEXT\" [within DURATION]");
@@ -61,7 +61,7 @@ void add_speech_commands(ScriptRunner& runner, const UnitRecorder& recorder) {
             *from = static_cast<std::size_t>(at - played.begin()) + wanted.size();
             return found = true;
         };
-        const Time deadline = r.board().now() + within;
+        const Time deadline = later(r.board().now(), within);
         if (!look()) r.run_board_until(deadline, look);
         if (found) {
             // Said means said to its end: the text's last unit is played out once the next one

@@ -106,6 +106,12 @@ bool valid_time_of_day(const RtcCounters& c) {
     return valid_bcd(c.sec, 0x59) && valid_bcd(c.min, 0x59) && valid_bcd(c.hour, 0x23);
 }
 
+// A valid date (and day of the week) comes back to itself after the calendar's cycle.
+bool valid_date(const RtcCounters& c) {
+    return valid_bcd(c.year, 0x99) && valid_bcd(c.mon, 0x12) && c.mon >= 1 && c.mday >= 1 &&
+           valid_bcd(c.mday, last_day(c.mon, c.year)) && c.wday >= 1 && c.wday <= 7;
+}
+
 RtcCounters masked(RtcCounters c) {
     c.sec &= 0x7F;
     c.min &= 0x7F;
@@ -156,7 +162,18 @@ std::string format_rtc_date_time(const RtcCounters& c) {
 }
 
 RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
-    for (; seconds >= kSecondsPerDay && valid_time_of_day(c); seconds -= kSecondsPerDay) next_day(c);
+    // Counters that hold no valid time or date become valid within a few carries (a field at or
+    // past its last value goes back to its first): those are counted one by one, the rest in
+    // whole days, then seconds. With a valid date the day of the month, the month and the
+    // two-digit year come back every 100 years (36525 days: every fourth year is a leap year)
+    // and the day of the week every 7 days, so days count modulo 700 years: the counters
+    // then show what the chip would, its year wrapped round like the chip's.
+    static constexpr std::uint64_t kDaysOfTheCycle = 36525 * 7;
+    for (; seconds > 0 && !valid_time_of_day(c); --seconds) next_second(c);
+    std::uint64_t days = seconds / kSecondsPerDay;
+    seconds %= kSecondsPerDay;
+    for (; days > 0 && !valid_date(c); --days) next_day(c);
+    for (days %= kDaysOfTheCycle; days > 0; --days) next_day(c);
     for (; seconds > 0; --seconds) next_second(c);
     return c;
 }

@@ -28,14 +28,26 @@ public:
     // `channel` 0 or 1: UART0's registers are ULCON0, UCON0...; its clock is the processor's.
     Uart(unsigned channel, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics);
 
-    // Bytes from the outside world, delivered at the line rate.
-    void send_to_board(const std::string& bytes);
-    // The bytes of every send_to_board, as they are given: for a recorder of the run's inputs.
+    // What the line queue holds at most: a minute and a half of the line at 115200 baud. A
+    // host terminal is read no faster than the line carries its bytes, so only text given
+    // whole (a script's or a control client's `type`) comes near it.
+    static constexpr std::size_t kLineQueueLimit = 1 << 20;
+    // Bytes from the outside world, delivered at the line rate; what would pass the limit is
+    // not taken. Returns how many bytes were taken.
+    std::size_t send_to_board(const std::string& bytes);
+    std::size_t line_queue() const { return incoming_.size(); }
+    // A new party on the line: what the earlier one sent and the receiver has not yet taken in
+    // is dropped.
+    void drop_line_queue() { incoming_.clear(); }
+    // Whether the last byte the receiver took in ended a line (or none came yet): the program
+    // then holds no part of a line.
+    bool at_line_start() const { return last_received_ < 0 || last_received_ == '\n'; }
+    // The bytes of every send_to_board that were taken, as they are given: for a recorder of
+    // the run's inputs.
     Signal<const std::string&> sent_to_board;
     // Whether the port pins carry the UART's TxD and RxD, as the board's wiring finds them: a
     // byte shifted out with TxD cut reaches nothing, one arriving with RxD cut is lost.
     void set_lines(bool txd, bool rxd);
-    std::size_t line_queue() const { return incoming_.size(); }
     // A byte has left the transmitter completely onto TxD: whatever is on the line listens.
     Signal<std::uint8_t> transmitted;
 
@@ -75,6 +87,7 @@ private:
     Time shift_left_ = 0;  // of the byte on its way out, while the clock is stopped
     bool txd_ = true, rxd_ = true;
     std::deque<std::uint8_t> incoming_;
+    int last_received_ = -1;
     std::uint64_t tx_bytes_ = 0, rx_bytes_ = 0, overruns_ = 0;
     bool warned_baud_ = false, warned_full_ = false, warned_gated_rx_ = false, warned_cut_ = false;
 };

@@ -60,4 +60,12 @@ start KILL
 kill -KILL "$emu_pid"
 wait "$emu_pid"; emu_pid=
 check_wav "$work/KILL.wav" || fail "SIGKILL: the audio file does not play up to its last write"
-echo "interrupted runs: SIGINT, SIGTERM and SIGHUP end like a normal end; a killed run leaves a playable WAV"
+# The console's reader going away (a pipe on stdout closed) is no end of the run: it runs on to
+# its end and keeps the clock.
+set -o pipefail
+"$emu" --headless --for 3 --rtc 2024-01-01T10:00:00 --rtc-state "$work/PIPE.rtc.json" --serial stdio "$elf" \
+    2> "$work/PIPE.err" | head -c 10 > /dev/null
+status=${PIPESTATUS[0]}
+[ $status = 0 ] || fail "a closed pipe on the console: exit status $status, not 0"
+grep -q '"clock": "2024-01-01T10:00:0' "$work/PIPE.rtc.json" || fail "a closed pipe on the console: the clock was not kept"
+echo "interrupted runs: SIGINT, SIGTERM and SIGHUP end like a normal end; a killed run leaves a playable WAV; a closed pipe ends nothing"

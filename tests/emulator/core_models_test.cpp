@@ -2,7 +2,9 @@
 // results compared with what the processor's manual says.
 #include "register_access.hpp"
 
+#include "board/board.hpp"
 #include "core/scheduler.hpp"
+#include "front/keypad_commands.hpp"
 #include "front/script.hpp"
 #include "soc/clock_power.hpp"
 #include "soc/interrupt_controller.hpp"
@@ -10,6 +12,8 @@
 #include "soc/uart.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace emu;
 using modeltest::get;
@@ -44,9 +48,26 @@ TEST(Durations, ParseTheScriptUnits) {
     EXPECT_EQ(parse_duration("30ms"), 30 * kTicksPerMs);
     EXPECT_EQ(parse_duration("250us"), 250 * kTicksPerUs);
     EXPECT_EQ(parse_duration("2"), 2 * kTicksPerSecond);
-    EXPECT_FALSE(parse_duration("fast"));
-    EXPECT_FALSE(parse_duration("-1s"));
-    EXPECT_FALSE(parse_duration("3 days"));
+    EXPECT_EQ(parse_duration("78h"), 78 * 3600 * kTicksPerSecond);
+    // Each refused with why: what is no number, what is no time, what the tick count cannot hold.
+    const std::pair<const char*, const char*> refused[] = {
+        {"fast", "is not a duration"}, {"3 days", "is not a duration"}, {"nan", "is not a duration"},
+        {"NAN", "is not a duration"},  {"inf", "is not a duration"},    {"-inf", "is not a duration"},
+        {"", "is not a duration"},     {"-1s", "cannot be negative"},   {"80h", "at most 79 hours"},
+        {"1e300", "at most 79 hours"},  {"1e19us", "at most 79 hours"},
+    };
+    for (const auto& [text, why] : refused) {
+        EXPECT_FALSE(parse_duration(text)) << text;
+        EXPECT_NE(duration_problem(text).find(why), std::string::npos) << duration_problem(text);
+    }
+}
+
+TEST(Durations, DeadlinesSaturateAtTheEndOfVirtualTime) {
+    const Time hour = 3600 * kTicksPerSecond;
+    EXPECT_EQ(later(130 * 60 * kTicksPerSecond, 78 * hour), kEndOfTime) << "2^64 ticks are 80 hours";
+    EXPECT_EQ(later(kEndOfTime - 1, 2), kEndOfTime);
+    EXPECT_EQ(later(kNever, 0), kEndOfTime);
+    EXPECT_EQ(later(hour, hour), 2 * hour);
 }
 
 TEST(Durations, PrintAsAPersonWritesThem) {
@@ -250,6 +271,44 @@ TEST(Script, ParsesQuotedTextWithEscapesAndReportsBadLines) {
     EXPECT_THROW(parse_script("type \"open\n", "t.txt"), std::runtime_error);
     EXPECT_THROW(parse_script("type \"\\q\"\n", "t.txt"), std::runtime_error);
     EXPECT_THROW(parse_script("type \"\\x4\"\n", "t.txt"), std::runtime_error);
+}
+
+// A board whose program turns the watchdog off and puts the processor in idle mode with no
+// interrupt to wake it: virtual time goes by at no cost.
+void load_idle_program(Board& board) {
+    const std::uint32_t at = kFreeBetweenImages.base;
+    const std::uint32_t code[] = {
+        0xE59F1014,  // ldr r1, [pc, #20]   WTCON
+        0xE3A00000,  // mov r0, #0
+        0xE5810000,  // str r0, [r1]        the watchdog off
+        0xE59F100C,  // ldr r1, [pc, #12]   CLKCON
+        0xE59F000C,  // ldr r0, [pc, #12]   every clock on, and IDLE
+        0xE5810000,  // str r0, [r1]
+        0xEAFFFFFE,  // b .
+        fw::WTCON,   fw::CLKCON, 0x7FFC,
+    };
+    std::vector<std::uint8_t> bytes(sizeof code);
+    std::memcpy(bytes.data(), code, sizeof code);
+    board.load(ElfImage(at, {{at, bytes, static_cast<std::uint32_t>(bytes.size())}}, {}, {}));
+    board.boot();
+}
+
+TEST(Script, DurationsAreCheckedAndAWaitPastTheEndOfVirtualTimeEndsTheRunThere) {
+    for (const char* command : {"wait nan", "wait -2s", "press 5 nan", "press 5 inf", "bounce 5 80h",
+                                "expect \"x\" within nan"}) {
+        Board board;
+        load_idle_program(board);
+        ScriptRunner runner(board, "t.txt", parse_script(command, "t.txt"));
+        add_keypad_commands(runner);
+        EXPECT_EQ(runner.run(kNever), ScriptRunner::Result::BadUsage) << command;
+        EXPECT_NE(runner.failure().find("duration"), std::string::npos) << runner.failure();
+        EXPECT_EQ(board.now(), 0u) << command << ": the board did not run";
+    }
+    Board board;
+    load_idle_program(board);
+    ScriptRunner runner(board, "t.txt", parse_script("wait 130m\nwait 78h\nwait 1s\n", "t.txt"));
+    EXPECT_EQ(runner.run(kNever), ScriptRunner::Result::Finished);
+    EXPECT_EQ(board.now(), kEndOfTime) << "the sum of the waits passes the 64-bit tick count: it must not wrap";
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +97,28 @@ TEST(RtcDateTime, LongAdvancesAgreeWithCountingSecondBySecond) {
     }
     EXPECT_EQ(format_rtc_date_time(advance_rtc(at("2013-01-01T00:00:00"), 365ull * 86400 * 4 + 86400)),
               "2017-01-01T00:00:00");
+}
+
+// Any absence, up to the 64-bit count of seconds, is counted arithmetically: the counters
+// come back every 100 years (the day of the week every 7 days), as the chip's two-digit year
+// wraps round; counters that hold no valid date become valid on the way, as the chip's do.
+TEST(RtcDateTime, AbsencesOfCenturiesAreCountedAsTheChipWouldHaveCounted) {
+    const std::uint64_t day = 86400, century = 36525 * day;
+    const RtcCounters from = at("2013-05-10T08:00:00");
+    RtcCounters later = advance_rtc(from, century);
+    EXPECT_EQ(format_rtc_date_time(later), "2013-05-10T08:00:00") << "the year wraps round in 100 years";
+    EXPECT_EQ(later.wday, (from.wday - 1 + 36525 % 7) % 7 + 1);
+    EXPECT_EQ(advance_rtc(from, 7 * century + day + 1), advance_rtc(from, day + 1));
+    EXPECT_EQ(advance_rtc(from, 7 * century * 1000000 + 3 * day), advance_rtc(from, 3 * day));
+    RtcCounters junk = from;
+    junk.sec = 0x7F;
+    junk.mon = 0x1F;
+    junk.mday = 0;
+    junk.wday = 0;
+    for (std::uint64_t seconds : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+        const std::string shown = format_rtc_date_time(advance_rtc(junk, seconds));
+        EXPECT_TRUE(parse_rtc_date_time(shown)) << shown << " after " << seconds << " seconds";
+    }
 }
 
 TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
@@ -237,6 +261,65 @@ TEST_F(RtcBatteryFile, AStateSavedWithTheHostTimeHasCountedOnMeanwhile) {
         }
     }
     EXPECT_FALSE(RtcBattery(rtc, dir / "absent.json", true).restore()) << "nothing kept yet";
+}
+
+TEST_F(RtcBatteryFile, ASavedAtOutsideTheYearsOfTheClockIsRefused) {
+    nlohmann::json state;
+    state["bcd_counters"] = {{"year", "0x13"}, {"mon", "0x05"}, {"mday", "0x10"}, {"wday", "0x06"},
+                             {"hour", "0x08"}, {"min", "0x00"}, {"sec", "0x00"}};
+    std::filesystem::create_directories(file.parent_path());
+    for (const nlohmann::json& when : {nlohmann::json(-1e17), nlohmann::json(-100000000000000000LL),
+                                       nlohmann::json(-9223372036854775807LL), nlohmann::json(18446744073709551615ULL),
+                                       nlohmann::json(1e30), nlohmann::json(1.5e9), nlohmann::json("yesterday"),
+                                       nlohmann::json(0), nlohmann::json(7258118400LL)}) {
+        state["saved_at"] = when;
+        std::ofstream(file) << state.dump();
+        try {
+            RtcBattery(rtc, file, true).restore();
+            ADD_FAILURE() << "saved_at " << when << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"saved_at\" is not a host time"), std::string::npos) << e.what();
+        }
+    }
+    state["saved_at"] = nullptr;  // saved by a run whose clock was set with --rtc
+    std::ofstream(file) << state.dump();
+    EXPECT_TRUE(RtcBattery(rtc, file, true).restore());
+}
+
+// Each run holds its state file: a second emulator on it is told, starts from the kept clock
+// and keeps nothing, so neither run's clock is half-written over the other's; a read-only
+// file is never replaced.
+TEST_F(RtcBatteryFile, ASecondRunOnTheSameFileKeepsNothingAndAReadOnlyFileIsRefused) {
+    std::filesystem::create_directories(file.parent_path());
+    RealTimeClock second_clock(scheduler, diagnostics);
+    {
+        std::optional<RtcBattery> first = power_up_rtc(rtc, at("2013-03-03T03:03:03"), file.string());
+        ASSERT_TRUE(first && first->keeps());
+        first->save();
+        std::optional<RtcBattery> second = power_up_rtc(second_clock, std::nullopt, file.string());
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(second->keeps());
+        EXPECT_EQ(second_clock.date_time(), "2013-03-03T03:03:03") << "it starts from the kept clock";
+        second_clock.set_counters(at("2020-01-01T00:00:00"));
+        second->save();
+        RealTimeClock check(scheduler, diagnostics);
+        ASSERT_TRUE(RtcBattery(check, file, false).restore());
+        EXPECT_EQ(check.date_time(), "2013-03-03T03:03:03") << "the second run's clock overwrote the first's";
+    }
+    std::optional<RtcBattery> third = power_up_rtc(second_clock, std::nullopt, file.string());
+    EXPECT_TRUE(third && third->keeps()) << "the lock goes with the run that held it";
+    third.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_TRUE(entry.path() == file || entry.path().string() == file.string() + ".lock")
+            << entry.path() << ": a save left a temporary file";
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    try {
+        power_up_rtc(rtc, std::nullopt, file.string());
+        ADD_FAILURE() << "a read-only state file was taken for the run";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
 }
 
 // A person reads the counters in the state file as the registers hold them; a file written

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Files a hostile user gives the emulator, on its command line: each is refused before the
+# board starts, with one message naming the file, and exit status 2 (never a crash, a hang, a
+# grown process, or a run that goes on silently wrong).
+# Addresses come from the image, its manifest and the board's header.
+# Usage: hostile_files.sh S3CEV40-EMU IMAGE-DIR SOURCE-DIR. Exit 77: skipped.
+set -u
+emu=$(realpath "$1") image_dir=$(realpath "$2") source_dir=$(realpath "$3")
+elf=$image_dir/kiosk.elf
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The kiosk's own image with one field broken: FIELD OFFSET-FROM VALUE per variant.
+python3 - "$elf" "$work" "$source_dir/firmware/BSP/include/s3cev40.h" <<'PY'
+import re, struct, sys
+elf, work, header = sys.argv[1], sys.argv[2], sys.argv[3]
+slots = int(re.search(r"#define ISR_STARTADDRESS\s+(0x[0-9A-Fa-f]+)", open(header).read()).group(1), 16)
+good = open(elf, "rb").read()
+open(f"{work}/entry", "w").write(hex(struct.unpack_from("<I", good, 24)[0]))
+ph = struct.unpack_from("<I", good, 28)[0]
+def variant(name, *patches):
+    b = bytearray(good)
+    for fmt, at, value in patches:
+        struct.pack_into(fmt, b, at, value)
+    open(f"{work}/{name}.elf", "wb").write(b)
+variant("memsz-under-filesz", ("<I", ph + 20, 0x100))
+variant("phnum-65535", ("<H", 42, 0), ("<H", 44, 65535))
+variant("entry-0", ("<I", 24, 0))
+variant("entry-odd", ("<I", 24, struct.unpack_from("<I", good, 24)[0] + 1))
+variant("no-load", ("<I", ph, 6))
+variant("over-the-vector-slots", ("<I", ph + 12, slots - 0x100))
+PY
+entry=$(cat "$work/entry")
+slot=$(awk '!/^#/ && NF { print $1; exit }' "$image_dir/manifest.txt")
+next=$(printf '0x%X' $((slot + 0x40)))
+truncate -s 20G "$work/sparse.bin"
+mkdir "$work/folder"
+refused() {  # refused WHAT-IS-NAMED ARGS...: exit 2 and a message naming WHAT-IS-NAMED
+    local named=$1; shift
+    timeout 20 "$emu" --headless --rtc-state none --for 1 --serial file:/dev/null "$@" 2> "$work/err.txt"
+    local status=$?
+    [ $status = 2 ] || fail "$*: exit status $status, not 2: $(cat "$work/err.txt")"
+    grep -q "s3cev40-emu: $named" "$work/err.txt" || fail "$*: the message does not name $named: $(cat "$work/err.txt")"
+}
+for broken in memsz-under-filesz phnum-65535 entry-0 entry-odd no-load over-the-vector-slots; do
+    refused "$work/$broken.elf" "$work/$broken.elf"
+done
+refused "$work/folder" "$work/folder"
+refused /dev/zero --load /dev/zero@$slot "$elf"
+refused "$work/sparse.bin" --load "$work/sparse.bin@$slot" "$elf"
+refused /dev/zero --script /dev/zero "$elf"
+refused "$work/sparse.bin" --manifest "$work/sparse.bin" "$elf"
+refused /dev/zero --flash /dev/zero "$elf"
+refused "$work/folder" --flash "$work/folder" "$elf"
+refused "$work/sparse.bin" --flash "$work/sparse.bin" "$elf"
+refused "$elf" --load "$elf@$entry" "$elf"
+head -c 100 /dev/urandom > "$work/a.bin"
+refused "$work/a.bin" --load "$work/a.bin@$slot" --load "$work/a.bin@$next" "$elf"
+echo "hostile files: each refused before the board starts, naming the file, with status 2"
