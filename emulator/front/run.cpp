@@ -375,19 +375,34 @@ private:
 
     // What the terminal typed goes to the board's line no faster than the line carries it: a
     // third of a second of it waits in the line queue, the rest in the terminal's own pipe or
-    // socket buffer, which then holds the sender back. A new client starts on a clean line:
-    // what the earlier one sent is dropped, and if the kiosk holds the start of a line it
-    // typed, a line end finishes it, so that the new client's first line is read alone (the
-    // kiosk answers the fragment as the line it is, which is what a line end typed by the
-    // one who left would have done; left there, it would become the start of the new line).
+    // socket buffer, which then holds the sender back.
+    //
+    // A new client starts on a clean line: what the earlier one sent is dropped, and if the
+    // kiosk holds the start of a line it typed, a line end finishes it, so that the new
+    // client's first line is read alone (the kiosk answers the fragment as the line it is,
+    // which is what a line end typed by the one who left would have done; left there, it would
+    // become the start of the new line). The receiver may still hold a full FIFO of the earlier
+    // client's bytes while the program is busy writing: a byte arriving then would overrun it
+    // and be lost. So the line end, and then the new client's bytes, wait until the program
+    // has read what the receiver holds, for at most a virtual second: a program that does not
+    // read the line at all loses them as the chip would.
     void feed_serial() {
         static constexpr std::size_t kTypedAhead = 4096;
         Uart& line = board_->uart0;
         if (serial_->line_changed_hands()) {
             line.drop_line_queue();
             if (recorder_) recorder_->line_dropped();
-            if (!line.at_line_start()) line.send_to_board("\n");
+            line_end_owed_ = !line.at_line_start();
+            settle_until_ = later(board_->now(), kTicksPerSecond);
         }
+        const bool settling = board_->now() < settle_until_;
+        if (settling && (line.line_queue() > 0 || line.received_unread() > 0)) return;
+        if (line_end_owed_) {
+            line.send_to_board("\n");
+            line_end_owed_ = false;
+            if (settling) return;
+        }
+        settle_until_ = 0;
         if (line.line_queue() >= kTypedAhead) return;
         const std::string typed = serial_->take_input(kTypedAhead - line.line_queue());
         if (!typed.empty()) line.send_to_board(typed);
@@ -574,6 +589,9 @@ private:
     BoardSetup setup_;
     ImageIdentity image_;
     std::unique_ptr<Board> board_;
+    // A new serial client's bytes wait until then for the receiver to be read (feed_serial).
+    Time settle_until_ = 0;
+    bool line_end_owed_ = false;
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
     std::unique_ptr<UnitRecorder> units_;

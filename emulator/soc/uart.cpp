@@ -193,6 +193,7 @@ void Uart::schedule_receiver() {
 }
 
 void Uart::byte_arrives() {
+    if (incoming_.empty()) return;  // a new party on the line dropped what was under way
     std::uint8_t byte = incoming_.front();
     incoming_.pop_front();
     std::size_t depth = fifo_mode() ? kFifoDepth : 1;

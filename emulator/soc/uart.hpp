@@ -36,6 +36,8 @@ public:
     // not taken. Returns how many bytes were taken.
     std::size_t send_to_board(const std::string& bytes);
     std::size_t line_queue() const { return incoming_.size(); }
+    // Bytes received that the program has not yet read.
+    std::size_t received_unread() const { return rx_fifo_.size(); }
     // A new party on the line: what the earlier one sent and the receiver has not yet taken in
     // is dropped.
     void drop_line_queue() { incoming_.clear(); }
