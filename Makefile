@@ -22,10 +22,13 @@ test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
-# clock ticking, the headroom on slower memory, the emulator's speed, then the time of the tests
-# and the resident memory of a kiosk run and of the tests, and under a 300 MB serial flood.
+# clock ticking, the headroom on slower memory, the emulator's speed phase by phase and against
+# the bare engine, an hour of the soak (its longest tick), the start-up of one instance, then
+# the time of the tests and the resident memory of a kiosk run, of the tests and under a 300 MB serial flood.
 bench: build
 	$(BUILD)/bin/kiosk_bench
+	$(BUILD)/bin/kiosk_soak --hours 1 --seed 1
+	bench/measure-startup $(BUILD)
 	JOBS=$(JOBS) bench/measure-test-time $(BUILD)
 	JOBS=$(JOBS) bench/measure-memory $(BUILD)
 	python3 tests/desk/serial_flood.py $(BUILD)/bin/s3cev40-emu $(BUILD)/image

@@ -6,6 +6,8 @@
 #include "board/host_call.hpp"
 #include "front/coverage.hpp"
 #include "front/debug_lines.hpp"
+#include "bare_engine.hpp"
+#include "cpu_workload.hpp"
 #include "front/elf_file.hpp"
 #include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -120,7 +123,7 @@ void firmware_costs() {
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
     row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
     k.call("iis_textToSpeech", {k.sym("texto_presentacion")});  // seven seconds of ticks
-    const auto& tick = k.board->irq_records()[20];
+    const auto& tick = k.board->irq_records()[source::kTick];
     char note[96];
     std::snprintf(note, sizeof note, "(longest of %llu ticks over midnight; goal %llu cycles)",
                   static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(kTickGoalCycles));
@@ -172,9 +175,15 @@ Playback narrations(unsigned cpi, bool print) {
         all.gaps += p.gaps;
         all.underrun += p.underrun;
     }
-    if (print)
+    if (print) {
         std::printf("  %-58s %8llu %6llu %8llu\n", "all", static_cast<unsigned long long>(all.frames),
                     static_cast<unsigned long long>(all.gaps), static_cast<unsigned long long>(all.underrun));
+        const Board::IrqRecord& tick = k.board->irq_records()[source::kTick];
+        std::printf("  isr_tick over all %llu ticks of the set: longest %llu instructions, %llu cycles (goal %llu)\n",
+                    static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(tick.max_instructions),
+                    static_cast<unsigned long long>(tick.max_instructions * cpi),
+                    static_cast<unsigned long long>(kTickGoalCycles));
+    }
     return all;
 }
 
@@ -191,7 +200,15 @@ void headroom() {
                 best == kHighest ? " or more" : "");
 }
 
-// The kiosk scenario: boot, the welcome, Spanish, the first picture and its narration.
+// The kiosk scenario, phase by phase: power-on to the welcome's first sound, the welcome, an
+// administration session on the console (list, toggle, a wrong option, the clock set), the
+// welcome again, the Spanish menu and the first picture, its narration, the next picture, its
+// narration. Each phase's virtual and wall time are kept under its name.
+struct Phase {
+    std::string name;
+    double virtual_seconds = 0, wall_seconds = 0;
+};
+
 struct ScenarioRun {
     double virtual_seconds = 0, wall_seconds = 0, cpu_seconds = 0;
     std::uint64_t instructions = 0, executed = 0;
@@ -200,6 +217,7 @@ struct ScenarioRun {
     std::uint64_t audio_frames = 0, audio_checksum = 0;
     std::size_t units = 0;
     std::string trace_size;
+    std::vector<Phase> phases;
 };
 
 std::string bench_file(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
@@ -213,9 +231,10 @@ constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--tr
 
 ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     Kiosk k(4, idle_skip);
+    Board& board = *k.board;
     ScenarioRun r;
     UnitRecorder recorder;
-    if (look == Look::Units) recorder.attach(*k.board);
+    if (look == Look::Units) recorder.attach(board);
     static const DebugLines lines = DebugLines::read(image_dir + "/kiosk.elf");
     std::unique_ptr<Trace> trace;
     std::unique_ptr<Profile> profile;
@@ -223,55 +242,104 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     RunObserver* observer = nullptr;
     if (look == Look::Trace || look == Look::TraceIntc) {
         trace = std::make_unique<Trace>("/dev/null", look == Look::Trace ? std::vector<std::string>{} : std::vector<std::string>{"intc"});
-        trace->attach(*k.board);
+        trace->attach(board);
         observer = trace.get();
     } else if (look == Look::Profile) {
         profile = std::make_unique<Profile>(*k.image, lines, "kiosk.elf");
-        profile->attach(*k.board);
+        profile->attach(board);
         observer = profile.get();
     } else if (look == Look::Coverage) {
         coverage = std::make_unique<CoverageRecorder>(lines);
-        coverage->attach(*k.board);
+        coverage->attach(board);
         observer = coverage.get();
     }
-    k.board->observe(observer);
+    board.observe(observer);
     std::optional<InputRecorder> inputs;
     if (look == Look::Inputs) {
         inputs.emplace(bench_file("kiosk_bench.rec"), "kiosk_bench");
-        inputs->attach(*k.board, true);
+        inputs->attach(board, true);
     }
-    k.board->uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
-    k.board->codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
+    board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
+    board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
         r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
     });
-    auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
-    auto press = [&](unsigned key) {
-        k.board->keypad.press(key);
-        k.board->run_for(150 * kTicksPerMs);
-        k.board->keypad.release(key);
+    const auto frames = [&] {
+        board.iis.sync();
+        return board.iis.frames();
     };
-    k.board->run_for(9 * kTicksPerSecond);
-    press(0);
-    k.board->run_for(500 * kTicksPerMs);
-    press(0);
-    k.board->run_for(18 * kTicksPerSecond);
+    constexpr Time kStep = 10 * kTicksPerMs, kLongest = 120 * kTicksPerSecond;
+    const auto until_sound = [&] {
+        const std::uint64_t f = frames();
+        for (Time end = board.now() + kLongest; frames() == f && board.now() < end;) board.run_for(kStep);
+    };
+    // Done speaking: nothing new played for 300 ms (a full stop's pause is still fed).
+    const auto until_quiet = [&] {
+        std::uint64_t f = frames();
+        Time changed = board.now();
+        for (Time end = board.now() + kLongest; board.now() < end;) {
+            board.run_for(kStep);
+            if (frames() != f) f = frames(), changed = board.now();
+            else if (board.now() - changed >= 300 * kTicksPerMs) break;
+        }
+    };
+    const auto press = [&](unsigned key) {
+        board.keypad.press(key);
+        board.run_for(150 * kTicksPerMs);
+        board.keypad.release(key);
+        board.run_for(300 * kTicksPerMs);
+    };
+    const auto phase = [&](const char* name, const std::function<void()>& body) {
+        const Time v = board.now();
+        const auto w = std::chrono::steady_clock::now();
+        body();
+        auto it = std::find_if(r.phases.begin(), r.phases.end(), [&](const Phase& p) { return p.name == name; });
+        if (it == r.phases.end()) it = r.phases.insert(r.phases.end(), Phase{name});
+        it->virtual_seconds += to_seconds(board.now() - v);
+        it->wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    phase("boot (power-on to the first sound)", until_sound);
+    phase("welcome", until_quiet);
+    phase("administration console", [&] {
+        press(0xC);
+        for (const char* line : {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n", "59\n",
+                                 "50\n", "4\n"}) {
+            board.uart0.send_to_board(line);
+            board.run_for(400 * kTicksPerMs);
+        }
+    });
+    phase("welcome", until_quiet);
+    phase("picture switches (a menu, a picture drawn)", [&] {
+        press(0);  // Spanish
+        press(0);  // the first picture
+    });
+    phase("a narration", until_quiet);
+    phase("picture switches (a menu, a picture drawn)", [&] { press(4); });  // the second picture
+    phase("a narration", until_quiet);
     r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    r.virtual_seconds = to_seconds(k.board->now());
-    r.instructions = k.board->cpu.instructions();
-    r.executed = r.instructions - k.board->cpu.skipped_instructions();
+    r.virtual_seconds = to_seconds(board.now());
+    r.instructions = board.cpu.instructions();
+    r.executed = r.instructions - board.cpu.skipped_instructions();
     r.units = recorder.units().size();
     if (trace) r.trace_size = trace->size();
-    const std::uint8_t* fb = k.board->cpu.host_pointer(k.sym("lcd_buffer"), 38400);
+    const std::uint8_t* fb = board.cpu.host_pointer(k.sym("lcd_buffer"), 38400);
     r.frame_buffer.assign(fb, fb + 38400);
     return r;
 }
 
 void emulator_speed() {
+    // The wall times are those of the quickest of three runs (the host's other work only adds).
     ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
+    double without = fast.cpu_seconds;
+    for (int i = 0; i < 2; ++i) {
+        ScenarioRun again = kiosk_scenario(true);
+        without = std::min(without, again.cpu_seconds);
+        if (again.wall_seconds < fast.wall_seconds) fast = std::move(again);
+    }
     for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
                     "%6.1f M/s emulated\n",
@@ -279,14 +347,16 @@ void emulator_speed() {
                     r->virtual_seconds, r->wall_seconds,
                     r->virtual_seconds / r->wall_seconds, static_cast<double>(r->executed) / r->wall_seconds / 1e6,
                     static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
+    std::printf("  each phase, idle polling skipped (the quickest of three runs):\n");
+    for (const Phase& p : fast.phases)
+        std::printf("    %-44s %6.1f virtual s in %6.3f wall s: %7.1fx the board\n", p.name.c_str(), p.virtual_seconds,
+                    p.wall_seconds, p.virtual_seconds / p.wall_seconds);
     bool same = fast.instructions == full.instructions && fast.serial == full.serial &&
                 fast.frame_buffer == full.frame_buffer && fast.audio_frames == full.audio_frames &&
                 fast.audio_checksum == full.audio_checksum;
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
     // Processor time, the least of a few runs each: the host's other work only ever adds to it.
-    double without = fast.cpu_seconds;
-    for (int i = 0; i < 2; ++i) without = std::min(without, kiosk_scenario(true).cpu_seconds);
     std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
     for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage, Look::Inputs}) {
         ScenarioRun first = look == Look::Units ? units : kiosk_scenario(true, look);
@@ -330,6 +400,59 @@ void snapshots() {
     std::filesystem::remove(file);
 }
 
+// CPU-bound guest code (bench/cpu_workload.hpp) on the emulated board and on the bare engine,
+// the least wall time of three runs each; then the peer emulator where it is installed.
+void engine_limit() {
+    constexpr std::uint32_t kRepeats = 1000;
+    const std::uint32_t code_at = kFreeBetweenImages.base, data_at = code_at + 0x1000;
+    std::vector<std::uint8_t> data(bench::kWorkloadBytes);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& b : data) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    std::uint64_t instructions = 0;
+    std::uint32_t crc = 0;
+    const auto emulated = [&](bool alignment_check) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            BoardOptions options;
+            options.alignment_check = alignment_check;
+            Board board(options);
+            std::vector<std::uint8_t> bytes(sizeof bench::kWorkload);
+            std::memcpy(bytes.data(), bench::kWorkload, bytes.size());
+            board.load(ElfImage(code_at, {{code_at, bytes, static_cast<std::uint32_t>(bytes.size())}}, {}, {}));
+            std::memcpy(board.cpu.host_pointer(data_at, bench::kWorkloadBytes), data.data(), data.size());
+            board.bus.write(fw::WTCON, 0, 4);  // no watchdog reset in a run of minutes of virtual time
+            begin_host_call(board, code_at, {data_at, bench::kWorkloadBytes, kRepeats});
+            const auto start = std::chrono::steady_clock::now();
+            const auto result = finish_host_call(board, 3600 * kTicksPerSecond);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (!result) throw std::runtime_error("the CPU-bound workload did not return");
+            crc = *result;
+            instructions = board.cpu.instructions();
+        }
+        return best;
+    };
+    const double with_check = emulated(true), without_check = emulated(false);
+    double bare = 1e9;
+    std::uint32_t bare_crc = 0;
+    for (int i = 0; i < 3; ++i) {
+        const bench::BareRun run = bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at, data_at,
+                                                             bench::kWorkloadBytes, kRepeats);
+        bare = std::min(bare, run.seconds);
+        bare_crc = run.r0;
+    }
+    const double m = static_cast<double>(instructions) / 1e6;
+    std::printf("  %.1f M instructions (CRC %08x; the bare engine's %s)\n", m, crc, crc == bare_crc ? "the same" : "DIFFERENT");
+    std::printf("  %-44s %8.1f M instructions/s\n", "bare engine (no hook, plain RAM)", m / bare);
+    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, alignment check on (the default)",
+                m / with_check, bare / with_check);
+    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check", m / without_check,
+                bare / without_check);
+    if (std::system("command -v qemu-system-arm >/dev/null 2>&1") != 0)
+        std::printf("  qemu-system-arm is not installed: no peer row\n");
+    else
+        std::printf("  qemu-system-arm is installed, but this bench has no boot image for it: no peer row\n");
+}
+
 }  // namespace
 
 // The boot program from reset to main with flash.bin: the virtual time and instructions it
@@ -360,21 +483,27 @@ void boot_from_flash() {
 }
 
 int main(int argc, char** argv) {
-    bool quick = false;
+    bool quick = false, engine_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quick") quick = true;
+        else if (a == "--engine") engine_only = true;
         else if (a == "--image" && i + 1 < argc) image_dir = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: kiosk_bench [--quick] [--image DIR]\n"
+                         "usage: kiosk_bench [--quick | --engine] [--image DIR]\n"
                          "  --quick      leave out the headroom search (one run of every narration per setting)\n"
+                         "  --engine     only the CPU-bound workload against the bare engine\n"
                          "  --image DIR  the folder with kiosk.elf and manifest.txt (default %s)\n",
                          KIOSK_IMAGE_DIR);
             return 2;
         }
     }
     try {
+        if (engine_only) {
+            engine_limit();
+            return 0;
+        }
         firmware_costs();
         boot_from_flash();
         narrations(4, true);
@@ -383,10 +512,12 @@ int main(int argc, char** argv) {
             std::printf("\nHeadroom on slower memory\n");
             headroom();
         }
-        std::printf("\nThe emulator, headless kiosk scenario (boot, welcome, a narration)\n");
+        std::printf("\nThe emulator, headless kiosk scenario (boot, welcome, console, pictures, narrations)\n");
         emulator_speed();
         std::printf("\nSnapshots of the board (save-state, --load-state)\n");
         snapshots();
+        std::printf("\nCPU-bound guest code against the bare engine\n");
+        engine_limit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kiosk_bench: %s\n", e.what());
         return 1;

@@ -516,9 +516,18 @@ private:
         where_ = Where::LanguageMenu;
     }
 
+    // The longest isr_tick, entry to return, over every tick of the run (each board's record
+    // is taken before a power cycle replaces it).
+    void note_ticks() {
+        const Board::IrqRecord& tick = board_->irq_records()[source::kTick];
+        ticks_ += tick.count;
+        worst_tick_ = std::max(worst_tick_, tick.max_instructions);
+    }
+
     void power_cycle() {
         ++power_cycles_;
         check_board();
+        note_ticks();
         before_reset_ += board_->now();
         if (coverage_) coverage_->detach();
         reset_board(board_, setup_);
@@ -753,6 +762,10 @@ private:
                     static_cast<unsigned long long>(frames_compared_));
         std::printf("  clock checks %llu, real-time clock at most %.2f s off the virtual time; final clock %s\n",
                     static_cast<unsigned long long>(clock_checks_), max_clock_off_, board_->rtc.date_time().c_str());
+        note_ticks();
+        std::printf("  isr_tick: longest %llu instructions (%llu cycles) over all %llu ticks\n",
+                    static_cast<unsigned long long>(worst_tick_),
+                    static_cast<unsigned long long>(worst_tick_ * board_->cpu.cpi()), static_cast<unsigned long long>(ticks_));
         std::printf("  problems: %llu\n", static_cast<unsigned long long>(problems_));
     }
 
@@ -777,6 +790,7 @@ private:
     std::map<std::string, std::vector<AudioFrame>> narrations_;
 
     std::uint64_t steps_ = 0, problems_ = 0, presses_ = 0, bounces_ = 0, presses_while_speaking_ = 0, idles_ = 0;
+    std::uint64_t ticks_ = 0, worst_tick_ = 0;
     std::uint64_t power_cycles_ = 0, admin_sessions_ = 0, clock_settings_ = 0, serial_bytes_ = 0, clock_checks_ = 0;
     std::uint64_t frames_compared_ = 0, refused_ = 0, misaligned_ = 0;
     std::size_t warnings_ = 0;

@@ -390,7 +390,8 @@ Board::Outcome Board::run_until(Time until) {
             scheduler.advance_to(slice_end == kNever ? until : slice_end);
             continue;
         }
-        switch (cpu.run(slice_end)) {
+        // The processor runs the events due meanwhile itself, at instruction boundaries.
+        switch (cpu.run(until)) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;
             case StopReason::Halted: return Outcome::Halted;

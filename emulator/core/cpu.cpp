@@ -1,11 +1,14 @@
 #include "cpu.hpp"
 
 #include "arm_access.hpp"
+#include "arm_effects.hpp"
+#include "counting_loop.hpp"
 
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -38,6 +41,18 @@ constexpr std::uint32_t vector_of(Exception e) {
 
 }  // namespace
 
+void Cpu::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
+namespace {
+
+std::uint8_t* zeroed(std::size_t size) {
+    auto* p = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
 struct MmioWindow {
     Cpu* cpu;
     std::uint32_t base;
@@ -45,8 +60,7 @@ struct MmioWindow {
 
 Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
     : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
-      ram_(new std::uint8_t[memory.sdram.size]()), sram_(new std::uint8_t[memory.sram.size]()),
-      rom_(new std::uint8_t[memory.rom.size]) {
+      ram_(zeroed(memory.sdram.size)), sram_(zeroed(memory.sram.size)), rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
     // The engine reserves a 1 GiB translation buffer that Unicorn 2.0.1 gives no way to size
     // (its UC_CTL_TCG_BUFFER_SIZE came later): it is address space, resident only where code
@@ -191,6 +205,7 @@ void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<v
         read_observer_hook_ = 0;
     }
     read_observer_ = std::move(observer);
+    observed_ = {first, last};
     if (!read_observer_) return;
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
@@ -203,8 +218,14 @@ void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int
     static_cast<Cpu*>(self)->read_observer_(static_cast<std::uint32_t>(address));
 }
 
-void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
+void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
     uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
+}
+
+void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
+    drop_translations(address, size);
+    loops_.clear();  // what was learnt of the loops there may no longer hold
+    recent_loops_.fill({});
 }
 
 // The engine's own flush of every translation (uc_ctl_flush_tlb) is never used: in Unicorn
@@ -403,14 +424,14 @@ StopReason Cpu::step() {
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_stepped_instruction), this, 1, 0),
           "single-step hook");
-    invalidate_code(pc_, 4);
+    drop_translations(pc_, 4);
     apply_sdram_gate();
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;
     restore_rom();
     uc_hook_del(uc_, hook);
-    invalidate_code(start & ~1u, 4);
+    drop_translations(start & ~1u, 4);
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (err == UC_ERR_INSN_INVALID) {
@@ -425,73 +446,142 @@ StopReason Cpu::step() {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
     }
-    invalidate_code(pc_, 4);  // the block it stopped in may have been translated with the hook
+    drop_translations(pc_, 4);  // the block it stopped in may have been translated with the hook
     return stop_reason_ == StopReason::TimeReached ? StopReason::Requested : stop_reason_;
 }
 
-// ARM instructions that write memory: STR/STRB, STM, STRH, SWP, STC. A block with none of them
-// changes nothing but registers and flags.
-static bool writes_memory(std::uint32_t insn) {
-    const bool load = insn >> 20 & 1;
-    if ((insn >> 26 & 3) == 1) return !load;                                      // STR, STRB
-    if ((insn >> 25 & 7) == 4) return !load;                                      // STM
-    if ((insn >> 25 & 7) == 0 && (insn & 0x90) == 0x90 && (insn & 0x60)) return !load;  // STRH
-    if ((insn & 0x0FB00FF0) == 0x01000090) return true;                           // SWP, SWPB
-    if ((insn >> 25 & 7) == 6) return !load;                                      // STC
-    if ((insn >> 24 & 0xF) == 0xF) return true;                                   // SWI: not idle
-    return false;
+namespace {
+
+// The backoff before a block that turned out busy `misses` times is looked at again.
+unsigned busy_backoff(unsigned misses) { return 32u << std::min(misses, 7u); }
+
+// Blocks longer than this are never idle loops worth analysing.
+constexpr std::uint32_t kLongestLoop = 16 * 4;
+
+}  // namespace
+
+std::uint64_t Cpu::passes_before_limit(std::uint64_t n) const {
+    const Time now = scheduler_.now(), d = n * ticks_per_instruction_;
+    const Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
+    return limit <= now ? 0 : (limit - now + d - 1) / d;
 }
 
-bool Cpu::store_free(std::uint32_t pc, std::uint32_t size) {
-    auto it = store_free_.find(pc);
-    if (it != store_free_.end()) return it->second;
-    bool free = size >= 4;
-    const std::uint8_t* code = memory_view(pc, size);
-    if (!code) free = false;
-    for (std::uint32_t i = 0; free && i + 4 <= size; i += 4) {
-        std::uint32_t insn;
-        std::memcpy(&insn, code + i, 4);
-        if (writes_memory(insn)) free = false;
-    }
-    store_free_.emplace(pc, free);
-    return free;
-}
-
-// A block that follows itself, writes no memory, starts each iteration with the same registers
-// and reads only device registers that cannot change before time T spins identically until
-// the next event or T. Its iterations up to then are accounted without being run: the firmware
-// observes exactly what it would have, at the same virtual times.
-void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
-    if (pc != last_block_pc_) {
-        last_block_pc_ = pc;
-        have_snapshot_ = false;
-        idle_backoff_ = 0;
-        return;
-    }
-    if (idle_backoff_) { --idle_backoff_; return; }
-    if (!store_free(pc, size)) { idle_backoff_ = 1u << 30; return; }
-    const std::array<std::uint32_t, 16> now_regs = registers_and_cpsr(uc_);
-    bool same = have_snapshot_ && now_regs == snapshot_ && !(now_regs[15] & kCpsrT);
-    snapshot_ = now_regs;
-    have_snapshot_ = true;
-    if (!same) {
-        idle_backoff_ = 32;  // a busy loop, not a polling one: look again later
-        return;
-    }
-    Time now = scheduler_.now(), d = n * ticks_per_instruction_;
-    Time stable = bus_.reads_stable_until();
-    if (stable <= now + d) return;
-    Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
-    if (limit <= now) return;
-    std::uint64_t m = (limit - now + d - 1) / d;                              // hooks before the limit
-    if (stable != kNever) m = std::min<std::uint64_t>(m, (stable - now + d - 1) / d - 1);  // reads before T
-    if (m == 0) return;
+void Cpu::account_skipped(std::uint64_t instructions) {
     ran_in_slice_ = true;
-    instructions_ += m * n;
-    cycles_ += m * n * cpi_;
-    skipped_instructions_ += m * n;
-    scheduler_.advance(m * d);
-    if (observer_) [[unlikely]] observer_->skipped(last_block_pc_, m * n);  // the loop's pc: pc is not kept this long
+    instructions_ += instructions;
+    cycles_ += instructions * cpi_;
+    skipped_instructions_ += instructions;
+    scheduler_.advance(instructions * ticks_per_instruction_);
+    if (observer_) [[unlikely]] observer_->skipped(last_block_pc_, instructions);  // the loop's start
+}
+
+// A loop that only counts (see core/counting_loop) is run to just before its last pass, or to
+// the next event: its registers, the flags and the counters it stores are set to what its
+// passes would have left. A loop on watched or observed memory is run: each access is reported.
+bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
+                               const std::array<std::uint32_t, 16>& registers) {
+    std::array<std::uint32_t, kLongestLoop / 4> words{};
+    const std::uint8_t* code = memory_view(pc, size);
+    if (!code || size > kLongestLoop) return false;
+    std::memcpy(words.data(), code, size);
+    const std::optional<CountingLoop> loop =
+        analyse_counting_loop(pc, std::span(words.data(), size / 4), registers, [this](std::uint32_t a) -> std::optional<std::uint32_t> {
+            const std::uint8_t* p = memory_view(a, 4);
+            if (!p || (!sdram_open_ && memory_.sdram.holds(a, 4))) return std::nullopt;  // each access refused
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return w;
+        });
+    if (!loop) return false;
+    for (unsigned s = 0; s < loop->slots; ++s) {
+        const std::uint32_t a = loop->address[s];
+        if (loop->stored[s] && !host_pointer(a, 4)) return false;  // a write to the ROM is reported
+        if (read_observer_ && a + 3 >= observed_.first && a <= observed_.second) return false;
+        for (const Watchpoint& w : watchpoints_)
+            if (a < std::uint64_t{w.address} + w.length && w.address < a + 4u) return false;
+    }
+    const std::uint64_t m = std::min(loop->passes, passes_before_limit(n));
+    if (m == 0) return true;
+    for (unsigned r = 0; r < 15; ++r)
+        if (loop->step[r]) set_reg(static_cast<Reg>(r), loop->value(r, m));
+    for (unsigned s = 0; s < loop->slots; ++s)
+        if (loop->stored[s]) {
+            const std::uint32_t w = loop->value(15 + s, m);
+            std::memcpy(host_pointer(loop->address[s], 4), &w, 4);
+        }
+    write_unicorn(uc_, UC_ARM_REG_APSR_NZCV, loop->cpsr_at(m) & 0xF0000000u);
+    account_skipped(m * n);
+    return true;
+}
+
+// A block that follows itself, writes no memory, starts two passes in a row with the same
+// registers and reads only device registers that cannot change before time T spins identically
+// until the next event or T; a block that only counts is as predictable. Their passes up to
+// then are accounted without being run: the firmware observes exactly what it would have, at
+// the same virtual times. Blocks proven idle once are compared on their first repeat after that;
+// blocks that turned out busy are looked at less and less often.
+void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
+    RecentLoop& recent = recent_loops_[pc >> 2 & (recent_loops_.size() - 1)];
+    if (recent.pc != pc) recent = {pc, &loops_[pc]};  // the map's nodes stay where they are
+    Loop& loop = *recent.loop;
+    if (loop.size != size) {
+        loop = Loop{size};
+        const std::uint8_t* code = memory_view(pc, size);
+        if (!code || size < 4 || size > kLongestLoop) {
+            loop.never = true;
+        } else {
+            std::uint16_t written = 0;
+            for (std::uint32_t i = 0; i + 4 <= size; i += 4) {
+                std::uint32_t insn;
+                std::memcpy(&insn, code + i, 4);
+                if (writes_memory(insn)) loop.stores = true;
+                written |= registers_written(insn);
+            }
+            // Registers the block does not write cannot differ from one pass to the next.
+            for (unsigned r = 0; r < 15; ++r)
+                if (written >> r & 1) loop.compared[loop.compared_count++] = unicorn_id(static_cast<Reg>(r));
+            loop.compared[loop.compared_count++] = UC_ARM_REG_CPSR;
+        }
+    }
+    const auto give_up = [&] {
+        if (loop.misses < 255) ++loop.misses;
+        have_snapshot_ = false;
+        waited_ = true;
+        idle_backoff_ = busy_backoff(loop.misses);
+    };
+    if (loop.never) { idle_backoff_ = 1u << 30; return; }
+    if (!have_snapshot_ && loop.misses && !loop.proven && !waited_) {  // busy before: wait first
+        waited_ = true;
+        idle_backoff_ = busy_backoff(loop.misses);
+        return;
+    }
+    if (loop.stores) {
+        if (skip_counting_passes(pc, size, n, registers_and_cpsr(uc_))) loop.proven = true;
+        else give_up();
+        return;
+    }
+    std::array<std::uint32_t, 16> now_regs{};
+    void* pointers[16];
+    for (unsigned i = 0; i < loop.compared_count; ++i) pointers[i] = &now_regs[i];
+    uc_reg_read_batch(uc_, loop.compared.data(), pointers, static_cast<int>(loop.compared_count));
+    if (!have_snapshot_) {
+        snapshot_ = now_regs;
+        have_snapshot_ = true;
+        return;
+    }
+    if (now_regs != snapshot_ || (now_regs[loop.compared_count - 1] & kCpsrT)) {
+        if (skip_counting_passes(pc, size, n, registers_and_cpsr(uc_))) loop.proven = true;
+        else give_up();
+        return;
+    }
+    loop.proven = true;
+    loop.misses = 0;
+    const Time now = scheduler_.now(), d = n * ticks_per_instruction_;
+    const Time stable = bus_.reads_stable_until();
+    if (stable <= now + d) return;
+    std::uint64_t m = passes_before_limit(n);
+    if (stable != kNever) m = std::min<std::uint64_t>(m, (stable - now + d - 1) / d - 1);  // reads before T
+    if (m) account_skipped(m * n);
 }
 
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
@@ -502,9 +592,17 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.in_irq_ = false;
         c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
-    if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
-        (c.breakpoints_.empty() || !c.breakpoints_.count(pc)))
+    if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
+        c.last_block_pc_ = pc;
+        c.have_snapshot_ = false;
+        c.waited_ = false;
+        c.idle_backoff_ = 0;
+    } else if (c.idle_backoff_) {
+        --c.idle_backoff_;
+    } else if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
+               (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
+    }
     bool stop = true;
     std::optional<std::uint32_t> breakpoint;
     if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
@@ -517,8 +615,11 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     }
     else if (c.watch_hit_) {}
     else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
-    // Events a device scheduled during this slice (a byte starting to leave) end it too.
-    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()))
+    // Events due before the slice's end run here, at this instruction boundary, as the board
+    // would run them between two slices; what they set in motion (an interrupt request, a
+    // request to stop) is seen at once below.
+    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
+             !c.run_events_here())
         c.stop_reason_ = StopReason::TimeReached;
     else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
@@ -538,6 +639,20 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     c.block_size_ = size;
     c.device_accesses_in_block_ = 0;
     c.bus_.begin_block();
+}
+
+bool Cpu::run_events_here() {
+    if (scheduler_.now() >= until_ || debugger.connected()) return false;  // a debugger polls between slices
+    scheduler_.run_due();
+    last_block_pc_ = 0xFFFFFFFF;  // the devices' state may have changed
+    return !stop_requested_;
+}
+
+void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    if (c.step_instructions_++ == 0) return;  // the step's own instruction
+    c.pc_ = static_cast<std::uint32_t>(address);
+    uc_emu_stop(uc);
 }
 
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
@@ -560,13 +675,6 @@ void Cpu::set_observer(RunObserver* observer) {
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
-}
-
-void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    if (c.step_instructions_++ == 0) return;  // the step's own instruction
-    c.pc_ = static_cast<std::uint32_t>(address);
-    uc_emu_stop(uc);
 }
 
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
@@ -716,7 +824,8 @@ void Cpu::state(StateArchive& archive) {
     apply_sdram_gate();
     last_block_pc_ = 0xFFFFFFFF;
     have_snapshot_ = false;
-    store_free_.clear();
+    loops_.clear();  // what was learnt of the code: the snapshot's code may differ
+    recent_loops_ = {};
     watch_hit_.reset();
     // The code in memory is the snapshot's now: translations of what was there go.
     if (has_run_) {

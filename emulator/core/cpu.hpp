@@ -217,11 +217,19 @@ private:
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
     void restore_rom();
     void skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64_t n);
-    bool store_free(std::uint32_t pc, std::uint32_t size);
+    bool skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
+                              const std::array<std::uint32_t, 16>& registers);
+    // How many passes of an n-instruction loop fit before the next event or the slice's end.
+    std::uint64_t passes_before_limit(std::uint64_t n) const;
+    void account_skipped(std::uint64_t instructions);
     bool irq_wanted() const;
     bool fiq_wanted() const;
+    // Runs the events due now from the block hook; false if the slice must end instead.
+    bool run_events_here();
     void update_memory_hook();
     void invalidate_all_code();
+    // The engine's translations of [address, address + size), without forgetting the loops there.
+    void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
     StopReason step_to_breakpoint();
@@ -231,8 +239,13 @@ private:
     Diagnostics& diagnostics_;
     uc_struct* uc_ = nullptr;
     MemoryLayout memory_;
-    std::unique_ptr<std::uint8_t[]> ram_;
-    std::unique_ptr<std::uint8_t[]> sram_;
+    // Zeroed memory from calloc: the system hands over untouched pages, so a run's resident
+    // memory and its start-up pay only for the memory the firmware uses.
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> ram_;
+    std::unique_ptr<std::uint8_t[], Free> sram_;
     std::unique_ptr<std::uint8_t[]> rom_;
     // Words a refused write reached in the ROM's host memory, put back at the next boundary.
     struct RomWord {
@@ -282,6 +295,7 @@ private:
     std::size_t memory_hook_ = 0;
     std::size_t read_observer_hook_ = 0;
     std::function<void(std::uint32_t)> read_observer_;
+    std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
@@ -289,8 +303,28 @@ private:
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;
     bool have_snapshot_ = false;
+    bool waited_ = false;  // the backoff of a block known to be busy is behind this repeat
     std::array<std::uint32_t, 16> snapshot_{};
-    std::unordered_map<std::uint32_t, bool> store_free_;
+    // What is known of each block seen following itself, by its start and size: whether it
+    // writes memory, whether it has been proven idle, how often it turned out busy.
+    struct Loop {
+        std::uint32_t size = 0;
+        bool never = false;   // not code in memory, or too long to be a loop of interest
+        bool stores = false;
+        bool proven = false;
+        std::uint8_t misses = 0;
+        // The registers it writes and the CPSR: what two passes in a row are compared by.
+        std::uint8_t compared_count = 0;
+        std::array<int, 16> compared{};
+    };
+    std::unordered_map<std::uint32_t, Loop> loops_;
+    // The loops met last, by their start: most loops are met again and again, and a lookup in
+    // the map costs as much as the block hook's own work.
+    struct RecentLoop {
+        std::uint32_t pc = 0xFFFFFFFF;
+        Loop* loop = nullptr;
+    };
+    std::array<RecentLoop, 64> recent_loops_{};
     std::uint64_t skipped_instructions_ = 0;
     RunObserver* observer_ = nullptr;
     std::size_t observer_hook_ = 0;

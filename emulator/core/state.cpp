@@ -32,9 +32,9 @@ void StateArchive::item(std::string& text) {
 void StateArchive::event(Event& e, Scheduler::Callback callback) {
     bool pending = e.pending();
     Time when = e.when();
-    Scheduler::EventId id = e.id();
-    (*this)(pending, when, id);
-    if (loading_) e.restore(pending, when, id, std::move(callback));
+    Scheduler::EventId order = e.order();
+    (*this)(pending, when, order);
+    if (loading_) e.restore(pending, when, order, std::move(callback));
 }
 
 void StateArchive::section(std::string_view name, std::uint32_t version, const std::function<void()>& body) {

@@ -4,7 +4,7 @@
 
 namespace boardtest {
 
-ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& options) {
+ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& options, bool console) {
     if (from == From::Flash) start_from_flash(options);
     else start(true, options);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
@@ -27,6 +27,16 @@ ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& optio
         board->keypad.release(key);
     };
     run(9 * emu::kTicksPerSecond);
+    if (console) {
+        press(0xC);
+        run(500 * emu::kTicksPerMs);
+        for (const char* line : {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n",
+                                 "59\n", "50\n", "4\n"}) {
+            board->uart0.send_to_board(line);
+            run(500 * emu::kTicksPerMs);
+        }
+        run(9 * emu::kTicksPerSecond);
+    }
     press(0);
     run(500 * emu::kTicksPerMs);
     press(0);

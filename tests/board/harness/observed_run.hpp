@@ -25,9 +25,11 @@ class ObservedRunTest : public BoardTest {
 protected:
     void SetUp() override {}
     // From main, at a fixed date and time: the welcome, the Spanish menu, the first picture and
-    // the start of its narration. The board starts directly at main, or boots its flash.
+    // the start of its narration. The board starts directly at main, or boots its flash. With
+    // `console`, an administration session comes after the welcome (keys and their key-release
+    // delays, lists and toggles, a wrong option's pause, the clock set), then the welcome again.
     enum class From { Main, Flash };
-    ObservedRun run_kiosk(From from, const emu::BoardOptions& options = {});
+    ObservedRun run_kiosk(From from, const emu::BoardOptions& options = {}, bool console = false);
     // Fails the test, naming what differs, unless `a` and `b` are the same run: the same bytes,
     // frames and screens at the same times, and the instructions to `slack` (the processor hands
     // back to the devices at the end of a translated block past the run's end, and the blocks
