@@ -11,18 +11,22 @@
 #include "front/elf_file.hpp"
 #include "front/flash_file.hpp"
 #include "front/memory_images.hpp"
+#include "front/input_recorder.hpp"
 #include "front/profile.hpp"
 #include "front/rtc_battery.hpp"
+#include "front/snapshot_file.hpp"
 #include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -216,12 +220,14 @@ struct ScenarioRun {
     std::vector<Phase> phases;
 };
 
+std::string bench_file(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
 // What looks at the run besides, as the options of the same names do: nothing, the units played
 // (--units-out), a trace of everything or of the interrupt controller alone (written to
-// /dev/null: its formatting, not the disk), the profile, the coverage.
-enum class Look { Nothing, Units, Trace, TraceIntc, Profile, Coverage };
+// /dev/null: its formatting, not the disk), the profile, the coverage, the inputs (--record).
+enum class Look { Nothing, Units, Trace, TraceIntc, Profile, Coverage, Inputs };
 constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--trace --trace-devices intc", "--profile",
-                                      "--coverage"};
+                                      "--coverage", "--record"};
 
 ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     Kiosk k(4, idle_skip);
@@ -248,6 +254,11 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
         observer = coverage.get();
     }
     board.observe(observer);
+    std::optional<InputRecorder> inputs;
+    if (look == Look::Inputs) {
+        inputs.emplace(bench_file("kiosk_bench.rec"), "kiosk_bench");
+        inputs->attach(board, true);
+    }
     board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
     board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
@@ -347,7 +358,7 @@ void emulator_speed() {
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
     // Processor time, the least of a few runs each: the host's other work only ever adds to it.
     std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
-    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage}) {
+    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage, Look::Inputs}) {
         ScenarioRun first = look == Look::Units ? units : kiosk_scenario(true, look);
         double with = first.cpu_seconds;
         for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
@@ -355,8 +366,38 @@ void emulator_speed() {
                     first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
         if (look == Look::Units) std::printf(", %zu units", first.units);
         if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
+        if (look == Look::Inputs) std::printf(" (goal at most 10 %%)");
         std::printf("\n");
     }
+    std::filesystem::remove(bench_file("kiosk_bench.rec"));
+}
+
+// A snapshot of the whole board, three seconds into the welcome: the write to a file (in the
+// host's page cache; the least and the median of several) and the load into a fresh board.
+void snapshots() {
+    Kiosk k(4);
+    k.board->run_for(3 * kTicksPerSecond);
+    const ImageIdentity image{1, "kiosk.elf"};
+    const std::string file = bench_file("kiosk_bench.state");
+    auto ms_since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    std::vector<double> writes, loads;
+    for (int i = 0; i < 9; ++i) {
+        auto t = std::chrono::steady_clock::now();
+        save_snapshot(*k.board, image, file);
+        writes.push_back(ms_since(t));
+        Kiosk fresh(4);
+        t = std::chrono::steady_clock::now();
+        load_snapshot(*fresh.board, image, file);
+        loads.push_back(ms_since(t));
+    }
+    std::sort(writes.begin(), writes.end());
+    std::sort(loads.begin(), loads.end());
+    std::printf("  %.1f MB written in %.1f ms (median %.1f ms; goal under 50 ms), loaded in %.1f ms (median %.1f ms)\n",
+                static_cast<double>(std::filesystem::file_size(file)) / 1e6, writes.front(), writes[writes.size() / 2],
+                loads.front(), loads[loads.size() / 2]);
+    std::filesystem::remove(file);
 }
 
 struct CommandOutput {
@@ -529,6 +570,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\nThe emulator, headless kiosk scenario (boot, welcome, console, pictures, narrations)\n");
         emulator_speed();
+        std::printf("\nSnapshots of the board (save-state, --load-state)\n");
+        snapshots();
         std::printf("\nCPU-bound guest code against the bare engine\n");
         engine_limit();
     } catch (const std::exception& e) {

@@ -262,6 +262,17 @@ void Board::wire() {
     };
 }
 
+void Board::state(StateArchive& archive) {
+    // Virtual time first: loading it drops the pending events, which the models then schedule again.
+    archive.section("virtual time", 1, [&] { scheduler.state(archive); });
+    cpu.state(archive);
+    for (Device* device : devices()) device->state(archive);
+    codec.state(archive);
+    leds.state(archive);
+    diagnostics.state(archive);
+    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_); });
+}
+
 // The pins' functions may have changed: which signals pass now.
 void Board::pins_changed() {
     const bool iis_pins = carries(ports, kIisPins);

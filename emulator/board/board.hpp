@@ -104,6 +104,8 @@ public:
         std::uint64_t total_instructions = 0;
         std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
         std::map<std::uint64_t, std::uint64_t> latency_cycles;
+        template <class Archive>
+        void state(Archive& a) { a(count, max_instructions, total_instructions, handler_cycles, latency_cycles); }
     };
     const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
     // The source whose handler runs now, or -1.
@@ -150,6 +152,10 @@ public:
     // Every block on the bus, in address order, the on-chip ones first.
     std::vector<Device*> devices() const;
 
+    // The whole board for a snapshot, saved or loaded (between runs): virtual time and the
+    // pending events, the processor and its memories, every model. A model's state is its own
+    // (its `state` function, next to its registers): what a model adds is saved with it.
+    void state(StateArchive& archive);
     // What the panel shows: the LCD controller's scan, while port D carries its signals.
     Picture panel() const;
 

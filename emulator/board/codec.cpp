@@ -251,4 +251,12 @@ void Codec::iis_frames(Time first, AudioFrame frame, std::uint64_t count) {
     output_(first, out, count);
 }
 
+void Codec::state(StateArchive& archive) {
+    archive.section("codec", 1, [&] {
+        archive(line_, sampling_rate_, mode_, clock_, data_, seen_fall_, seen_rise_, mode_setup_pending_, fall_time_,
+                rise_time_, data_time_, mode_time_, bits_, shift_, selected_, type_, settings_, gain_, l3_bytes_,
+                l3_byte_count_, timing_violations_, mismatches_, warned_, sounded_, last_sound_);
+    });
+}
+
 }  // namespace emu

@@ -28,6 +28,7 @@
 #include "core/diagnostics.hpp"
 #include "core/hook.hpp"
 #include "core/scheduler.hpp"
+#include "core/state.hpp"
 #include "soc/iis.hpp"
 
 #include <array>
@@ -67,6 +68,12 @@ public:
         bool mute = false;
         std::array<std::uint8_t, 8> extended{};
         unsigned extended_address = 0;
+        template <class Archive>
+        void state(Archive& a) {
+            a(reset, system_clock, input_format, dc_filter, output_gain, input_gain, adc_inverted, dac_inverted,
+              double_speed, adc_power, dac_power, volume, bass, treble, peak_position, de_emphasis, mode, mute,
+              extended, extended_address);
+        }
     };
 
     struct L3Byte {
@@ -107,6 +114,9 @@ public:
     // Time of the last frame with a non-zero sample, and whether there was one.
     bool has_sounded() const { return sounded_; }
     Time last_sound() const { return last_sound_; }
+
+    // The codec's part of a snapshot (its output's listeners are the front's, not the board's).
+    void state(StateArchive& archive);
 
 private:
     void violation(const char* what, Time measured, Time minimum);

@@ -63,6 +63,7 @@ void Keypad::update_line() { key_down_changed(closed() == 0); }
 
 void Keypad::press(unsigned key) {
     if (key >= kKeys || held(key)) return;
+    input({key, true});
     held_ |= static_cast<std::uint16_t>(1u << key);
     ++presses_;
     update_line();
@@ -70,25 +71,35 @@ void Keypad::press(unsigned key) {
 
 void Keypad::release(unsigned key) {
     if (key >= kKeys) return;
+    if (held(key)) input({key, false});
     held_ &= static_cast<std::uint16_t>(~(1u << key));
     update_line();
 }
 
 void Keypad::bounce(unsigned key, Time duration) {
     if (key >= kKeys) return;
+    input({key, true, duration});
     chattering_ = 0;
     ++presses_;
-    chatter_step(key, later(scheduler_.now(), duration), true);
+    chatter_key_ = key;
+    chatter_end_ = later(scheduler_.now(), duration);
+    chatter_close_ = true;
+    chatter_step();
 }
 
-void Keypad::chatter_step(unsigned key, Time end, bool close) {
+void Keypad::chatter_step() {
     Time now = scheduler_.now();
-    if (now >= end) close = false;
-    chattering_ = close ? static_cast<std::uint16_t>(1u << key) : 0;
+    const bool close = chatter_close_ && now < chatter_end_;
+    chattering_ = close ? static_cast<std::uint16_t>(1u << chatter_key_) : 0;
     update_line();
-    if (now >= end) return;
-    Time next = std::min(end, now + (close ? kChatterClosed : kChatterOpen));
-    chatter_.at(next, [this, key, end, close] { chatter_step(key, end, !close); });
+    if (now >= chatter_end_) return;
+    chatter_close_ = !close;
+    chatter_.at(std::min(chatter_end_, now + (close ? kChatterClosed : kChatterOpen)), [this] { chatter_step(); });
+}
+
+void Keypad::model_state(StateArchive& archive) {
+    archive(held_, chattering_, presses_, warned_bank_, chatter_key_, chatter_end_, chatter_close_);
+    archive.event(chatter_, [this] { chatter_step(); });
 }
 
 }  // namespace emu

@@ -36,6 +36,15 @@ public:
     void bounce(unsigned key, Time duration);
     std::uint64_t presses() const { return presses_; }
 
+    // What is done to the pad from outside, as it takes effect (a press of a key held already
+    // is none): for a recorder of the run's inputs. `bounce` is nonzero for a bounce's start.
+    struct Input {
+        unsigned key;
+        bool down;
+        Time bounce = 0;
+    };
+    Signal<Input> input;
+
     // "0".."9", "A".."F" (either case) -> scancode.
     static std::optional<unsigned> parse_key(std::string_view text);
 
@@ -48,16 +57,21 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     // A read reaches the rows only through the chip select.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     std::uint16_t closed() const { return held_ | chattering_; }
     void update_line();
-    void chatter_step(unsigned key, Time end, bool close);
+    void chatter_step();
 
     Scheduler& scheduler_;
     Event chatter_;
     std::uint16_t held_ = 0;
     std::uint16_t chattering_ = 0;  // contacts closed by a bounce
+    // The bounce under way: its key, when it ends, and whether its next step closes the contact.
+    unsigned chatter_key_ = 0;
+    Time chatter_end_ = 0;
+    bool chatter_close_ = false;
     std::uint64_t presses_ = 0;
     bool warned_bank_ = false;
 };

@@ -2,6 +2,8 @@
 // wiring says which pins: PB9 left, PB10 right).
 #pragma once
 
+#include "core/state.hpp"
+
 #include <cstdint>
 
 namespace emu {
@@ -17,6 +19,9 @@ public:
     bool left() const { return left_; }
     bool right() const { return right_; }
     std::uint64_t toggles() const { return toggles_; }
+    void state(StateArchive& archive) {
+        archive.section("leds", 1, [&] { archive(left_, right_, toggles_); });
+    }
 
 private:
     bool left_ = false, right_ = false;

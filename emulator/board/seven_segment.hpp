@@ -17,6 +17,7 @@ public:
 
 protected:
     void write_register(unsigned, unsigned, std::uint32_t) override { ++writes_; }
+    void model_state(StateArchive& archive) override { archive(writes_); }
 
 private:
     static constexpr Field kSegments[] = {{"SEGMENTS", 0, 8, "one bit per segment, 0 lit"}};

@@ -782,4 +782,56 @@ AccessOrigin Cpu::locate_access(std::uint32_t address, unsigned size, bool write
     return origin;
 }
 
+void Cpu::state(StateArchive& archive) {
+    // The registers r8..r14 and the SPSR of each mode's bank, reached by switching to the mode.
+    static constexpr Mode kBanks[] = {kSys, kFiq, kIrq, kSvc, kAbt, kUnd};
+    struct Bank {
+        std::array<std::uint32_t, 7> high;  // r8..r14
+        std::uint32_t spsr;
+    };
+    std::array<Bank, std::size(kBanks)> banks{};
+    std::array<std::uint32_t, 8> low{};  // r0..r7, shared by every mode
+    std::uint32_t status = cpsr();
+    auto in_each_bank = [&](auto&& visit) {
+        for (std::size_t b = 0; b < banks.size(); ++b) {
+            set_cpsr((status & ~0x1Fu) | kBanks[b]);
+            visit(banks[b], kBanks[b] != kSys);
+        }
+        set_cpsr(status);
+    };
+    if (!archive.loading()) {
+        in_each_bank([&](Bank& bank, bool has_spsr) {
+            for (unsigned r = 0; r < 7; ++r) bank.high[r] = reg(static_cast<Reg>(8 + r));
+            bank.spsr = has_spsr ? reg(Reg::Spsr) : 0;
+        });
+        for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
+    }
+    archive.section("processor", 1, [&] {
+        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
+                swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
+                sdram_open_, sdram_closed_reason_);
+        archive.raw(ram_.get(), memory_.sdram.size);
+        archive.raw(sram_.get(), memory_.sram.size);
+        archive.raw(rom_.get(), memory_.rom.size);
+    });
+    if (!archive.loading()) return;
+    in_each_bank([&](Bank& bank, bool has_spsr) {
+        for (unsigned r = 0; r < 7; ++r) set_reg(static_cast<Reg>(8 + r), bank.high[r]);
+        if (has_spsr) set_reg(Reg::Spsr, bank.spsr);
+    });
+    for (unsigned r = 0; r < 8; ++r) set_reg(static_cast<Reg>(r), low[r]);
+    set_cpi(cpi_);
+    apply_sdram_gate();
+    last_block_pc_ = 0xFFFFFFFF;
+    have_snapshot_ = false;
+    loops_.clear();  // what was learnt of the code: the snapshot's code may differ
+    recent_loops_ = {};
+    watch_hit_.reset();
+    // The code in memory is the snapshot's now: translations of what was there go.
+    if (has_run_) {
+        for (const AddressRange& r : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(r.base, r.size);
+        uc_ctl_flush_tlb(uc_);
+    }
+}
+
 }  // namespace emu

@@ -9,6 +9,7 @@
 #include "hook.hpp"
 #include "run_observer.hpp"
 #include "scheduler.hpp"
+#include "state.hpp"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,6 +62,8 @@ public:
     const std::uint8_t* host_pointer(std::uint32_t address, std::uint32_t size) const {
         return const_cast<Cpu*>(this)->host_pointer(address, size);
     }
+    // The flash's contents, as the processor reads them.
+    std::span<const std::uint8_t> flash() const { return {rom_.get(), memory_.rom.size}; }
     // The same for reading only, the ROM included.
     const std::uint8_t* memory_view(std::uint32_t address, std::uint32_t size) const;
     // The ROM's content (a flash image): `bytes` from its start, the rest erased (0xFF). Throws
@@ -121,7 +125,14 @@ public:
     Hook<std::uint32_t(Exception)> exception_vector{"the exceptions' destinations"};
 
     // Takes `e` at the next instruction boundary, as if the instruction there raised it.
-    void raise(Exception e) { forced_ = e; has_forced_ = true; stop_requested_ = true; }
+    void raise(Exception e) {
+        raised(e);
+        forced_ = e;
+        has_forced_ = true;
+        stop_requested_ = true;
+    }
+    // Every raise, as it is made: for a recorder of the run's inputs.
+    Signal<Exception> raised;
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
@@ -179,6 +190,10 @@ public:
     // that made it, found on this rare path (see core/arm_access), or the block's start.
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
+    // The processor's part of a snapshot: the registers of every mode, the memories, the
+    // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
+    // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
+    void state(StateArchive& archive);
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
     void set_observer(RunObserver* observer);
 

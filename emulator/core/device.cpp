@@ -142,4 +142,11 @@ void Device::nothing_answers(unsigned index, unsigned element, unsigned size) {
     diagnostics_.refused(Refusal::Unimplemented, base_ + r.offset + element * r.stride, size, false, 0);
 }
 
+void Device::state(StateArchive& archive) {
+    archive.section(identifier_, state_layout(), [&] {
+        archive(values_, clock_running_, gated_reported_);
+        model_state(archive);
+    });
+}
+
 }  // namespace emu

@@ -7,6 +7,7 @@
 
 #include "core/diagnostics.hpp"
 #include "core/registers.hpp"
+#include "core/state.hpp"
 #include "core/time.hpp"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ public:
     // std::out_of_range for a name the device does not have.
     std::uint32_t offset_of(std::string_view name) const;
 
+    // The device's part of a snapshot: the values its table keeps, then the model's own state.
+    void state(StateArchive& archive);
     // The register that holds the byte at `offset` (its index in the table, the element, and
     // the byte's place in it), for traces and coverage; nullopt where none does.
     struct RegisterAt {
@@ -88,6 +91,10 @@ protected:
     // Nothing answered the read of register `index` (a chip select not driven): reported as an
     // access to no register.
     void nothing_answers(unsigned index, unsigned element, unsigned size);
+    // What the model keeps besides its table's values, saved and loaded alike; a model whose
+    // state changes its layout raises state_layout, so that older snapshots are refused.
+    virtual void model_state(StateArchive&) {}
+    virtual std::uint32_t state_layout() const { return 1; }
     // The block's clock has just stopped or started (clock_running() tells which); what the
     // model keeps of the time before still stands as it was, for it to bring up to date.
     virtual void clock_switched() {}

@@ -1,5 +1,7 @@
 #include "diagnostics.hpp"
 
+#include "state.hpp"
+
 #include "address_range.hpp"
 
 #include <cstdio>
@@ -89,6 +91,16 @@ void Diagnostics::warn(const std::string& message) {
         warnings_.push_back(message);
         emit(message);
     }
+}
+
+void Diagnostics::state(StateArchive& archive) {
+    archive.section("diagnostics", 1, [&] {
+        archive(refused_count_, counts_, misaligned_count_, warnings_);
+        std::uint64_t n = refused_.size();
+        archive(n);
+        if (archive.loading()) refused_.assign(std::min<std::uint64_t>(n, kKeptAccesses), {});
+        for (RefusedAccess& a : refused_) archive(a.kind, a.address, a.size, a.write, a.value, a.pc, a.register_name);
+    });
 }
 
 }  // namespace emu

@@ -12,6 +12,8 @@
 
 namespace emu {
 
+class StateArchive;
+
 enum class Refusal : std::uint8_t {
     Unimplemented,  // no model answers there (or the model leaves that register out)
     WrongWidth,     // a width the register does not take: refused, a read gives 0
@@ -60,6 +62,8 @@ public:
     const std::vector<RefusedAccess>& refused_accesses() const { return refused_; }
     std::uint64_t misaligned_count() const { return misaligned_count_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // What a snapshot keeps of the run's reports, so that a continued run counts on from them.
+    void state(StateArchive& archive);
 
     // Where an access being made now came from (the instruction and its function, or another
     // bus master): what reports say, and what a trace shows.

@@ -1,5 +1,7 @@
 #include "scheduler.hpp"
 
+#include "state.hpp"
+
 #include <stdexcept>
 
 namespace emu {
@@ -30,6 +32,26 @@ Scheduler::EventId Scheduler::arm(std::uint32_t slot, Time when) {
     queue_.push({when, id});
     if (when < next_due_) next_due_ = when;
     return id;
+}
+
+void Scheduler::state(StateArchive& archive) {
+    archive(now_, next_order_);
+    if (!archive.loading()) return;
+    queue_ = {};
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        const bool armed = slots_[slot].armed != 0;
+        slots_[slot].armed = 0;
+        if (armed && slots_[slot].one_off) release_slot(slot);
+    }
+    next_due_ = kNever;
+}
+
+void Scheduler::restore_arm(std::uint32_t slot, Time when, EventId order) {
+    if (order == 0 || order >= next_order_) throw StateError("the snapshot's pending events are inconsistent");
+    const EventId id = order << kSlotBits | slot;
+    slots_[slot].armed = id;
+    queue_.push({when, id});
+    if (when < next_due_) next_due_ = when;
 }
 
 // The queue's entry stays behind; it is dropped when it comes to the top.

@@ -11,6 +11,8 @@
 
 namespace emu {
 
+class StateArchive;
+
 class Scheduler {
 public:
     using Callback = std::function<void()>;
@@ -40,7 +42,14 @@ public:
     // Lets time pass to `t` with no processor: each event runs at its own time, in order.
     void run_until(Time t);
 
+    // A snapshot holds virtual time and the numbering of events; loading one drops every
+    // pending event, and each model's state schedules its own again (Event::restore).
+    void state(StateArchive& archive);
+
 private:
+    // An event as a snapshot held it, under its old place in the order, so that events due at
+    // the same time run in their old order.
+    void restore_arm(std::uint32_t slot, Time when, EventId order);
     friend class Event;
     // Where a callback waits: a device's Event keeps one for its life, so that setting it again
     // (every read of a FIFO's status may) allocates nothing; a one-off callback takes a free one.
@@ -94,6 +103,14 @@ public:
     void cancel() { scheduler_.disarm(slot_); }
     bool pending() const { return scheduler_.slots_[slot_].armed != 0; }
     Time when() const { return when_; }
+    // Its place in the order of events due at the same time while pending, for a snapshot.
+    Scheduler::EventId order() const { return scheduler_.slots_[slot_].armed >> Scheduler::kSlotBits; }
+    // From a snapshot, after the scheduler dropped every event (Scheduler::state).
+    void restore(bool pending, Time when, Scheduler::EventId order, Scheduler::Callback callback) {
+        scheduler_.slots_[slot_].callback = std::move(callback);
+        when_ = when;
+        if (pending) scheduler_.restore_arm(slot_, when, order);
+    }
 
 private:
     Scheduler& scheduler_;

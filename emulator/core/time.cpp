@@ -11,6 +11,40 @@ namespace {
 enum class DurationFault { None, Malformed, Negative, TooLong };
 
 DurationFault read_duration(std::string_view text, Time& out) {
+    // Digits with an optional fraction are read exactly (a recorded script's times are ticks,
+    // written out in full); other numbers ("1e-3") as floating point.
+    std::size_t i = 0;
+    unsigned __int128 whole = 0, fraction = 0, decimals = 1;
+    bool digits = false, exact = true;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        whole = whole * 10 + static_cast<unsigned>(text[i++] - '0');
+        digits = true;
+        if (whole > (static_cast<unsigned __int128>(1) << 64)) exact = false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (decimals < static_cast<unsigned __int128>(1'000'000'000'000'000'000ull) * 10) {
+                fraction = fraction * 10 + static_cast<unsigned>(text[i] - '0');
+                decimals *= 10;
+            }
+            ++i;
+            digits = true;
+        }
+    }
+    const std::string_view exact_unit = text.substr(i);
+    Time per = 0;
+    if (exact_unit.empty() || exact_unit == "s") per = kTicksPerSecond;
+    else if (exact_unit == "ms") per = kTicksPerMs;
+    else if (exact_unit == "us") per = kTicksPerUs;
+    else if (exact_unit == "m" || exact_unit == "min") per = 60 * kTicksPerSecond;
+    else if (exact_unit == "h") per = 3600 * kTicksPerSecond;
+    if (digits && exact && per) {
+        const unsigned __int128 ticks = whole * per + fraction * per / decimals;
+        if (ticks >= kEndOfTime) return DurationFault::TooLong;
+        out = static_cast<Time>(ticks);
+        return DurationFault::None;
+    }
     double value = 0;
     const char* begin = text.data();
     const char* end = text.data() + text.size();
@@ -52,6 +86,18 @@ std::string duration_problem(std::string_view text) {
         case DurationFault::Malformed: break;
     }
     return quoted + " is not a duration: give a number of seconds, or one with a unit (1.5s, 250ms, 30us, 2m, 1h)";
+}
+
+std::string format_exact_time(Time t) {
+    // A tick is 1/64 ps: 15625e-18 s, so eighteen decimals hold any time exactly.
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu.%018llus", static_cast<unsigned long long>(t / kTicksPerSecond),
+                  static_cast<unsigned long long>(t % kTicksPerSecond * 15625));
+    std::string s = text;
+    s.pop_back();
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s + "s";
 }
 
 std::string format_duration(Time t) {

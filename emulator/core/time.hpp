@@ -40,5 +40,7 @@ std::optional<Time> parse_duration(std::string_view text);
 std::string duration_problem(std::string_view text);
 // "2s", "1.5s", "250ms", "12.5us": the largest unit it reaches, to a thousandth of that unit.
 std::string format_duration(Time t);
+// "12.000015625s": to the tick, as parse_duration reads it back exactly.
+std::string format_exact_time(Time t);
 
 }  // namespace emu

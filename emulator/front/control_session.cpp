@@ -44,6 +44,7 @@ const std::vector<CommandForm>& script_commands() {
         {"release", {{"key", Form::Value, true}}},
         {"bounce", {{"key", Form::Value, true}, {"duration", Form::Value, true}}},
         {"reset", {}},
+        {"save-state", {{"file", Form::Value, true}}},
         {"trace", {{"state", Form::Value, true}}},
         {"until-quiet", {{"duration", Form::Value, false}}},
         {"expect-screen", {{"text", Form::Text, true}, {"at", Form::PlaceKeyword, false}, {"double", Form::Flag, false},

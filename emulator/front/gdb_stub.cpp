@@ -1,5 +1,6 @@
 #include "front/gdb_stub.hpp"
 
+#include "front/debugger_access.hpp"
 #include "front/register_view.hpp"
 #include "front/gdb_packets.hpp"
 
@@ -22,9 +23,7 @@
 namespace emu {
 namespace {
 
-// r0-r12, sp, lr (Reg numbers them the same), pc, cpsr as the core feature names them, then
-// the current mode's SPSR.
-constexpr unsigned kPc = 15, kCpsr = 16, kSpsr = 17, kRegisterCount = 18;
+constexpr unsigned kPc = kGdbPc, kCpsr = kGdbCpsr, kRegisterCount = kGdbRegisterCount;
 constexpr std::size_t kPacketSize = kGdbPacketSize;
 
 constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
@@ -62,14 +61,6 @@ std::string hex_number(std::size_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%zx", value);
     return text;
-}
-
-// The mode field of a CPSR value names one of the seven processor modes.
-bool processor_mode(std::uint32_t cpsr) {
-    switch (cpsr & 0x1F) {
-        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
-        default: return false;
-    }
 }
 
 long long now_ns() {
@@ -415,34 +406,12 @@ std::string GdbStub::features(const std::string& args) const {
     return (offset + chunk.size() >= xml.size() ? "l" : "m") + chunk;
 }
 
-std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const {
-    const Cpu& cpu = board_->cpu;
-    if (n < kPc) return cpu.reg(static_cast<Reg>(n));
-    if (n == kPc) return cpu.pc();
-    if (n == kCpsr) return cpu.cpsr();
-    if (n == kSpsr) {
-        std::uint32_t mode = cpu.cpsr() & 0x1F;
-        if (mode == kUsr || mode == kSys) return std::nullopt;  // these modes have no SPSR
-        return cpu.reg(Reg::Spsr);
-    }
-    return std::nullopt;
-}
+std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const { return read_debugger_register(*board_, n); }
 
 bool GdbStub::write_register(unsigned n, std::uint32_t value) {
-    Cpu& cpu = board_->cpu;
-    if (n < kPc) cpu.set_reg(static_cast<Reg>(n), value);
-    else if (n == kPc) cpu.set_pc(value);
-    else if (n == kCpsr) {
-        if (!processor_mode(value)) return false;  // the processor would be in no mode at all
-        cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
-    }
-    else if (n == kSpsr) {
-        std::uint32_t mode = cpu.cpsr() & 0x1F;
-        if (mode == kUsr || mode == kSys) return false;
-        cpu.set_reg(Reg::Spsr, value);
-    } else {
-        return false;
-    }
+    const std::optional<std::uint32_t> old = read_debugger_register(*board_, n);
+    if (!write_debugger_register(*board_, n, value)) return false;
+    if (old != value && register_written) register_written(n, value);
     return true;
 }
 
@@ -510,18 +479,8 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     std::uint32_t first = 0;
     std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
     if (sdram_closed(address, length, true, first)) return "E14";
-    if (std::uint8_t* target = board_->cpu.host_pointer(address, length)) {
-        std::memcpy(target, bytes.data(), length);
-        board_->cpu.invalidate_code(address, length);  // the debugger may be loading or patching code
-        return "OK";
-    }
-    // A device register: one access of the written width, through the model as the processor's
-    // store would go (a write the chip refuses is reported as the debugger's).
-    if ((length != 1 && length != 2 && length != 4) || address % length || !board_->bus.decodes(address)) return "E14";
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < length; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
-    board_->bus.write(address, value, length);
+    if (!write_debugger_memory(*board_, address, bytes)) return "E14";
+    if (memory_written) memory_written(address, bytes);
     return "OK";
 }
 

@@ -35,6 +35,11 @@ F12 saves a screenshot); without a display it runs headless.
   --gdb PORT            wait for a debugger on 127.0.0.1:PORT before running
                         (gdb-multiarch build/image/kiosk.elf -ex 'target remote :PORT')
   --script FILE         run a script of board commands (see the README)
+  --record FILE         write every input of the run (keys, serial bytes, resets, the
+                        debugger's writes) with its virtual time as a script that --script
+                        replays headless to the identical run
+  --load-state FILE     go on from a snapshot (saved with the script command save-state)
+                        of the same image and memory images, instead of booting
   --flash FILE.bin      boot from reset with this flash image (kiosk-flashimage makes one);
                         IMAGE, or kiosk.elf beside FILE, must be the kiosk it holds
   --direct              start at main with IMAGE and the memory images loaded by the
@@ -162,6 +167,8 @@ Options parse_options(int argc, char** argv) {
         }
         else if (a == "--rtc-state") o.rtc_state = value(i);
         else if (a == "--audio-out") o.audio_out = value(i);
+        else if (a == "--load-state") o.load_state = value(i);
+        else if (a == "--record") o.record = value(i);
         else if (a == "--units-out") o.units_out = value(i);
         else if (a == "--trace") o.trace = value(i);
         else if (a == "--trace-devices") {

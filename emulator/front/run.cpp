@@ -14,12 +14,15 @@
 #include "front/flash_file.hpp"
 #include "front/input_file.hpp"
 #include "front/gdb_stub.hpp"
+#include "front/input_recorder.hpp"
 #include "front/keypad_commands.hpp"
 #include "front/output_paths.hpp"
+#include "front/replay_commands.hpp"
 #include "front/rtc_battery.hpp"
 #include "front/run_stats.hpp"
 #include "front/script.hpp"
 #include "front/serial_endpoint.hpp"
+#include "front/snapshot_file.hpp"
 #include "front/speech_commands.hpp"
 #include "front/trace.hpp"
 #include "front/unit_recorder.hpp"
@@ -174,9 +177,15 @@ public:
             std::fflush(stderr);
         }
         board_ = load_board(setup_);
+        image_ = identify_loaded_image(*board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
         open_observers();
         if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
         board_->boot();
+        if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
+        if (!o_.record.empty()) {
+            recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
+            recorder_->attach(*board_, o_.load_state.empty());
+        }
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         // The bank's loads are watched only where the units played are asked for.
         const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
@@ -194,6 +203,12 @@ public:
                 gdb_->interrupted = stop_requested;
                 // Only the run that drives the board in slices can replace it between two.
                 gdb_->can_reset = !scripted_ && !control_;
+                if (recorder_) {
+                    gdb_->memory_written = [this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+                        recorder_->memory_written(address, bytes);
+                    };
+                    gdb_->register_written = [this](unsigned n, std::uint32_t value) { recorder_->register_written(n, value); };
+                }
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -215,13 +230,30 @@ private:
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
             {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out},
+            {"--record", o_.record},
             {"--trace", o_.trace}, {"--profile", o_.profile}, {"--coverage", o_.coverage}};
         if (!o_.coverage.empty()) outputs.push_back({"--coverage", o_.coverage + ".registers"});
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
+        for (const ScriptLine& line : lines)
+            if (line.command == "save-state" && line.args.size() == 1) outputs.push_back({o_.script + ": save-state", line.args[0]});
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The recording's first lines: how to replay it.
+    std::string recording_heading() const {
+        std::string replay = "s3cev40-emu --headless --rtc-state none";
+        if (!o_.manifest.empty()) replay += " --manifest " + o_.manifest;
+        if (o_.no_images) replay += " --no-images";
+        for (const std::string& load : o_.loads) replay += " --load " + load;
+        if (o_.cpi != 4) replay += " --cpi " + std::to_string(o_.cpi);
+        if (!o_.load_state.empty()) replay += " --load-state " + o_.load_state;
+        replay += o_.flash.empty() ? " --direct" : " --flash " + o_.flash;
+        return "The inputs of a run of " + o_.image + ", each at its virtual time, recorded with --record.\n"
+               "Replayed with the same image and memory images, it is the same run:\n  " + replay + " --script " +
+               o_.record + " " + o_.image;
     }
 
     // The trace, the profile and the coverage, each only where asked for: without them the
@@ -272,7 +304,17 @@ private:
         add_keypad_commands(runner);
         add_audio_commands(runner);
         add_display_commands(runner);
+        add_replay_commands(runner);
         if (units_) add_speech_commands(runner, *units_);
+        runner.add_command("save-state", [this](ScriptRunner& r, const ScriptLine& line) {
+            if (line.args.size() != 1) return ScriptStatus::usage("usage: save-state FILE");
+            try {
+                save_snapshot(r.board(), image_, line.args[0]);
+            } catch (const std::runtime_error& e) {
+                return ScriptStatus::failed(e.what());
+            }
+            return ScriptStatus{};
+        });
         runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
             if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
                 return ScriptStatus::usage("usage: trace on|off");
@@ -296,9 +338,14 @@ private:
         if (audio_out_) audio_out_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
+        if (recorder_) {
+            recorder_->reset();
+            recorder_->detach();
+        }
         runner_->detach();
         detach_observers();
         reset_board(board_, setup_);
+        if (recorder_) recorder_->attach(*board_);
         attach_observers();
         if (battery_) battery_->attach(board_->rtc);
         if (audio_out_) audio_out_->attach(*board_);
@@ -344,6 +391,7 @@ private:
         Uart& line = board_->uart0;
         if (serial_->line_changed_hands()) {
             line.drop_line_queue();
+            if (recorder_) recorder_->line_dropped();
             line_end_owed_ = !line.at_line_start();
             settle_until_ = later(board_->now(), kTicksPerSecond);
         }
@@ -476,7 +524,8 @@ private:
     std::string status_line(bool paused, const std::string& stopped) const {
         char text[80];
         if (!stopped.empty()) std::snprintf(text, sizeof text, "STOPPED: %s - F5 RESETS", stopped.c_str());
-        else std::snprintf(text, sizeof text, "%s %.1f S", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()));
+        else std::snprintf(text, sizeof text, "%s %.1f S%s", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()),
+                           recorder_ ? " - RECORDING" : "");
         return text;
     }
 
@@ -503,6 +552,7 @@ private:
                 return false;
             }
         };
+        if (recorder_) recorder_->finish();
         if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
         if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
         if (!o_.stats.empty())
@@ -537,6 +587,7 @@ private:
 
     const Options& o_;
     BoardSetup setup_;
+    ImageIdentity image_;
     std::unique_ptr<Board> board_;
     // A new serial client's bytes wait until then for the receiver to be read (feed_serial).
     Time settle_until_ = 0;
@@ -549,6 +600,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
     std::unique_ptr<GdbStub> gdb_;
+    std::unique_ptr<InputRecorder> recorder_;
     std::unique_ptr<Event> host_tick_;
     RunObservers observers_;
     DebugLines debug_lines_;

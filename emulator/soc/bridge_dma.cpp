@@ -199,4 +199,6 @@ void BridgeDma::transfer(unsigned n) {
     }
 }
 
+void BridgeDma::model_state(StateArchive& archive) { archive(channels_, servicing_, warned_); }
+
 }  // namespace emu

@@ -34,6 +34,8 @@ public:
         std::uint32_t source = 0, destination = 0, count = 0;  // the current values
         bool active = false;
         std::uint64_t items = 0, completions = 0;
+        template <class Archive>
+        void state(Archive& a) { a(bdcon, bdisrc, bdides, bdicnt, source, destination, count, active, items, completions); }
     };
 
     // The channels move data between memory (`cpu`'s, or the bus beyond it) and the IIS FIFOs.
@@ -52,6 +54,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
     // The clock back, the channels take up the requests that waited.
     void clock_switched() override {
         if (clock_running()) service();

@@ -78,4 +78,6 @@ void ClockPower::recompute() {
     }
 }
 
+void ClockPower::model_state(StateArchive& archive) { archive(pll_selected_, gates_, mclk_); }
+
 }  // namespace emu

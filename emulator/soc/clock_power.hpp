@@ -35,6 +35,7 @@ public:
 
 protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     std::uint32_t clkcon() const;

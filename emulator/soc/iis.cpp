@@ -293,4 +293,10 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
     if (tx_dma_request() || rx_dma_request()) request_dma();
 }
 
+void IisInterface::model_state(StateArchive& archive) {
+    archive(iiscon_, iismod_, iispsr_, iisfcon_, tx_, rx_, line_, period_, sampling_rate_, next_frame_, syncing_,
+            frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, warned_);
+    archive.event(wake_, [this] { sync(); });
+}
+
 }  // namespace emu

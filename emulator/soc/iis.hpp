@@ -60,6 +60,8 @@ struct IisLine {
     unsigned bits_per_channel = 16;
     bool msb_justified = false;         // IISMOD bit 4: 0 IIS format, 1 MSB-justified
     bool operator==(const IisLine&) const = default;
+    template <class Archive>
+    void state(Archive& a) { a(running, sampling_rate, codec_clock_hz, frame_period, fs_ratio, bits_per_channel, msb_justified); }
 };
 
 class IisInterface final : public Device {
@@ -104,6 +106,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
     // IISFCON's counts hold until the next frame that moves a FIFO.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
     // Gated, the interface clocks nothing out: the frames so far left while it ran.

@@ -162,4 +162,6 @@ void InterruptController::update() {
     }
 }
 
+void InterruptController::model_state(StateArchive& archive) { archive(pending_, held_, in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_); }
+
 }  // namespace emu

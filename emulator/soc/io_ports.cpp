@@ -252,4 +252,6 @@ void IoPorts::pull_low(Port port, unsigned pin, bool low) {
     settle();
 }
 
+void IoPorts::model_state(StateArchive& archive) { archive(dat_, pulled_low_, levels_, floating_, eint_in_function_, eint_seen_, eint_held_, warned_floating_); }
+
 }  // namespace emu

@@ -58,6 +58,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     static unsigned index(Port p) { return static_cast<unsigned>(p); }

@@ -164,4 +164,6 @@ Picture LcdController::picture() const {
     return picture;
 }
 
+void LcdController::model_state(StateArchive& archive) { archive(warned_); }
+
 }  // namespace emu

@@ -46,6 +46,7 @@ public:
 
 protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     // Why the panel cannot show the programmed scan, or empty if it can.

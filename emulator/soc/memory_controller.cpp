@@ -200,4 +200,6 @@ std::string MemoryController::sdram_refusal() const {
     return std::string(p.name) + " on bank 6 is not set up: " + why;
 }
 
+void MemoryController::model_state(StateArchive& archive) { archive(mode_set_, refusals_); }
+
 }  // namespace emu

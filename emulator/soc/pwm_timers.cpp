@@ -221,4 +221,10 @@ void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
     else timers_[timer_of(kTcmpb, index)].compare_buffer = value;
 }
 
+void PwmTimers::model_state(StateArchive& archive) {
+    archive(timers_, tcon_, warned_external_, warned_dma_);
+    for (unsigned timer = 0; timer < kTimers; ++timer)
+        archive.event(expiry_[timer], [this, timer] { expire(timer, expiry_[timer].when()); });
+}
+
 }  // namespace emu

@@ -49,6 +49,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
     // A running timer's count changes at its next timer clock; nothing else changes unwritten.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
     // Gated, the timers hold their counts until the clock comes back.
@@ -63,6 +64,8 @@ private:
         Time period = 0;                 // one timer clock
         bool running = false;
         std::uint64_t expiries = 0;
+        template <class Archive>
+        void state(Archive& a) { a(count_buffer, compare_buffer, compare, loaded, origin, period, running, expiries); }
     };
 
     static unsigned tcon_shift(unsigned timer) { return timer == 0 ? 0 : 4 + 4 * timer; }

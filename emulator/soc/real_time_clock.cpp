@@ -229,10 +229,12 @@ void RealTimeClock::schedule_alarm() {
         alarm_.cancel();
         return;
     }
-    alarm_.at(next_carry_, [this] {
-        catch_up();
-        schedule_alarm();
-    });
+    alarm_.at(next_carry_, [this] { carry_due(); });
+}
+
+void RealTimeClock::carry_due() {
+    catch_up();
+    schedule_alarm();
 }
 
 void RealTimeClock::start_tick() {
@@ -250,11 +252,13 @@ void RealTimeClock::start_tick() {
 }
 
 void RealTimeClock::schedule_tick() {
-    tick_.at(tick_at_, [this] {
-        tick();
-        tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
-        schedule_tick();
-    });
+    tick_.at(tick_at_, [this] { tick_due(); });
+}
+
+void RealTimeClock::tick_due() {
+    tick();
+    tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
+    schedule_tick();
 }
 
 void RealTimeClock::round_reset() {
@@ -356,6 +360,13 @@ RtcKeptState RealTimeClock::kept_state() const {
 void RealTimeClock::restore(const RtcKeptState& state, std::uint64_t seconds_away) {
     set_counters(advance_rtc(state.counters, seconds_away));
     if (state.next_carry_in) set_next_carry(scheduler_.now() + *state.next_carry_in);
+}
+
+void RealTimeClock::model_state(StateArchive& archive) {
+    archive(counters_, next_carry_, rtccon_, rtcalm_, rtcrst_, ticnt_, tick_at_, setting_base_, setting_base_carry_,
+            written_, warned_read_, warned_write_, warned_test_mode_);
+    archive.event(tick_, [this] { tick_due(); });
+    archive.event(alarm_, [this] { carry_due(); });
 }
 
 }  // namespace emu

@@ -94,6 +94,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
     // The counters change at the next carry; every other register only when written.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
@@ -105,6 +106,8 @@ private:
     void catch_up();
     void check_alarm();
     void schedule_alarm();
+    void carry_due();
+    void tick_due();
     void start_tick();
     void schedule_tick();
     void round_reset();

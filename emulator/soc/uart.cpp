@@ -182,31 +182,41 @@ void Uart::set_lines(bool txd, bool rxd) {
 std::size_t Uart::send_to_board(const std::string& bytes) {
     const std::size_t taken = std::min(bytes.size(), kLineQueueLimit - std::min(kLineQueueLimit, incoming_.size()));
     incoming_.insert(incoming_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (taken) sent_to_board(bytes.substr(0, taken));
     schedule_receiver();
     return taken;
 }
 
 void Uart::schedule_receiver() {
     if (rx_next_.pending() || incoming_.empty()) return;
-    rx_next_.after(frame_time(), [this] {
-        if (incoming_.empty()) return;  // a new party on the line dropped what was under way
-        std::uint8_t byte = incoming_.front();
-        incoming_.pop_front();
-        std::size_t depth = fifo_mode() ? kFifoDepth : 1;
-        last_received_ = byte;
-        if (!rxd_ || !clock_running()) {
-            warn_once(warned_gated_rx_, std::string(name()) + " received a byte " +
-                                            (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
-                                            ": nothing samples the line, the byte is lost");
-        } else if (rx_fifo_.size() < depth) {
-            rx_fifo_.push_back(byte);
-            ++rx_bytes_;
-        } else {
-            ++overruns_;
-            uerstat_ |= 1;
-        }
-        schedule_receiver();
-    });
+    rx_next_.after(frame_time(), [this] { byte_arrives(); });
+}
+
+void Uart::byte_arrives() {
+    if (incoming_.empty()) return;  // a new party on the line dropped what was under way
+    std::uint8_t byte = incoming_.front();
+    incoming_.pop_front();
+    std::size_t depth = fifo_mode() ? kFifoDepth : 1;
+    last_received_ = byte;
+    if (!rxd_ || !clock_running()) {
+        warn_once(warned_gated_rx_, std::string(name()) + " received a byte " +
+                                        (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
+                                        ": nothing samples the line, the byte is lost");
+    } else if (rx_fifo_.size() < depth) {
+        rx_fifo_.push_back(byte);
+        ++rx_bytes_;
+    } else {
+        ++overruns_;
+        uerstat_ |= 1;
+    }
+    schedule_receiver();
+}
+
+void Uart::model_state(StateArchive& archive) {
+    archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, shift_left_, txd_, rxd_, incoming_, tx_bytes_,
+            rx_bytes_, overruns_, last_received_, warned_baud_, warned_full_, warned_gated_rx_, warned_cut_);
+    archive.event(tx_done_, [this] { byte_sent(); });
+    archive.event(rx_next_, [this] { byte_arrives(); });
 }
 
 }  // namespace emu

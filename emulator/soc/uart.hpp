@@ -44,6 +44,9 @@ public:
     // Whether the last byte the receiver took in ended a line (or none came yet): the program
     // then holds no part of a line.
     bool at_line_start() const { return last_received_ < 0 || last_received_ == '\n'; }
+    // The bytes of every send_to_board that were taken, as they are given: for a recorder of
+    // the run's inputs.
+    Signal<const std::string&> sent_to_board;
     // Whether the port pins carry the UART's TxD and RxD, as the board's wiring finds them: a
     // byte shifted out with TxD cut reaches nothing, one arriving with RxD cut is lost.
     void set_lines(bool txd, bool rxd);
@@ -60,6 +63,7 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
     void clock_switched() override;
 
 private:
@@ -67,6 +71,7 @@ private:
     void start_transmitter();
     void shift_out(Time duration);
     void byte_sent();
+    void byte_arrives();
     void warn_once(bool& warned, const std::string& message);
     void schedule_receiver();
     bool fifo_mode() const;
@@ -80,7 +85,7 @@ private:
     std::uint32_t uerstat_ = 0;
     std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
     bool shifting_ = false;
-    std::uint8_t shifting_byte_ = 0;
+    std::uint8_t shifting_byte_ = 0;  // the byte in the shift register while shifting_
     Time shift_left_ = 0;  // of the byte on its way out, while the clock is stopped
     bool txd_ = true, rxd_ = true;
     std::deque<std::uint8_t> incoming_;

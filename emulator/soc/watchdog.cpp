@@ -47,12 +47,14 @@ std::uint32_t Watchdog::current_count() const {
 void Watchdog::restart() {
     counted_from_ = scheduler_.now();
     if (!(wtcon_ & kEnable) || count_ == 0) { expiry_.cancel(); return; }
-    expiry_.after(static_cast<Time>(count_) * tick(), [this] {
-        count_ = wtdat_;
-        if (wtcon_ & kInterrupt) interrupt();
-        if ((wtcon_ & kReset) && reset.connected()) { reset(); return; }
-        restart();
-    });
+    expiry_.after(static_cast<Time>(count_) * tick(), [this] { expire(); });
+}
+
+void Watchdog::expire() {
+    count_ = wtdat_;
+    if (wtcon_ & kInterrupt) interrupt();
+    if ((wtcon_ & kReset) && reset.connected()) { reset(); return; }
+    restart();
 }
 
 std::uint32_t Watchdog::read_register(unsigned index, unsigned, bool) {
@@ -67,6 +69,11 @@ void Watchdog::write_register(unsigned index, unsigned, std::uint32_t value) {
     else if (index == WTDAT) wtdat_ = value;
     else count_ = value;
     restart();
+}
+
+void Watchdog::model_state(StateArchive& archive) {
+    archive(wtcon_, wtdat_, count_, counted_from_);
+    archive.event(expiry_, [this] { expire(); });
 }
 
 }  // namespace emu

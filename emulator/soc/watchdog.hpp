@@ -21,11 +21,13 @@ public:
 protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
+    void model_state(StateArchive& archive) override;
 
 private:
     Time tick() const;
     std::uint32_t current_count() const;
     void restart();
+    void expire();
 
     Scheduler& scheduler_;
     ClockPower& clock_;

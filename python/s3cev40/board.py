@@ -204,6 +204,11 @@ class Board:
         """The reset button: the kiosk starts again; the clock keeps its time."""
         self.execute("reset")
 
+    def save_state(self, path):
+        """A snapshot of the whole board now, in the file `path`: Board(options=["--load-state",
+        path]) goes on from it as this board goes on, given the same commands."""
+        self.execute("save-state", file=os.fspath(path))
+
     def trace(self, on):
         """Pauses (False) or takes up again (True) the trace of an emulator started with --trace FILE."""
         self.execute("trace", state="on" if on else "off")

@@ -93,6 +93,16 @@ TEST(Diagnostics, CountsEachKindOfRefusalApart) {
     EXPECT_EQ(d.misaligned_count(), 0u);
 }
 
+// A recorded script's times come back to the tick, however long the run.
+TEST(Durations, ExactTimesComeBackToTheTick) {
+    for (Time t : {Time{0}, Time{1}, kTicksPerSecond - 1, 12 * kTicksPerSecond + 15625, Time{70} * 3600 * kTicksPerSecond + 987654321})
+        EXPECT_EQ(parse_duration(format_exact_time(t)), t) << format_exact_time(t);
+    EXPECT_EQ(format_exact_time(12 * kTicksPerSecond + 1), "12.000000000000015625s");
+    EXPECT_EQ(parse_duration("0.000000000000015625s"), 1u);
+    EXPECT_EQ(parse_duration("1.25ms"), 1250 * kTicksPerUs);
+    EXPECT_EQ(parse_duration("1e-3"), kTicksPerMs);
+}
+
 TEST(ClockPower, PllMakesTheProcessorClockOnceWritten) {
     Diagnostics d;
     ClockPower clock(d);
