@@ -109,6 +109,8 @@ public:
     using OutputListener = std::function<void(Time first, AudioFrame frame, std::uint64_t count)>;
     std::size_t add_output_listener(OutputListener listener) { return output_.connect(std::move(listener)); }
     void remove_output_listener(std::size_t id) { output_.disconnect(id); }
+    // While a debugger re-executes what was played already, the listeners hear nothing.
+    void set_output_quiet(bool quiet) { output_.set_quiet(quiet); }
     // The interface's frame rate when it last ran (0 before it ever ran).
     double sampling_rate() const { return sampling_rate_; }
     // Time of the last frame with a non-zero sample, and whether there was one.

@@ -244,12 +244,19 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
     return std::nullopt;
 }
 
+bool Cpu::held() {
+    const bool was = hold_;
+    hold_ = false;
+    return was;
+}
+
 StopReason Cpu::step_to_breakpoint() {
     std::uint32_t start = pc_, end = block_end_;
     while (pc_ >= start && pc_ < end) {
         StopReason r = step();
         if (r == StopReason::BusError || r == StopReason::Halted) return r;
         if (breakpoints_.count(pc_)) return StopReason::Breakpoint;
+        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
     }
     return StopReason::TimeReached;
 }
@@ -346,11 +353,13 @@ StopReason Cpu::run(Time until) {
     }
     for (;;) {
         if (debugger.connected()) debugger(DebugStop::Poll);
+        if (held()) return StopReason::Requested;
         if (fiq_wanted()) enter(Exception::Fiq, pc_);
         else if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
         breakpoint_ahead_ = false;
+        count_ahead_ = false;
         watch_hit_.reset();
         apply_sdram_gate();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
@@ -363,8 +372,21 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
+            if (count_ahead_) {
+                count_ahead_ = false;
+                while (instructions_ < stop_at_) {
+                    StopReason r = step();
+                    if (r == StopReason::BusError || r == StopReason::Halted) return r;
+                    if (watch_hit_ && debugger.connected()) {
+                        debugger(DebugStop::Watchpoint);
+                        if (held()) return StopReason::Requested;
+                    }
+                }
+                return StopReason::Requested;
+            }
             if (watch_hit_ && debugger.connected()) {
                 debugger(DebugStop::Watchpoint);
+                if (held()) return StopReason::Requested;
                 continue;
             }
             if (breakpoint_ahead_) {
@@ -374,13 +396,14 @@ StopReason Cpu::run(Time until) {
                     if (debugger.connected()) debugger(DebugStop::BusError);
                     return r;
                 }
-                if (r == StopReason::Halted) return r;
+                if (r == StopReason::Halted || r == StopReason::Requested) return r;
                 if (r != StopReason::Breakpoint) continue;
                 stop_reason_ = StopReason::Breakpoint;
             }
             if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
                 skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
+                if (held()) return StopReason::Requested;
                 continue;
             }
             if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
@@ -599,7 +622,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
-    } else if (c.idle_skip_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
+    } else if (c.idle_skip_ && !c.stop_at_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
                (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     }
@@ -623,6 +646,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.stop_reason_ = StopReason::TimeReached;
     else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
+    else if (c.stop_at_ && c.instructions_ + (size >= 4 ? size / 4 : 1) > c.stop_at_) c.count_ahead_ = true;
     else stop = false;
     if (stop) {
         c.pc_ = pc;

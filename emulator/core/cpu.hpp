@@ -143,6 +143,12 @@ public:
     void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
     // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
     StopReason step();
+    // For a debugger that re-executes to a point of an earlier run: the run returns with
+    // Requested once `n` instructions have been executed in all (0: no such stop), the last
+    // ones of a block single-stepped so that it stops exactly there; and hold_here, from the
+    // debugger's callback, makes the run return at once, right where the callback was made.
+    void stop_at_instruction(std::uint64_t n) { stop_at_ = n; }
+    void hold_here() { hold_ = true; }
 
     // Data watchpoints on SDRAM. A hit stops the processor at the end of the block that made
     // the access (the access itself has happened).
@@ -300,6 +306,10 @@ private:
     std::vector<std::unique_ptr<MmioWindow>> windows_;
 
     bool idle_skip_ = true;
+    std::uint64_t stop_at_ = 0;
+    bool count_ahead_ = false;  // the block at the PC would pass stop_at_
+    bool hold_ = false;
+    bool held();  // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;
     bool have_snapshot_ = false;

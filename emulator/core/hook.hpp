@@ -61,13 +61,17 @@ public:
     void disconnect(std::size_t id) {
         std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
     }
+    // While quiet nobody is told: a re-execution of what everybody has been told already.
+    void set_quiet(bool quiet) { quiet_ = quiet; }
     void operator()(Args... args) const {
+        if (quiet_) return;
         for (const auto& [id, listener] : listeners_) listener(args...);
     }
 
 private:
     std::vector<std::pair<std::size_t, Listener>> listeners_;
     std::size_t next_id_ = 1;
+    bool quiet_ = false;
 };
 
 }  // namespace emu

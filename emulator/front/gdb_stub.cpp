@@ -56,6 +56,9 @@ constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
 )";
 
 constexpr int kSigInt = 2, kSigTrap = 5, kSigSegv = 11;
+// The stop reply of a reverse step or continue that found no history before the point
+// reached: the oldest checkpoint kept.
+constexpr const char* kHistoryBegins = "T05replaylog:begin;";
 
 std::string hex_number(std::size_t value) {
     char text[24];
@@ -192,6 +195,7 @@ GdbStub::GdbStub(Board& board, std::uint16_t port)
 
 void GdbStub::detach() {
     if (board_) board_->cpu.debugger.disconnect();
+    history_.detach();
     board_ = nullptr;
     breakpoints_.clear();  // they belong to the old board's processor
     watchpoints_.clear();
@@ -202,6 +206,7 @@ void GdbStub::attach(Board& board) {
     else detach();
     board_ = &board;
     board_->cpu.debugger.connect([this](Cpu::DebugStop why) { on_stop(why); });
+    history_.attach(board);
 }
 
 GdbStub::~GdbStub() {
@@ -220,6 +225,7 @@ void GdbStub::wait_for_debugger() {
         if (::poll(&p, 1, -1) < 0 && interrupted && interrupted()) return;  // a signal woke the wait
         if (p.revents & POLLIN) accept_client();
     }
+    history_.tick();
     serve("S05", false);
 }
 
@@ -231,6 +237,9 @@ void GdbStub::accept_client() {
 
 void GdbStub::drop_client() {
     client_.reset();
+    // The run goes on from where it stood, not from the past the debugger looked at.
+    if (history_.in_past()) history_.back_to_present();
+    history_.clear();
     // A debugger that left must not leave the processor stopping where nobody looks.
     for (std::uint32_t address : std::vector<std::uint32_t>(breakpoints_.begin(), breakpoints_.end()))
         board_->cpu.remove_breakpoint(address);
@@ -246,6 +255,11 @@ void GdbStub::run_ended(int status) {
 }
 
 void GdbStub::on_stop(Cpu::DebugStop why) {
+    if (history_.replaying()) {
+        if (why != Cpu::DebugStop::Poll) history_.stopped_while_replaying(stop_reply_for(why));
+        return;
+    }
+    if (client_ && why == Cpu::DebugStop::Poll) history_.tick();
     if (why != Cpu::DebugStop::Poll) {
         if (client_) serve(stop_reply_for(why));
         return;
@@ -259,6 +273,7 @@ void GdbStub::on_stop(Cpu::DebugStop why) {
         pollfd p{listener_.fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
             accept_client();
+            history_.tick();
             if (client_) serve("S05", false);
         }
         return;
@@ -338,14 +353,17 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
             if (!args.empty())
                 if (auto a = parse_hex(args)) board_->cpu.set_pc(*a);
             if (p[0] == 's') return last_stop_ = step();
-            resume = true;
-            return std::nullopt;
+            return go_on(resume);
         }
         case 'C':
         case 'S':  // with a signal, which the board has no use for
             if (p[0] == 'S') return last_stop_ = step();
-            resume = true;
-            return std::nullopt;
+            return go_on(resume);
+        case 'b':
+            // Reverse execution: one instruction back, or back to the last stop.
+            if (args == "s") return last_stop_ = history_.step_back() ? "S" + hex_byte(kSigTrap) : kHistoryBegins;
+            if (args == "c") return last_stop_ = history_.continue_back().value_or(kHistoryBegins);
+            return "";
         case 'Z': return set_point(args, true);
         case 'z': return set_point(args, false);
         case 'k':
@@ -362,7 +380,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     }
     if (p.rfind("qSupported", 0) == 0)
         // The protocol gives the size in hex: in decimal the debugger read 16384 as 0x16384.
-        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+";
+        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -373,8 +391,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         // One thread: the first action is the processor's.
         char action = p.size() > 6 ? p[6] : 'c';
         if (action == 's' || action == 'S') return last_stop_ = step();
-        resume = true;
-        return std::nullopt;
+        return go_on(resume);
     }
     if (p.rfind("qRcmd,", 0) == 0) {
         std::string command;
@@ -411,7 +428,10 @@ std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const { return r
 bool GdbStub::write_register(unsigned n, std::uint32_t value) {
     const std::optional<std::uint32_t> old = read_debugger_register(*board_, n);
     if (!write_debugger_register(*board_, n, value)) return false;
-    if (old != value && register_written) register_written(n, value);
+    if (old != value) {
+        history_.register_written(n, value);
+        if (register_written) register_written(n, value);
+    }
     return true;
 }
 
@@ -480,6 +500,7 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
     if (sdram_closed(address, length, true, first)) return "E14";
     if (!write_debugger_memory(*board_, address, bytes)) return "E14";
+    history_.memory_written(address, bytes);
     if (memory_written) memory_written(address, bytes);
     return "OK";
 }
@@ -516,7 +537,18 @@ std::string GdbStub::set_point(const std::string& args, bool insert) {
     return "";
 }
 
+std::optional<std::string> GdbStub::go_on(bool& resume) {
+    if (history_.in_past())
+        if (auto stop = history_.continue_forward()) return last_stop_ = *stop;
+    resume = true;
+    return std::nullopt;
+}
+
 std::string GdbStub::step() {
+    if (history_.in_past()) {
+        history_.step_forward();
+        return "S" + hex_byte(kSigTrap);
+    }
     StopReason r = board_->cpu.step();
     // Devices keep time with the stepped instruction: a poll loop stepped through sees its
     // device move on.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "board/board.hpp"
+#include "front/execution_history.hpp"
 #include "front/listening_socket.hpp"
 
 #include <cstdint>
@@ -80,6 +81,9 @@ private:
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();
+    // 'c': the processor runs on, or while the debugger looks at the past, to the next stop
+    // before the present (its reply) and from the present on live.
+    std::optional<std::string> go_on(bool& resume);
     std::optional<std::string> monitor(const std::string& command, bool& resume);
     void say(const std::string& text);
     std::string features(const std::string& args) const;
@@ -94,6 +98,7 @@ private:
     std::string last_stop_ = "S05";
     enum class Reset { None, Run, Halt } reset_ = Reset::None;
     long long next_poll_ns_ = 0;
+    ExecutionHistory history_;  // for reverse execution, while a debugger is attached
 };
 
 }  // namespace emu
