@@ -6,6 +6,8 @@ unsupported; a CPSR with no processor mode in it is refused ('P' and 'G'), the m
 Usage: gdb_packets.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
 import os, socket, subprocess, sys, tempfile, time
 
+from emulator_port import announced_port
+
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
 
@@ -54,14 +56,7 @@ with tempfile.TemporaryDirectory() as work:
     proc = subprocess.Popen([emu, "--headless", "--direct", "--rtc-state", "none", "--rtc", "2026-12-22T10:00:00",
                              "--gdb", "0", "--serial", "file:" + os.path.join(work, "serial.txt"), elf], stderr=err)
     try:
-        port = None
-        for _ in range(100):
-            err.seek(0)
-            text = err.read()
-            if "127.0.0.1:" in text:
-                port = int(text.split("127.0.0.1:")[1].split()[0].strip("(),;:"))
-                break
-            time.sleep(0.1)
+        port = announced_port(err)
         if not port:
             fail("the emulator did not say where its debugger port is")
         r = Remote(port)

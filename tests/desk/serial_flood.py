@@ -5,6 +5,8 @@ clean line: its first line is answered at once, not after the flood's answers.
 Usage: serial_flood.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
 import os, resource, select, socket, subprocess, sys, tempfile, threading, time
 
+from emulator_port import announced_port
+
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
 # The emulator's own memory is some tens of MB; the flood must add no more than its few
@@ -45,14 +47,7 @@ def tcp_flood(work):
     proc = subprocess.Popen([emu, "--headless", "--rtc-state", "none", "--serial", "tcp:0", "--serial-charset", "raw",
                              "--realtime", "--script", script, elf], stderr=err)
     try:
-        port = None
-        for _ in range(100):
-            err.seek(0)
-            text = err.read()
-            if "127.0.0.1:" in text:
-                port = int(text.split("127.0.0.1:")[1].split()[0].rstrip("(,"))
-                break
-            time.sleep(0.1)
+        port = announced_port(err)
         if not port:
             fail("the emulator did not print its TCP port")
         flooder = socket.create_connection(("127.0.0.1", port))
