@@ -1,5 +1,5 @@
 // The board image as an ELF file describes it: its loadable contents, sections and symbols
-// (front/elf_file reads one from its file).
+// (front/files/elf_file reads one from its file).
 #pragma once
 
 #include <cstdint>

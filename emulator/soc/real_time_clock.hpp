@@ -1,6 +1,6 @@
 // Real-time clock: BCD date and time counters, the access-enable bit, alarm and round reset,
 // and the periodic tick interrupt, in virtual time. Battery-backed: what the battery keeps can be
-// taken out and put back (front/rtc_battery keeps it in a file between runs).
+// taken out and put back (front/host/rtc_battery keeps it in a file between runs).
 //
 // The counters carry once a second of virtual time, from the seconds up through the years:
 // 28, 29, 30 or 31 days from the month and the two-digit year, every year divisible by 4 a

@@ -1,11 +1,11 @@
 // What the serial consoles do to the bytes between a terminal and the board: the telnet
 // protocol and the character set, nothing invented, nothing lost while nobody is connected.
 #include "board/memory_map.hpp"
-#include "front/options.hpp"
-#include "front/rtc_battery.hpp"
-#include "front/serial_charset.hpp"
-#include "front/serial_endpoint.hpp"
-#include "front/telnet.hpp"
+#include "front/app/options.hpp"
+#include "front/host/rtc_battery.hpp"
+#include "front/host/serial_charset.hpp"
+#include "front/host/serial_endpoint.hpp"
+#include "front/host/telnet.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real board's load script against the manifest the emulator loads from: every memory
 // image at its address, and everything a board needs left in the image folder.
-#include "front/memory_images.hpp"
+#include "front/app/memory_images.hpp"
 #include "load_script.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The window's reset: a fresh board booting from the same flash image, the clock going on.
-#include "front/board_setup.hpp"
-#include "front/elf_file.hpp"
-#include "front/flash_file.hpp"
-#include "front/rtc_battery.hpp"
+#include "front/app/board_setup.hpp"
+#include "front/files/elf_file.hpp"
+#include "front/files/flash_file.hpp"
+#include "front/host/rtc_battery.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The window as a person uses it, on SDL's offscreen display so that it runs anywhere: the
 // keypad drawn where it is clicked, the keyboard in the same shape, a click or a key choosing
 // a language on the real kiosk image, and the screenshot.
-#include "front/window.hpp"
-#include "front/elf_file.hpp"
-#include "front/memory_images.hpp"
+#include "front/host/window.hpp"
+#include "front/files/elf_file.hpp"
+#include "front/app/memory_images.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -28,7 +28,7 @@ PLACES = {"firmware/BSP/include/s3cev40.h", "firmware/BSP/include/s3c44b0x.h", "
           "firmware/boot/boot_memory.h"}
 # The image's link address is the link's own (kiosk.ld); these tests hold the link to it.
 LINK_ADDRESS = 0x0C100000
-LINK_CHECKS = {"tests/board/image_layout_test.cpp", "tests/board/system_test.cpp"}
+LINK_CHECKS = {"tests/firmware/image_layout_test.cpp", "tests/firmware/system_test.cpp"}
 FOLDERS = ["emulator", "firmware", "media", "tools", "tests", "bench", "cmake", "scripts"]
 C_LIKE = (".cpp", ".hpp", ".h", ".c")
 HASH_COMMENTS = (".cmake", ".sh", ".py", "CMakeLists.txt")

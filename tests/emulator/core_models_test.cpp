@@ -4,8 +4,8 @@
 
 #include "board/board.hpp"
 #include "core/scheduler.hpp"
-#include "front/keypad_commands.hpp"
-#include "front/script.hpp"
+#include "front/control/keypad_commands.hpp"
+#include "front/control/script.hpp"
 #include "soc/clock_power.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/io_ports.hpp"

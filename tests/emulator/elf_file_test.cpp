@@ -1,9 +1,9 @@
 // The image file and the files loaded beside it as a hostile user gives them: every fault is
 // refused before anything is loaded, with a message naming the file.
 #include "board/board.hpp"
-#include "front/elf_file.hpp"
-#include "front/input_file.hpp"
-#include "front/memory_images.hpp"
+#include "front/files/elf_file.hpp"
+#include "front/files/input_file.hpp"
+#include "front/app/memory_images.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The remote protocol's framing as bytes arrive: packets split anywhere, escapes, checksums,
 // and a packet over the advertised size counted to its end without being kept.
-#include "front/gdb_packets.hpp"
+#include "front/debugger/gdb_packets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The loader's checks of pictures and recordings: every way a user gets a memory image wrong
 // is named, a right one passes silently.
-#include "front/image_checks.hpp"
+#include "front/files/image_checks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // (frame address and bank, page width and offset, byte swap, enable and clock), the warnings
 // for what the board's panel cannot show, and the picture saved as a PNG file.
 #include "board/board.hpp"
-#include "front/panel_png.hpp"
-#include "front/display_commands.hpp"
+#include "front/files/panel_png.hpp"
+#include "front/control/display_commands.hpp"
 #include "register_access.hpp"
 
 #include "board/memory_map.hpp"

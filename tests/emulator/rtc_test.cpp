@@ -5,7 +5,7 @@
 #include "core/scheduler.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/real_time_clock.hpp"
-#include "front/rtc_battery.hpp"
+#include "front/host/rtc_battery.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // over JTAG without writing the flash.
 #pragma once
 
-#include "front/memory_images.hpp"
+#include "front/app/memory_images.hpp"
 
 #include <string>
 #include <vector>

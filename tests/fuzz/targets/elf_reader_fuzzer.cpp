@@ -2,7 +2,7 @@
 // naming it or read into an image whose segments hold no more bytes than their memory size, do
 // not overlap, and whose entry is a 4-aligned instruction inside an executable one; nothing is
 // read outside the file, and nothing is allocated that the file's size does not bound.
-#include "front/elf_file.hpp"
+#include "front/files/elf_file.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The GDB stub's packet layer on an arbitrary byte stream, without a socket: the framer never
 // keeps more than the packet size it advertises, a packet's payload comes with its escapes
 // undone, and every argument form the commands use parses or is refused without fault.
-#include "front/gdb_packets.hpp"
+#include "front/debugger/gdb_packets.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The emulator's manifest of memory images and --load's FILE@ADDRESS on arbitrary text: each
 // is refused with a message naming where, or read into files with an address of 32 bits.
-#include "front/manifest_file.hpp"
+#include "front/files/manifest_file.hpp"
 
 #include <cstdio>
 #include <cstdlib>

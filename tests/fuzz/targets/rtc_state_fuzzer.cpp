@@ -1,7 +1,7 @@
 // The real-time clock's state file on arbitrary text: it is refused with why, or read into
 // counters of one byte each, a next carry within a second and a saved_at of the years the
 // clock can come back from, so that no start-up counts an unbounded absence.
-#include "front/rtc_state_file.hpp"
+#include "front/files/rtc_state_file.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // refused with "FILE:LINE: ..." or split into commands of non-empty words, and every word
 // taken as a duration is a finite time short of the end of virtual time, or refused with why.
 #include "core/time.hpp"
-#include "front/script_text.hpp"
+#include "front/control/script_text.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,46 @@
+#include "front/files/flash_file.hpp"
+
+#include "core/address_range.hpp"
+#include "front/files/input_file.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+// Last: the firmware's headers define the register names as macros.
+#include "crc32.h"
+#include "flash_image.h"
+
+namespace emu {
+
+std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file) {
+    // Kind and size are checked before anything is read: a device or a huge file is refused.
+    return read_input_file(file.string(), "the flash image", FLASH_SIZE,
+                           "the board's flash holds " + std::to_string(FLASH_SIZE) +
+                               " bytes: is it a flash image (kiosk-flashimage makes one)?");
+}
+
+std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImage& image) {
+    if (flash.size() < FLASH_TABLE_OFFSET + sizeof(flash_header)) return {};
+    const std::uint8_t* table = flash.data() + FLASH_TABLE_OFFSET;
+    std::uint32_t bad_piece = 0;
+    if (flash_check_table(table, static_cast<std::uint32_t>(flash.size() - FLASH_TABLE_OFFSET), &bad_piece) != FLASH_OK)
+        return {};
+    flash_header header;
+    std::memcpy(&header, table, sizeof header);
+    std::uint32_t base = 0;
+    const std::optional<std::vector<std::uint8_t>> bytes = image.memory_bytes(base, RAM_SIZE);
+    if (!bytes || bytes->empty()) return "it has no loadable contents that fit the SDRAM";
+    for (std::uint32_t n = 0; n < header.piece_count; ++n) {
+        const flash_piece& piece = header.pieces[n];
+        if (piece.address != base) continue;
+        if (header.entry != image.entry())
+            return "its main is at " + hex_address(image.entry()) + ", the flash's at " + hex_address(header.entry);
+        if (piece.size != bytes->size() ||
+            crc32_update(0, bytes->data(), static_cast<std::uint32_t>(bytes->size())) != piece.crc)
+            return "its contents differ from the flash's piece at " + hex_address(base);
+        return {};
+    }
+    return "no piece of the flash goes to its address " + hex_address(base);
+}
+
+}  // namespace emu

@@ -1,0 +1,131 @@
+#include "front/instruments/input_recorder.hpp"
+
+#include "front/debugger/debugger_access.hpp"
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace emu {
+namespace {
+
+std::string hex32(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+}  // namespace
+
+InputRecorder::InputRecorder(const std::string& file, const std::string& heading) : file_(file), out_(file) {
+    if (!out_) throw std::runtime_error("--record " + file + ": cannot write this file");
+    std::istringstream lines(heading);
+    for (std::string l; std::getline(lines, l);) line("# " + l);
+}
+
+InputRecorder::~InputRecorder() {
+    finish();
+    detach();
+}
+
+void InputRecorder::attach(Board& board, bool with_clock) {
+    detach();
+    board_ = &board;
+    written_at_ = board.now();
+    // The clock as the board starts with it, to the carry of its seconds: the host's time, a
+    // battery's or --rtc's, the replay starts the same.
+    if (with_clock) line("clock " + board.rtc.date_time() + " " + format_exact_time(board.rtc.next_carry()));
+    keypad_tap_ = board.keypad.input.connect([this](Keypad::Input in) {
+        const std::string key(1, "0123456789ABCDEF"[in.key]);
+        at_now();
+        if (in.bounce) line("chatter " + key + " " + format_exact_time(in.bounce));
+        else line((in.down ? "hold " : "release ") + key);
+    });
+    uart_tap_ = board.uart0.sent_to_board.connect([this](const std::string& bytes) {
+        at_now();
+        line("type " + quoted(bytes));
+    });
+    // The exceptions a script forces (those it can name).
+    exception_tap_ = board.cpu.raised.connect([this](Exception e) {
+        const char* name = e == Exception::Undefined           ? "undef"
+                           : e == Exception::SoftwareInterrupt ? "swi"
+                           : e == Exception::PrefetchAbort     ? "pabort"
+                           : e == Exception::DataAbort         ? "dabort"
+                                                               : nullptr;
+        if (!name) return;
+        at_now();
+        line(std::string("exception ") + name);
+    });
+}
+
+void InputRecorder::detach() {
+    if (!board_) return;
+    board_->keypad.input.disconnect(keypad_tap_);
+    board_->uart0.sent_to_board.disconnect(uart_tap_);
+    board_->cpu.raised.disconnect(exception_tap_);
+    board_ = nullptr;
+}
+
+void InputRecorder::reset() {
+    at_now();
+    line("reset");
+}
+
+void InputRecorder::line_dropped() {
+    at_now();
+    line("drop-typed");
+}
+
+void InputRecorder::memory_written(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    at_now();
+    std::string hex;
+    for (std::uint8_t b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", b);
+        hex += two;
+    }
+    line("poke " + hex32(address) + " " + hex);
+}
+
+void InputRecorder::register_written(unsigned n, std::uint32_t value) {
+    at_now();
+    line("set-register " + std::string(debugger_register_name(n)) + " " + hex32(value));
+}
+
+void InputRecorder::finish() {
+    if (finished_ || !board_) return;
+    finished_ = true;
+    at_now();
+    line("# the end of the recorded run");
+    out_.flush();
+    if (!out_) std::fprintf(stderr, "s3cev40-emu: --record %s: the recording could not be written whole\n", file_.c_str());
+}
+
+void InputRecorder::at_now() {
+    if (!board_ || board_->now() == written_at_) return;
+    written_at_ = board_->now();
+    line("at " + format_exact_time(written_at_));
+}
+
+void InputRecorder::line(const std::string& text) {
+    out_ << text << '\n';
+    out_.flush();
+}
+
+std::string InputRecorder::quoted(const std::string& bytes) {
+    std::string s = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') { s += '\\'; s += static_cast<char>(c); }
+        else if (c == '\n') s += "\\n";
+        else if (c == '\r') s += "\\r";
+        else if (c == '\t') s += "\\t";
+        else if (c < 0x20 || c >= 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        } else s += static_cast<char>(c);
+    }
+    return s + "\"";
+}
+
+}  // namespace emu

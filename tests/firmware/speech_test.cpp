@@ -1,0 +1,99 @@
+// The speech engine on the real image with the shipped bank: a text is heard as exactly the
+// recordings of its units, in order, from their slots, with nothing missing between them.
+#include "harness/board_fixture.hpp"
+
+#include "front/instruments/unit_recorder.hpp"
+#include "spoken_units.hpp"
+
+#include <cstring>
+
+using namespace boardtest;
+
+namespace {
+
+constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
+
+class SpeechTest : public BoardTest {
+protected:
+    void SetUp() override {
+        start(true);
+        call("sys_init");
+        call("uda1341ts_init");
+        call("iis_init", {2});  // polling, as the kiosk plays
+        board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
+            heard.insert(heard.end(), count, frame);
+        });
+    }
+
+    // The samples of the recording in `unit`'s slot, found the way the kiosk finds them.
+    std::vector<emu::AudioFrame> recording(unsigned unit) {
+        const std::uint8_t* slot = board->cpu.host_pointer(emu::kSyllableBank.slot(unit), kSlot);
+        const std::uint8_t* tag = nullptr;
+        for (std::uint32_t i = 0; i + 8 <= kSlot && !tag; ++i)
+            if (std::memcmp(slot + i, "data", 4) == 0) tag = slot + i;
+        EXPECT_NE(tag, nullptr) << "slot " << unit;
+        if (!tag) return {};
+        std::uint32_t length = tag[4] | tag[5] << 8 | tag[6] << 16 | static_cast<std::uint32_t>(tag[7]) << 24;
+        std::vector<emu::AudioFrame> frames(length / 4);
+        std::memcpy(frames.data(), tag + 8, frames.size() * 4);
+        return frames;
+    }
+
+    static void trim(std::vector<emu::AudioFrame>& frames) {
+        while (!frames.empty() && frames.back() == emu::AudioFrame{}) frames.pop_back();
+        std::size_t first = 0;
+        while (first < frames.size() && frames[first] == emu::AudioFrame{}) ++first;
+        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+
+    void speak(const std::string& latin1) {
+        call("iis_textToSpeech", {scratch_string(latin1)}, 120 * emu::kTicksPerSecond);
+        run_for(5 * emu::kTicksPerMs);  // the last frames leave the FIFO
+    }
+
+    std::vector<emu::AudioFrame> heard;
+};
+
+TEST_F(SpeechTest, TheWorkedExampleIsHeardAsItsThirtyTwoRecordings) {
+    const unsigned units[] = {59, 69, 64, 180, 87, 89, 179, 2, 179, 115, 59, 179, 25, 79, 13, 179,
+                              32, 18, 179, 53, 0, 177, 18, 179, 1, 13, 179, 54, 179, 49, 105, 181};
+    std::vector<emu::AudioFrame> expected;
+    for (unsigned u : units) {
+        auto r = recording(u);
+        expected.insert(expected.end(), r.begin(), r.end());
+    }
+    speak("Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.");
+    trim(heard);
+    trim(expected);
+    ASSERT_EQ(heard.size(), expected.size()) << "every frame of every unit, and no gap between them";
+    EXPECT_TRUE(heard == expected);
+}
+
+TEST_F(SpeechTest, TextsWithoutUnitsAreSilentAndRepeatsArePlayedTwice) {
+    speak("\xBF\xA1!?");
+    EXPECT_EQ(board->codec.has_sounded(), false);
+    speak("mama");
+    auto ma = recording(59);
+    std::vector<emu::AudioFrame> twice(ma);
+    twice.insert(twice.end(), ma.begin(), ma.end());
+    trim(heard);
+    trim(twice);
+    EXPECT_TRUE(heard == twice);
+}
+
+// What --units-out and expect-spoken report: the recordings played, told apart by where their
+// samples came from, so the pauses (silent recordings) and a unit played twice in a row count
+// as the engine plays them.
+TEST_F(SpeechTest, TheUnitsPlayedAreToldFromWhereTheSamplesCame) {
+    emu::UnitRecorder recorder;
+    recorder.attach(*board);
+    std::vector<std::size_t> expected;
+    for (const std::string text : {"mama", " , ;", "a  ,, b", "Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle."}) {
+        speak(text);
+        const std::vector<std::size_t> units = syllables::units_spoken(text);
+        expected.insert(expected.end(), units.begin(), units.end());
+        EXPECT_EQ(recorder.units(), expected) << "after \"" << text << "\": " << emu::UnitRecorder::names(recorder.units());
+    }
+}
+
+}  // namespace
