@@ -18,15 +18,16 @@
 #include "core/scheduler.hpp"
 #include "soc/bridge_dma.hpp"
 #include "soc/clock_power.hpp"
+#include "soc/holding_block.hpp"
 #include "soc/iis.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/io_ports.hpp"
 #include "soc/lcd_controller.hpp"
 #include "soc/memory_controller.hpp"
-#include "soc/plain_registers.hpp"
 #include "soc/pwm_timers.hpp"
 #include "soc/real_time_clock.hpp"
 #include "soc/uart.hpp"
+#include "soc/unmodelled_block.hpp"
 #include "soc/watchdog.hpp"
 
 #include <array>
@@ -128,13 +129,13 @@ public:
     LcdController lcd{cpu, clock, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
     BridgeDma bdma{cpu, bus, diagnostics};
-    PlainRegisters system_config{PlainRegisters::Block::SystemConfiguration, diagnostics};
-    PlainRegisters bus_priority{PlainRegisters::Block::BusPriority, diagnostics};
+    HoldingBlock system_config{HoldingBlock::Block::SystemConfiguration, diagnostics};
+    HoldingBlock bus_priority{HoldingBlock::Block::BusPriority, diagnostics};
     MemoryController memory_controller{clock, diagnostics};
-    PlainRegisters sio{PlainRegisters::Block::Sio, diagnostics};
-    PlainRegisters adc{PlainRegisters::Block::Adc, diagnostics};
-    PlainRegisters iic{PlainRegisters::Block::Iic, diagnostics};
-    PlainRegisters zdma{PlainRegisters::Block::Zdma, diagnostics};
+    UnmodelledBlock sio{UnmodelledBlock::Block::Sio, diagnostics};
+    UnmodelledBlock adc{UnmodelledBlock::Block::Adc, diagnostics};
+    UnmodelledBlock iic{UnmodelledBlock::Block::Iic, diagnostics};
+    UnmodelledBlock zdma{UnmodelledBlock::Block::Zdma, diagnostics};
 
     // The board's own devices.
     SevenSegment segments{diagnostics};

@@ -1,23 +1,12 @@
-#include "soc/plain_registers.hpp"
+#include "soc/unmodelled_block.hpp"
 
 namespace emu {
 namespace {
 
-// The bit layouts of these registers are not modelled: every bit holds what is written.
-constexpr Register held(std::string_view name, std::uint32_t offset, std::string_view description,
-                        std::uint32_t reset = 0) {
-    return {.name = name, .offset = offset, .description = description, .reset = reset, .writable = 0xFFFFFFFF};
-}
 constexpr Register absent(std::string_view name, std::uint32_t offset, std::string_view description) {
     return {.name = name, .offset = offset, .description = description, .storage = Storage::Absent};
 }
 
-constexpr Register kSystemConfiguration[] = {
-    held("SYSCFG", 0x0, "System configuration: cache and write buffer", 0x1),
-    held("NCACHBE0", 0x4, "Non-cacheable area 0: start and end"),
-    held("NCACHBE1", 0x8, "Non-cacheable area 1: start and end"),
-};
-constexpr Register kBusPriority[] = {held("SBUSCON", 0x0, "System bus priorities", 0x80001B1B)};
 constexpr Register kSio[] = {
     absent("SIOCON", 0x00, "SIO control"), absent("SIODAT", 0x04, "SIO data"),
     absent("SBRDR", 0x08, "SIO baud rate prescaler"), absent("ITVCNT", 0x0C, "SIO interval counter"),
@@ -44,11 +33,9 @@ struct BlockTable {
     std::string_view name, identifier;
     std::span<const Register> registers;
 };
-BlockTable table_of(PlainRegisters::Block block) {
-    using B = PlainRegisters::Block;
+BlockTable table_of(UnmodelledBlock::Block block) {
+    using B = UnmodelledBlock::Block;
     switch (block) {
-        case B::SystemConfiguration: return {"system configuration", "SYSCFG", kSystemConfiguration};
-        case B::BusPriority: return {"bus priority", "SBUS", kBusPriority};
         case B::Sio: return {"synchronous serial interface", "SIO", kSio};
         case B::Adc: return {"A/D converter", "ADC", kAdc};
         case B::Iic: return {"IIC interface", "IIC", kIic};
@@ -59,7 +46,7 @@ BlockTable table_of(PlainRegisters::Block block) {
 
 }  // namespace
 
-PlainRegisters::PlainRegisters(Block block, Diagnostics& diagnostics)
+UnmodelledBlock::UnmodelledBlock(Block block, Diagnostics& diagnostics)
     : Device(table_of(block).name, table_of(block).identifier, table_of(block).registers, diagnostics) {}
 
 }  // namespace emu
