@@ -13,6 +13,10 @@
 // The same seed gives the same run, instruction for instruction.
 //
 //   kiosk_soak [--hours H | --minutes M] [--seed N]      (default: 12 hours, seed 1)
+#include "dates.hpp"
+#include "kiosk_expectations.hpp"
+#include "soak_options.hpp"
+
 #include "board/board.hpp"
 #include "front/app/board_setup.hpp"
 #include "front/instruments/coverage.hpp"
@@ -42,6 +46,7 @@
 #include <vector>
 
 using namespace emu;
+using namespace soak;
 
 // The speech engine built for the host tells which slots a narration plays; this is its audio
 // driver here.
@@ -51,202 +56,6 @@ extern "C" void iis_playwawFile(unsigned char* fileAddr) {
 }
 
 namespace {
-
-constexpr std::uint32_t kScreenBytes = LCD_BUFFER_SIZE;
-constexpr Time kMs = kTicksPerMs, kSecond = kTicksPerSecond;
-
-using Screen = std::vector<std::uint8_t>;
-
-// ---------------------------------------------------------------------------------------------
-// What the kiosk draws, shows and says: its literals and layouts, stated here once more so that
-// the run is judged against what the kiosk should do, not against what it happens to do.
-
-enum Language { kSpanish = 0, kEnglish = 1 };
-
-struct Picture {
-    unsigned key;
-    unsigned slot;  // of the five picture slots, in address order
-    const char* title[2];
-    const char* text[2];  // the narration texts' symbols
-    std::uint16_t row;
-};
-const Picture kCatalogue[5] = {
-    {0x0, 2, {"1 - El Pikachu", "1 - The Pikachu"}, {"pikachu_es", "pikachu_en"}, 48},
-    {0x4, 0, {"2 - Arbol bonito", "2 - Pretty three"}, {"arbol_es", "arbol_en"}, 64},
-    {0x8, 3, {"3 - Harry tiene una pistola", "3 - Harry have got a gun"}, {"harry_es", "harry_en"}, 80},
-    {0xC, 4, {"4 - Provincias Espa\xF1olas", "4 - Spanish provinces"}, {"mapa_es", "mapa_en"}, 96},
-    {0x1, 1, {"5 - El padrino", "5 - The Godfather"}, {"padrino_es", "padrino_en"}, 112},
-};
-const char* const kFlagSymbols[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
-constexpr unsigned kAdminKey = 0xC, kSpanishKey = 0x0, kEnglishKey = 0x4;
-
-const std::string kMenu =
-    "  - Menu de administraci\xF3n: \n"
-    "  - 1 - Actualizar la fecha y la hora: \n"
-    "  - 2 - Cambiar estado de cuadros: \n"
-    "  - 4 - Salir: \n";
-const std::string kWrong = " Opci\xF3n incorrecta.Vuelve a introducir el n\xBA.\n";
-const char* const kListLines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                   "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
-
-using Flags = std::array<bool, 5>;
-
-std::string console_list(const Flags& flags) {
-    std::string s = "\nListado de cuadros disponibles\n";
-    for (int i = 0; i < 5; ++i) s += std::string(kListLines[i]) + (flags[i] ? " Mostrando\n" : " Oculto\n");
-    return s + "\n 6 - Volver atr\xE1s";
-}
-
-// The screen without the clock's eight cells (y 224..239, x 252..315), which the tick redraws
-// over whatever else is shown.
-Screen without_clock(const std::uint8_t* frame) {
-    Screen s(frame, frame + kScreenBytes);
-    for (int y = 224; y < 240; ++y) std::fill(&s[y * 160 + 126], &s[y * 160 + 158], 0);
-    return s;
-}
-
-// The screens, drawn with the display's own code built for the host into its own frame buffer.
-class ScreenBook {
-public:
-    // `slots`: the five picture slots as loaded, in address order.
-    explicit ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots) {
-        language_menu_ = draw([] {
-            lcd_puts_x2(20, 0, BLACK, "MUSEO VIRO");
-            lcd_puts(20, 32, BLACK, "IDIOMA - LANGUAJE");
-            lcd_puts(20, 48, BLACK, "1 - Espa\xF1ol");
-            lcd_puts(20, 64, BLACK, "2 - English");
-            lcd_puts(20, 224, BLACK, "4 - Administracion");
-        });
-        wrong_key_ = draw([] {
-            lcd_puts_x2(20, 0, BLACK, "TECLA NO CORRECTA");
-            lcd_puts_x2(20, 32, BLACK, "KEY NO RIGHT");
-            lcd_puts(20, 64, BLACK, "1 - Espa\xF1ol");
-            lcd_puts(20, 82, BLACK, "2 - English");
-            lcd_puts(20, 224, BLACK, "4 - Administracion");
-        });
-        admin_ = draw([] {
-            lcd_puts_x2(80, 50, BLACK, "MODO ADMIN");
-            lcd_puts_x2(120, 82, BLACK, "UART");
-        });
-        for (int n = 0; n < 5; ++n) {
-            std::vector<std::uint8_t> slot = slots[kCatalogue[n].slot];
-            pictures_[n] = draw([&] { lcd_putWallpaper(slot.data()); });
-        }
-    }
-
-    const Screen& language_menu() const { return language_menu_; }
-    const Screen& wrong_key() const { return wrong_key_; }
-    const Screen& admin() const { return admin_; }
-    const Screen& picture(int n) const { return pictures_[n]; }
-    const Screen& list(Language language, const Flags& flags) {
-        unsigned key = language * 32;
-        for (int i = 0; i < 5; ++i) key |= flags[i] << i;
-        auto it = lists_.find(key);
-        if (it != lists_.end()) return it->second;
-        return lists_[key] = draw([&] {
-            if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
-            else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
-            for (int i = 0; i < 5; ++i)
-                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, kCatalogue[i].title[language]);
-        });
-    }
-
-    // Which screen of the kiosk `s` is, for a report.
-    std::string name_of(const Screen& s) {
-        if (s == language_menu_) return "the language menu";
-        if (s == wrong_key_) return "the wrong-key screen";
-        if (s == admin_) return "the administration screen";
-        for (int n = 0; n < 5; ++n)
-            if (s == pictures_[n]) return "picture " + std::to_string(n + 1);
-        for (Language l : {kSpanish, kEnglish})
-            for (unsigned bits = 0; bits < 32; ++bits) {
-                Flags f;
-                for (int i = 0; i < 5; ++i) f[i] = (bits >> i) & 1;
-                if (s == list(l, f)) return std::string(l == kSpanish ? "the Spanish" : "the English") + " list of flags " +
-                                            std::to_string(bits);
-            }
-        return "a screen the kiosk never draws";
-    }
-
-    // The clock's eight cells showing `hh:mm:ss` as the tick draws them: black on white.
-    static std::vector<std::uint8_t> clock_cells(const std::string& text) {
-        lcd_clear();
-        lcd_puts(252, 224, BLACK, text.c_str());
-        return cells(lcd_buffer);
-    }
-    static std::vector<std::uint8_t> cells(const std::uint8_t* frame) {
-        std::vector<std::uint8_t> c;
-        for (int y = 224; y < 240; ++y) c.insert(c.end(), &frame[y * 160 + 126], &frame[y * 160 + 158]);
-        return c;
-    }
-
-private:
-    static Screen draw(const std::function<void()>& on_clear_screen) {
-        lcd_clear();
-        on_clear_screen();
-        return without_clock(lcd_buffer);
-    }
-
-    Screen language_menu_, wrong_key_, admin_;
-    std::array<Screen, 5> pictures_;
-    std::map<unsigned, Screen> lists_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Dates as seconds from 2000-01-01 00:00:00, to compare clocks across carries.
-
-std::int64_t days_from_2000(int year, int month, int day) {
-    static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    std::int64_t y = year - 2000;
-    std::int64_t days = y * 365 + (y + 3) / 4 + kBefore[month - 1] + day - 1;
-    if (month > 2 && year % 4 == 0) ++days;
-    return days;
-}
-int bcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0xF); }
-std::int64_t seconds_of(const RtcCounters& c) {
-    return days_from_2000(2000 + bcd(c.year), bcd(c.mon), bcd(c.mday)) * 86400 + bcd(c.hour) * 3600 + bcd(c.min) * 60 +
-           bcd(c.sec);
-}
-std::string time_of_day(std::int64_t seconds) {
-    char text[16];
-    std::int64_t s = seconds % 86400;
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
-                  static_cast<int>(s % 60));
-    return text;
-}
-std::string clock_text(Time t) {
-    char text[32];
-    std::uint64_t s = t / kSecond;
-    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
-                  static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
-    return text;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-struct Options {
-    Time duration = 12 * 3600 * kSecond;
-    std::uint64_t seed = 1;
-};
-
-Options parse(int argc, char** argv) {
-    Options o;
-    auto number = [&](int& i, const char* what) {
-        if (i + 1 >= argc) throw std::invalid_argument(std::string(what) + " needs a number");
-        char* end = nullptr;
-        double v = std::strtod(argv[++i], &end);
-        if (*end || !(v > 0)) throw std::invalid_argument(std::string(what) + " " + argv[i] + ": expected a positive number");
-        return v;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--hours") o.duration = static_cast<Time>(number(i, "--hours") * 3600 * kSecond);
-        else if (a == "--minutes") o.duration = static_cast<Time>(number(i, "--minutes") * 60 * kSecond);
-        else if (a == "--seed") o.seed = static_cast<std::uint64_t>(number(i, "--seed"));
-        else throw std::invalid_argument(a + ": unknown option");
-    }
-    return o;
-}
 
 enum class Where { LanguageMenu, Admin, List, Picture };
 
