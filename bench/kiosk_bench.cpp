@@ -260,7 +260,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
         inputs->attach(board, true);
     }
     board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
-    board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
+    const Connection codec_listener = board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
         r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);

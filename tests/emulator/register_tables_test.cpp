@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,11 +200,23 @@ TEST(Wiring, AHookTakesOneConnectionAndASignalMany) {
     Signal<int> signal;
     int sum = 0;
     signal.connect([&](int v) { sum += v; });
-    std::size_t second = signal.connect([&](int v) { sum += 10 * v; });
+    {
+        const Connection second = signal.listen([&](int v) { sum += 10 * v; });
+        signal(1);
+    }
     signal(1);
-    signal.disconnect(second);
-    signal(1);
-    EXPECT_EQ(sum, 12);
+    EXPECT_EQ(sum, 12) << "a listener is heard while its connection lasts, and no longer";
+    Connection moved;
+    {
+        auto outlived = std::make_unique<Signal<int>>();
+        Connection third = outlived->listen([&](int v) { sum += 100 * v; });
+        moved = std::move(third);
+        (*outlived)(1);
+        EXPECT_TRUE(moved.connected());
+    }
+    EXPECT_EQ(sum, 112) << "a moved connection keeps its listener";
+    EXPECT_FALSE(moved.connected()) << "its signal is gone";
+    moved.reset();  // nothing left to take out
     Board board;
     EXPECT_THROW(board.iis.frames_out.connect([](Time, AudioFrame, std::uint64_t) {}), std::logic_error)
         << "the board has wired the codec to the IIS interface already";

@@ -75,7 +75,7 @@ protected:
         BoardTest::SetUp();
         call("sys_init");
         call("uda1341ts_init");
-        board->codec.add_output_listener([this](emu::Time, AudioFrame f, std::uint64_t count) {
+        codec_listener = board->codec.add_output_listener([this](emu::Time, AudioFrame f, std::uint64_t count) {
             if (!(f == AudioFrame{})) heard.insert(heard.end(), count, f);
         });
     }
@@ -94,6 +94,7 @@ protected:
     std::uint32_t tx_count() { return (peek32(IISFCON) >> 4) & 0xF; }
 
     std::vector<AudioFrame> heard;
+    emu::Connection codec_listener;
 };
 
 TEST_F(IisBoardTest, PollingPlayQueuesWholeFramesInBufferOrder) {

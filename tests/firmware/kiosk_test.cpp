@@ -205,7 +205,7 @@ TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
         if (from_a_pause) {
             emu::Time last_sound = 0;
             bool sounded = false;
-            board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
+            const emu::Connection listening = board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
                 if (frame == emu::AudioFrame{}) return;
                 sounded = true;
                 last_sound = first + (count - 1) * board->iis.frame_period();

@@ -32,10 +32,11 @@ struct Outputs {
     Picture screen;
     std::uint64_t instructions = 0;
     std::vector<std::uint8_t> final_state;
+    Connection serial_listener, codec_listener;
 
     void watch(Board& board) {
-        board.uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
-        board.codec.add_output_listener([this](Time first, AudioFrame frame, std::uint64_t count) {
+        serial_listener = board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
+        codec_listener = board.codec.add_output_listener([this](Time first, AudioFrame frame, std::uint64_t count) {
             sound.emplace_back(first, frame, count);
         });
     }

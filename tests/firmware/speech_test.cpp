@@ -20,7 +20,7 @@ protected:
         call("sys_init");
         call("uda1341ts_init");
         call("iis_init", {2});  // polling, as the kiosk plays
-        board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
+        codec_listener = board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
             heard.insert(heard.end(), count, frame);
         });
     }
@@ -52,6 +52,7 @@ protected:
     }
 
     std::vector<emu::AudioFrame> heard;
+    emu::Connection codec_listener;
 };
 
 TEST_F(SpeechTest, TheWorkedExampleIsHeardAsItsThirtyTwoRecordings) {

@@ -124,7 +124,7 @@ private:
         if (coverage_) coverage_->attach(*board_);
         board_->diagnostics.sink = [](const std::string&) {};
         board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
-        board_->codec.add_output_listener(
+        codec_listener_ = board_->codec.add_output_listener(
             [this](Time, AudioFrame frame, std::uint64_t count) { heard_.insert(heard_.end(), count, frame); });
     }
     Time total_time() const { return before_reset_ + board_->now(); }
@@ -594,6 +594,7 @@ private:
     Time clock_set_at_ = 0;         // total virtual time then
 
     std::vector<AudioFrame> heard_;
+    Connection codec_listener_;
     std::string serial_;
     std::string banner_;
     std::map<std::string, std::vector<AudioFrame>> narrations_;

@@ -90,7 +90,7 @@ private:
     Board* board_ = nullptr;
     std::deque<Checkpoint> checkpoints_;
     std::deque<Input> inputs_;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0;
+    Connection keypad_tap_, uart_tap_;
     std::optional<Checkpoint> present_;  // where the live run stands while the debugger looks back
     bool replaying_ = false;
     std::size_t stops_seen_ = 0, hold_at_ = 0;

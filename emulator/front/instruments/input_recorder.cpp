@@ -35,18 +35,18 @@ void InputRecorder::attach(Board& board, bool with_clock) {
     // The clock as the board starts with it, to the carry of its seconds: the host's time, a
     // battery's or --rtc's, the replay starts the same.
     if (with_clock) line("clock " + board.rtc.date_time() + " " + format_exact_time(board.rtc.next_carry()));
-    keypad_tap_ = board.keypad.input.connect([this](Keypad::Input in) {
+    keypad_tap_ = board.keypad.input.listen([this](Keypad::Input in) {
         const std::string key(1, "0123456789ABCDEF"[in.key]);
         at_now();
         if (in.bounce) line("chatter " + key + " " + format_exact_time(in.bounce));
         else line((in.down ? "hold " : "release ") + key);
     });
-    uart_tap_ = board.uart0.sent_to_board.connect([this](const std::string& bytes) {
+    uart_tap_ = board.uart0.sent_to_board.listen([this](const std::string& bytes) {
         at_now();
         line("type " + quoted(bytes));
     });
     // The exceptions a script forces (those it can name).
-    exception_tap_ = board.cpu.raised.connect([this](Exception e) {
+    exception_tap_ = board.cpu.raised.listen([this](Exception e) {
         const char* name = e == Exception::Undefined           ? "undef"
                            : e == Exception::SoftwareInterrupt ? "swi"
                            : e == Exception::PrefetchAbort     ? "pabort"
@@ -60,9 +60,9 @@ void InputRecorder::attach(Board& board, bool with_clock) {
 
 void InputRecorder::detach() {
     if (!board_) return;
-    board_->keypad.input.disconnect(keypad_tap_);
-    board_->uart0.sent_to_board.disconnect(uart_tap_);
-    board_->cpu.raised.disconnect(exception_tap_);
+    keypad_tap_.reset();
+    uart_tap_.reset();
+    exception_tap_.reset();
     board_ = nullptr;
 }
 

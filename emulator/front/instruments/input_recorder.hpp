@@ -48,7 +48,7 @@ private:
     std::string file_;
     std::ofstream out_;
     Board* board_ = nullptr;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0, exception_tap_ = 0;
+    Connection keypad_tap_, uart_tap_, exception_tap_;
     Time written_at_ = 0;
     bool finished_ = false;
 };

@@ -104,19 +104,19 @@ void Trace::attach(Board& board) {
     traced_.clear();
     for (const Device* d : board.devices())
         if (blocks_.empty() || blocks_.count(std::string(d->identifier()))) traced_.insert(d);
-    requested_ = board.intc.requested.connect([this](unsigned source) {
+    requested_ = board.intc.requested.listen([this](unsigned source) {
         // A device's request is placed when its event was due, as the interrupt timing counts it.
         if (on_)
             line("--------", "-", "IRQ " + std::string(InterruptController::source_name(source)) + " requested",
                  board_->scheduler.event_time());
     });
-    cleared_ = board.intc.cleared.connect([this](std::uint32_t bits) { sources("cleared", bits); });
+    cleared_ = board.intc.cleared.listen([this](std::uint32_t bits) { sources("cleared", bits); });
 }
 
 void Trace::detach() {
     if (!board_) return;
-    board_->intc.requested.disconnect(requested_);
-    board_->intc.cleared.disconnect(cleared_);
+    requested_.reset();
+    cleared_.reset();
     board_ = nullptr;
 }
 

@@ -68,7 +68,7 @@ private:
     std::set<std::string> blocks_;
     std::unordered_set<const Device*> traced_;  // the attached board's devices of those blocks
     Board* board_ = nullptr;
-    std::size_t requested_ = 0, cleared_ = 0;
+    Connection requested_, cleared_;
     bool on_ = true;
     bool attached_before_ = false;
     std::uint32_t mode_ = 0;

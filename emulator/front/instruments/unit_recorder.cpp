@@ -14,13 +14,13 @@ void UnitRecorder::attach(Board& board) {
     last_source_.reset();
     board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1,
                             [this](std::uint32_t address) { last_load_ = address; });
-    sample_listener_ = board.iis.transmit_sample_taken.connect([this] { sample_taken(); });
+    sample_listener_ = board.iis.transmit_sample_taken.listen([this] { sample_taken(); });
 }
 
 void UnitRecorder::detach() {
     if (!board_) return;
     board_->cpu.observe_reads(0, 0, {});
-    board_->iis.transmit_sample_taken.disconnect(sample_listener_);
+    sample_listener_.reset();
     board_ = nullptr;
 }
 

@@ -44,7 +44,7 @@ private:
     void sample_taken();
 
     Board* board_ = nullptr;
-    std::size_t sample_listener_ = 0;
+    Connection sample_listener_;
     std::optional<std::uint32_t> last_load_;    // the bank address the processor last loaded from
     std::optional<std::uint32_t> last_source_;  // that of the previous sample
     std::vector<std::size_t> units_;

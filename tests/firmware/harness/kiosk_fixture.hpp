@@ -42,6 +42,9 @@ protected:
 
     std::vector<emu::AudioFrame> heard;
     std::string serial;
+
+private:
+    emu::Connection codec_listener_;
 };
 
 }  // namespace boardtest
