@@ -68,11 +68,34 @@ TEST(RegisterTables, FieldsLieInsideTheirRegisterAndNamesAreUnique) {
             for (const Field& f : r.fields) {
                 ASSERT_GT(f.width, 0u) << d->register_name(i) << "." << f.name;
                 EXPECT_LE(f.lsb + f.width, 32u) << d->register_name(i) << "." << f.name;
-                const std::uint32_t bits = static_cast<std::uint32_t>(((1ull << f.width) - 1) << f.lsb);
-                EXPECT_EQ(seen & bits, 0u) << d->register_name(i) << "." << f.name << " overlaps another field";
-                seen |= bits;
+                EXPECT_EQ(seen & f.mask(), 0u) << d->register_name(i) << "." << f.name << " overlaps another field";
+                seen |= f.mask();
             }
         }
+}
+
+// What the models decode registers with: a field reads and writes its own bits and no other.
+TEST(RegisterTables, AFieldGetsAndSetsItsOwnBitsOnly) {
+    struct Case {
+        Field field;
+        std::uint32_t value, mask, got, set_to, after_set;
+    };
+    const Case cases[] = {
+        {{"FLAG", 5, 1}, 0xFFFFFFDF, 0x20, 0, 1, 0xFFFFFFFF},
+        {{"MIDDLE", 8, 8}, 0x12345678, 0xFF00, 0x56, 0x1AB, 0x1234AB78},  // what does not fit is dropped
+        {{"TOP", 28, 4}, 0xA0000001, 0xF0000000, 0xA, 0x3, 0x30000001},
+        {{"WHOLE", 0, 32}, 0xDEADBEEF, 0xFFFFFFFF, 0xDEADBEEF, 0x1, 0x1},
+        {{}, 0xFFFFFFFF, 0, 0, 1, 0xFFFFFFFF},  // an empty field: a register without it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.name);
+        EXPECT_EQ(c.field.mask(), c.mask);
+        EXPECT_EQ(c.field.get(c.value), c.got);
+        EXPECT_EQ(c.field.is_set(c.value), c.got != 0);
+        EXPECT_EQ(c.field.set(c.value, c.set_to), c.after_set);
+    }
+    static constexpr Field kTable[] = {{"A", 0, 2}, {"B", 2, 3}, {"C", 8, 1}};
+    static_assert(field(kTable, "B").lsb == 2 && fields_mask(kTable, "B", "C") == 0x11C);
 }
 
 // What a refused access is, where it comes from and what it does.
