@@ -123,7 +123,7 @@ void firmware_costs() {
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
     row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
     k.call("iis_textToSpeech", {k.sym("texto_presentacion")});  // seven seconds of ticks
-    const auto& tick = k.board->irq_records()[source::kTick];
+    const auto& tick = k.board->irq_timing.records()[source::kTick];
     char note[96];
     std::snprintf(note, sizeof note, "(longest of %llu ticks over midnight; goal %llu cycles)",
                   static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(kTickGoalCycles));
@@ -178,7 +178,7 @@ Playback narrations(unsigned cpi, bool print) {
     if (print) {
         std::printf("  %-58s %8llu %6llu %8llu\n", "all", static_cast<unsigned long long>(all.frames),
                     static_cast<unsigned long long>(all.gaps), static_cast<unsigned long long>(all.underrun));
-        const Board::IrqRecord& tick = k.board->irq_records()[source::kTick];
+        const InterruptTiming::Record& tick = k.board->irq_timing.records()[source::kTick];
         std::printf("  isr_tick over all %llu ticks of the set: longest %llu instructions, %llu cycles (goal %llu)\n",
                     static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(tick.max_instructions),
                     static_cast<unsigned long long>(tick.max_instructions * cpi),

@@ -100,8 +100,20 @@ std::vector<Device*> Board::devices() const {
 // The S3CEV40 as its schematic shows it: where each block sits in the memory map, and every
 // line between the processor, the on-chip blocks and the board's devices.
 void Board::wire() {
-    // The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
-    // on bank 1 and the keypad on bank 3.
+    map_blocks();
+    gate_clocks();
+    connect_memory();
+    connect_clock_tree();
+    connect_interrupt_requests();
+    connect_audio();
+    connect_pins();
+    connect_exception_entry();
+    connect_reports();
+}
+
+// The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
+// on bank 1 and the keypad on bank 3.
+void Board::map_blocks() {
     for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
              {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},
              {fw::ULCON0, &uart0},         {fw::ULCON1, &uart1},         {fw::SIOCON, &sio},
@@ -115,8 +127,10 @@ void Board::wire() {
     cpu.map_devices(kSpecialRegisterSpace);
     cpu.map_devices({fw::SEGS, segments.span()});
     cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
+}
 
-    // The clock gates of CLKCON: each block runs only while its bit is set.
+// The clock gates of CLKCON: each block runs only while its bit is set.
+void Board::gate_clocks() {
     const std::pair<unsigned, Device*> gates[] = {
         {3, &timers}, {4, &zdma},  {5, &sio},  {6, &lcd},  {7, &bdma},  {8, &uart0},
         {9, &uart1},  {10, &ports}, {11, &rtc}, {12, &adc}, {13, &iic}, {14, &iis},
@@ -128,25 +142,31 @@ void Board::wire() {
     clock.gates_changed.connect([gated = std::vector(std::begin(gates), std::end(gates))](std::uint32_t clkcon) {
         for (auto [bit, device] : gated) device->set_clock((clkcon >> bit) & 1u);
     });
+}
 
-    // The memory on the banks: SDRAM answers the processor only while the memory controller has
-    // it set up as the part needs.
+// The memory on the banks: SDRAM answers the processor only while the memory controller has
+// it set up as the part needs.
+void Board::connect_memory() {
     memory_controller.attach_part(kSegmentsBank, kSegmentsLatch);
     memory_controller.attach_part(kKeypadBank, kKeypadBuffer);
     memory_controller.attach_sdram(kSdramPart);
     cpu.set_sdram_open(memory_controller.sdram_ready(), memory_controller.refusal(MemoryController::kSdramBank));
     memory_controller.sdram_changed.connect([this](bool ready, const std::string& why) { cpu.set_sdram_open(ready, why); });
+}
 
-    // The clock tree: the processor, the timers, the IIS interface and the memory controller's
-    // timings count in mclk.
+// The clock tree: the processor, the timers, the IIS interface and the memory controller's
+// timings count in mclk.
+void Board::connect_clock_tree() {
     clock.mclk_changed.connect([this](std::uint64_t) { memory_controller.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
     clock.idle_entered.connect([this] { cpu.request_stop(); });
+}
 
-    // Interrupt requests into the interrupt controller, and its IRQ output to the processor
-    // (which also wakes it from idle).
+// Interrupt requests into the interrupt controller, and its IRQ output to the processor
+// (which also wakes it from idle).
+void Board::connect_interrupt_requests() {
     timers.expired.connect([this](unsigned timer) { intc.raise(source::kTimer[timer]); });
     watchdog.interrupt.connect([this] { intc.raise(source::kWdt); });
     rtc.alarm.connect([this] { intc.raise(source::kRtc); });
@@ -166,22 +186,24 @@ void Board::wire() {
         cpu.set_fiq_line(high);
         if (high) clock.wake();
     });
+}
 
-    // The IIS interface's DMA requests go to the bridge DMA.
+// The IIS interface's DMA requests go to the bridge DMA; its clocks and frames reach the codec
+// only through its pins, and without them the codec sees no clock, as with the interface stopped.
+void Board::connect_audio() {
     iis.dma_request.connect([this] { bdma.service(); });
     bdma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
     bdma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
-
-    // Its clocks and frames reach the codec only through its pins; without them the codec
-    // sees no clock, as with the interface stopped.
     iis.line_changed.connect([this](const IisLine& line) {
         if (iis_pins_) codec.iis_line(line);
     });
     iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
         if (iis_pins_) codec.iis_frames(first, frame, count);
     });
+}
 
-    // Port pins to the board's devices, by the table above.
+// Port pins to the board's devices, by the table above.
+void Board::connect_pins() {
     auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) { (codec.*lines)(driven(ports, kL3Mode), driven(ports, kL3Clock), driven(ports, kL3Data)); };
     auto leds_follow = [this] { leds.drive(!driven(ports, kLeftLed), !driven(ports, kRightLed)); };
     ports.data_written.connect([l3, leds_follow](Port port, std::uint32_t) {
@@ -197,46 +219,25 @@ void Board::wire() {
     pins_changed();
     keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
+}
 
-    // Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
-    // being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
-    // the host does the boot program's jump through that source's slot (or the IRQ exception
-    // slot in non-vectored mode), and an exception's through its own slot (an FIQ, vectored or
-    // not, through the FIQ slot).
-    intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
+// Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
+// being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
+// the host does the boot program's jumps through the RAM vector slots (direct_start.cpp). Each
+// service is timed, from its request to the handler's return.
+void Board::connect_exception_entry() {
+    intc.requested.connect([this](unsigned source) { irq_timing.requested(source, scheduler.event_time()); });
     cpu.irq_dispatch.connect([this] {
-        serving_ = intc.serve();
-        if (serving_ >= 0) {
-            const auto n = static_cast<unsigned>(serving_);
-            ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
-            serving_since_cycles_ = cpu.cycles();
-        }
-        if (start_ == Start::Reset) return serving_ < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving_));
-        std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
-        return read_word(slot);
+        const int serving = intc.serve();
+        irq_timing.entered(serving, scheduler.now(), ticks_per_cycle(clock.mclk()), cpu.cycles());
+        if (start_ == Start::Direct) return direct_irq_destination(serving);
+        return serving < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving));
     });
-    cpu.irq_returned.connect([this](std::uint64_t instructions) {
-        if (serving_ < 0) return;
-        IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];
-        ++r.count;
-        r.total_instructions += instructions;
-        if (instructions > r.max_instructions) r.max_instructions = instructions;
-        ++r.handler_cycles[cpu.cycles() - serving_since_cycles_];
-        serving_ = -1;
-    });
-    if (start_ == Start::Direct)
-        cpu.exception_vector.connect([this](Exception e) {
-            std::uint32_t slot = fw::pISR_UNDEF;
-            switch (e) {
-                case Exception::Undefined: slot = fw::pISR_UNDEF; break;
-                case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
-                case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
-                case Exception::DataAbort: slot = fw::pISR_DABORT; break;
-                case Exception::Irq: slot = fw::pISR_IRQ; break;
-                case Exception::Fiq: slot = fw::pISR_FIQ; break;
-            }
-            return read_word(slot);
-        });
+    cpu.irq_returned.connect([this](std::uint64_t instructions) { irq_timing.returned(instructions, cpu.cycles()); });
+    if (start_ == Start::Direct) connect_direct_exception_entry();
+}
+
+void Board::connect_reports() {
     // The watchdog's reset output stops the run: nothing models the board starting again.
     watchdog.reset.connect([this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
@@ -258,7 +259,10 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_); });
+    archive.section("boot program", 1, [&] {
+        irq_timing.state(archive);
+        archive(iis_pins_, lcd_pins_);
+    });
 }
 
 // The pins' functions may have changed: which signals pass now.
@@ -297,22 +301,10 @@ void Board::load_flash(const std::vector<std::uint8_t>& bytes) {
 }
 
 void Board::boot() {
-    if (start_ == Start::Reset) {
-        if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
-        cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-        cpu.set_pc(fw::ROM_START_ADDRESS);
-        return;
-    }
-    if (!image_) throw std::runtime_error("no image loaded");
-    cpu.set_banked_sp(kUsr, BootStacks::kSys);
-    cpu.set_banked_sp(kFiq, BootStacks::kFiq);
-    cpu.set_banked_sp(kIrq, BootStacks::kIrq);
-    cpu.set_banked_sp(kAbt, BootStacks::kAbt);
-    cpu.set_banked_sp(kUnd, BootStacks::kUnd);
-    cpu.set_banked_sp(kSvc, BootStacks::kSvc);
+    if (start_ == Start::Direct) return start_at_main();
+    if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
     cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-    cpu.set_reg(Reg::Lr, kHaltAddress);
-    cpu.set_pc(image_->entry());
+    cpu.set_pc(fw::ROM_START_ADDRESS);
 }
 
 Board::Outcome Board::run_until(Time until) {

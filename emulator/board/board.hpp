@@ -7,6 +7,7 @@
 #pragma once
 
 #include "board/codec.hpp"
+#include "board/interrupt_timing.hpp"
 #include "board/keypad.hpp"
 #include "board/leds.hpp"
 #include "board/memory_map.hpp"
@@ -30,9 +31,7 @@
 #include "soc/unmodelled_block.hpp"
 #include "soc/watchdog.hpp"
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,23 +94,6 @@ public:
 
     Time now() const { return scheduler.now(); }
 
-    // Each source's services: the instructions spent in its handlers, from IRQ entry to return,
-    // and how many services took each number of processor cycles in the handler and of mclk
-    // cycles of latency, from the request (the pending bit set) to the handler's first
-    // instruction: counts by value stay as small as the values are few, however long the run.
-    struct IrqRecord {
-        std::uint64_t count = 0;
-        std::uint64_t max_instructions = 0;
-        std::uint64_t total_instructions = 0;
-        std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
-        std::map<std::uint64_t, std::uint64_t> latency_cycles;
-        template <class Archive>
-        void state(Archive& a) { a(count, max_instructions, total_instructions, handler_cycles, latency_cycles); }
-    };
-    const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
-    // The source whose handler runs now, or -1.
-    int serving() const { return serving_; }
-
     Diagnostics diagnostics;
     Scheduler scheduler;
     Bus bus{diagnostics};
@@ -143,6 +125,9 @@ public:
     Keypad keypad{scheduler, diagnostics};
     Codec codec{scheduler, diagnostics};
 
+    // Each interrupt source's services, timed from the first instruction on.
+    InterruptTiming irq_timing;
+
     // Tools that look inside the run (trace, profile, coverage) hear from the processor and the
     // bus; nullptr for none.
     void observe(RunObserver* observer) {
@@ -161,10 +146,25 @@ public:
     Picture panel() const;
 
 private:
+    // The wiring, by what it connects (board.cpp).
     void wire();
+    void map_blocks();
+    void gate_clocks();
+    void connect_memory();
+    void connect_clock_tree();
+    void connect_interrupt_requests();
+    void connect_audio();
+    void connect_pins();
+    void connect_exception_entry();
+    void connect_reports();
     void pins_changed();
     bool iis_pins_ = false, lcd_pins_ = false;
+    // The direct start (direct_start.cpp): the boot program's set-up, its jump to main, and
+    // where it sends the exceptions, through the RAM vector slots.
     void set_up_as_the_boot_program_does();
+    void start_at_main();
+    std::uint32_t direct_irq_destination(int source);
+    void connect_direct_exception_entry();
     void fill_sdram_as_at_power_up();
     Start start_;
     bool flash_loaded_ = false;
@@ -173,10 +173,6 @@ private:
     struct Loaded { AddressRange range; std::string what; bool replaceable; };
     std::vector<Loaded> loaded_;
     bool stop_requested_ = false;
-    int serving_ = -1;
-    std::uint64_t serving_since_cycles_ = 0;
-    std::array<IrqRecord, InterruptController::kSources> irq_records_{};
-    std::array<Time, InterruptController::kSources> requested_at_{};
 };
 
 }  // namespace emu

@@ -1,6 +1,6 @@
 // The direct start: what the boot program would have done before main, done by the host. The
-// clock and the memory controller set as it sets them, and its loader placing the image and the
-// memory images in SDRAM.
+// clock and the memory controller set as it sets them, its loader placing the image and the
+// memory images in SDRAM, its jump to main, and its vectors' jumps through the RAM slots.
 #include "board/board.hpp"
 
 #include <cstring>
@@ -68,6 +68,41 @@ void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& 
     if (bytes.empty()) return;
     std::memcpy(cpu.host_pointer(address, range.size), bytes.data(), bytes.size());
     loaded_.push_back({range, what + " at " + hex_address(address), replaceable});
+}
+
+void Board::start_at_main() {
+    if (!image_) throw std::runtime_error("no image loaded");
+    cpu.set_banked_sp(kUsr, BootStacks::kSys);
+    cpu.set_banked_sp(kFiq, BootStacks::kFiq);
+    cpu.set_banked_sp(kIrq, BootStacks::kIrq);
+    cpu.set_banked_sp(kAbt, BootStacks::kAbt);
+    cpu.set_banked_sp(kUnd, BootStacks::kUnd);
+    cpu.set_banked_sp(kSvc, BootStacks::kSvc);
+    cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
+    cpu.set_reg(Reg::Lr, kHaltAddress);
+    cpu.set_pc(image_->entry());
+}
+
+// The boot program's IRQ entry jumps through the slot of the source being served, or the IRQ
+// exception's slot in non-vectored mode.
+std::uint32_t Board::direct_irq_destination(int source) {
+    return read_word(source < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(source));
+}
+
+// Every other exception through its own slot (an FIQ, vectored or not, through the FIQ slot).
+void Board::connect_direct_exception_entry() {
+    cpu.exception_vector.connect([this](Exception e) {
+        std::uint32_t slot = fw::pISR_UNDEF;
+        switch (e) {
+            case Exception::Undefined: slot = fw::pISR_UNDEF; break;
+            case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
+            case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
+            case Exception::DataAbort: slot = fw::pISR_DABORT; break;
+            case Exception::Irq: slot = fw::pISR_IRQ; break;
+            case Exception::Fiq: slot = fw::pISR_FIQ; break;
+        }
+        return read_word(slot);
+    });
 }
 
 }  // namespace emu

@@ -160,7 +160,7 @@ TEST_F(KeypadTest, OpenRunsTheHandlerOnEachPressAndCloseRemovesIt) {
     auto [code, took] = read("keypad_getchar", {}, {{0x4, 10 * kMs, 100 * kMs}});
     EXPECT_EQ(code, 0x4u) << "the polling reads work with the hook installed";
     EXPECT_EQ(runs(h), 1u) << "one falling edge of EINT1";
-    EXPECT_EQ(board->irq_records()[kEint1Source].count, 1u);
+    EXPECT_EQ(board->irq_timing.records()[kEint1Source].count, 1u);
     call("keypad_close");
     EXPECT_EQ(peek32(pISR_KEYPAD), symbol("isr_KEYPAD_dummy"));
     EXPECT_NE(peek32(INTMSK) & BIT_KEYPAD, 0u);

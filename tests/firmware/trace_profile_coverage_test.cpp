@@ -143,7 +143,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     profile.attach(*board);
     board->observe(&profile);
     run_for(2500 * emu::kTicksPerMs);
-    ASSERT_GT(board->irq_records()[emu::source::kTick].count, 0u) << "no tick was served";
+    ASSERT_GT(board->irq_timing.records()[emu::source::kTick].count, 0u) << "no tick was served";
     const std::string path = temporary("callgrind");
     profile.write(path);
 

@@ -328,7 +328,7 @@ private:
     // The longest isr_tick, entry to return, over every tick of the run (each board's record
     // is taken before a power cycle replaces it).
     void note_ticks() {
-        const Board::IrqRecord& tick = board_->irq_records()[source::kTick];
+        const InterruptTiming::Record& tick = board_->irq_timing.records()[source::kTick];
         ticks_ += tick.count;
         worst_tick_ = std::max(worst_tick_, tick.max_instructions);
     }

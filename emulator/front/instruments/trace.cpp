@@ -155,8 +155,8 @@ void Trace::exception(Exception e, std::uint32_t resume, std::uint32_t handler, 
     mode_ = mode_of(e);
     if (!on_) return;
     std::string event = std::string("EXC ") + exception_name(e);
-    if (e == Exception::Irq && board_->serving() >= 0)
-        event += " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->serving())));
+    if (e == Exception::Irq && board_->irq_timing.serving() >= 0)
+        event += " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->irq_timing.serving())));
     char target[12];
     std::snprintf(target, sizeof target, "%08x", handler);
     event += std::string(" -> ") + target + " " + (board_->image() ? board_->image()->describe(handler) : "") +
