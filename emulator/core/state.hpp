@@ -55,6 +55,15 @@ public:
     // A model's state under its name and layout version.
     void section(std::string_view name, std::uint32_t version, const std::function<void()>& body);
 
+    // The sections one after another at the top of saved `bytes`: each one's name, layout
+    // version and size. Throws StateError where the bytes are not sections.
+    struct Section {
+        std::string name;
+        std::uint32_t version;
+        std::uint64_t bytes;
+    };
+    static std::vector<Section> sections(std::span<const std::uint8_t> bytes);
+
 private:
     // Values without padding go as their bytes, so that equal states give equal snapshots; a
     // structure with padding states its members (a `state(StateArchive&)` of its own).
