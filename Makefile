@@ -12,9 +12,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything and starts the kiosk on the emulated board; ARGS are its options,
-# e.g. make run ARGS="--serial pty".
-run: build
+# Builds what running needs (the emulator and the flash image) and starts the kiosk on the
+# emulated board; ARGS are its options, e.g. make run ARGS="--serial pty".
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target kiosk -j $(JOBS)
 	$(BUILD)/bin/s3cev40-emu $(ARGS)
 
 # Builds everything and runs every test.
