@@ -164,7 +164,7 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
         EXPECT_NE(fresh.warnings()[0].find(c.warning), std::string::npos) << fresh.warnings()[0];
         Picture p = model.picture();
         EXPECT_EQ(p.level(0, 0), c.white ? 0 : 15) << c.what;
-        if (!c.white) EXPECT_EQ(p.level(160, 0), 0) << c.what << ": past the programmed line";
+        if (!c.white) { EXPECT_EQ(p.level(160, 0), 0) << c.what << ": past the programmed line"; }
     }
 
     // LCDBASEL short of the frame: the lines past it show white.
@@ -225,8 +225,9 @@ TEST(DisplayCommands, ScreenshotWritesTheFileAndMistakesAreReported) {
         ScriptRunner runner(board, "shots.txt", parse_script(c.script, "shots.txt"));
         add_display_commands(runner);
         EXPECT_EQ(runner.run(kNever), c.result) << c.script << runner.failure();
-        if (c.result != ScriptRunner::Result::Finished)
+        if (c.result != ScriptRunner::Result::Finished) {
             EXPECT_NE(runner.failure().find("shots.txt:1: screenshot"), std::string::npos) << runner.failure();
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);

@@ -138,7 +138,7 @@ TEST(RegisterTables, AccessesTheChipWouldRefuseAreReportedByNameAndHaveNoEffect)
         EXPECT_EQ(r.address, c.address) << c.what;
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_NE(lines[0].find(hex_address(c.address)), std::string::npos) << lines[0];
-        if (*c.register_name) EXPECT_NE(lines[0].find(c.register_name), std::string::npos) << lines[0];
+        if (*c.register_name) { EXPECT_NE(lines[0].find(c.register_name), std::string::npos) << lines[0]; }
         EXPECT_EQ(board.intc.mask(), mask_before) << c.what;
         EXPECT_EQ(board.ports.latch(Port::B), latch_before) << c.what;
     }
@@ -209,7 +209,7 @@ TEST(RegisterTables, TheDecoderEvaluatesEveryAddressingForm) {
         BlockState block{0x1000, bytes, {0x100, 0x200, 3}, 1u << 30 | 0x13};
         auto pc = instruction_of(block, c.access, std::nullopt, [](std::uint32_t) { return false; });
         EXPECT_EQ(pc.has_value(), c.found) << c.what;
-        if (c.found && pc) EXPECT_EQ(*pc, 0x1000u) << c.what;
+        if (c.found && pc) { EXPECT_EQ(*pc, 0x1000u) << c.what; }
     }
 }
 

@@ -283,7 +283,7 @@ TEST_F(FastDrawingTest, TheTickWritesOnlyTheClocksCells) {
     Frame after = frame();
     for (std::uint32_t i = 0; i < kBufferBytes; ++i) {
         bool in_clock = i / 160 >= 224 && i % 160 >= 126 && i % 160 < 158;
-        if (!in_clock) ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock";
+        if (!in_clock) { ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock"; }
     }
     std::string shown;
     for (const char* time : {"12:05:07", "12:05:08"}) {

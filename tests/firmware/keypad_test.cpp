@@ -101,7 +101,7 @@ TEST_F(KeypadTest, ReadsDebounceThePressAndTheRelease) {
     for (const Case& c : cases) {
         auto [code, took] = read(c.name, {}, {c.press});
         std::string what = std::string(c.name) + (c.press.bounce ? " bounce" : "") + " held " + emu::format_duration(c.press.hold);
-        if (c.code) EXPECT_EQ(code, c.code) << what;
+        if (c.code) { EXPECT_EQ(code, c.code) << what; }
         expect_time(took, c.returns, what);
         run_for(kSecond);  // the pad at rest between cases
     }
@@ -145,8 +145,9 @@ TEST_F(KeypadTest, TimeoutCoversThePressAndTheRelease) {
         auto [code, took] = read("keypad_timeout_getchar", {c.ms}, c.presses);
         EXPECT_EQ(code, c.code) << c.what;
         expect_time(took, c.returns, c.what);
-        if (!c.presses.empty() && c.presses[0].hold == 2 * kSecond)
+        if (!c.presses.empty() && c.presses[0].hold == 2 * kSecond) {
             EXPECT_TRUE(board->keypad.held(0x8)) << "returned while the key is still down";
+        }
         run_for(3 * kSecond);
     }
 }

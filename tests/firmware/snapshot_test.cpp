@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 
 BoardSetup kiosk_setup(bool with_media = true) {
     const std::string dir = boardtest::image_dir();
-    return {{}, read_elf(dir + "/kiosk.elf"), with_media ? read_manifest(dir + "/manifest.txt") : std::vector<MemoryImage>{}};
+    BoardSetup setup;
+    setup.image = read_elf(dir + "/kiosk.elf");
+    if (with_media) setup.media = read_manifest(dir + "/manifest.txt");
+    return setup;
 }
 
 // What the board puts out from the moment it is watched: serial bytes, the codec's frames

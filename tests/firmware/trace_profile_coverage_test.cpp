@@ -190,7 +190,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     // ran (iis_play, the longest, is interrupted by every tick of the speech).
     ASSERT_GT(own["isr_tick"], 0u);
     for (const auto& [name, inclusive] : called_inclusive)
-        if (name.rfind("0x", 0) != 0) EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name;
+        if (name.rfind("0x", 0) != 0) { EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name; }
     EXPECT_EQ(profile.instructions(), board->cpu.instructions());
 
     if (std::system("command -v callgrind_annotate > /dev/null") != 0) GTEST_SKIP() << "callgrind_annotate is missing (valgrind)";
