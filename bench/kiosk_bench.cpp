@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
@@ -503,7 +504,7 @@ void engine_limit() {
             start_up = std::min(start_up, run_on_qemu(mode, 1).seconds);
         }
         const std::string name = std::string("QEMU ") + (*mode ? mode : "TCG") + " (" + std::to_string(
-            static_cast<int>(start_up * 1000 + 0.5)) + " ms start-up)";
+            std::lround(start_up * 1000)) + " ms start-up)";
         std::printf("  %-44s %8.1f M instructions/s: the emulator at %.2fx\n", name.c_str(), peer_m / (whole - start_up),
                     (whole - start_up) / peer_m * (m / with_check));
     }

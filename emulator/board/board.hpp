@@ -108,7 +108,7 @@ public:
     Watchdog watchdog{scheduler, clock, diagnostics};
     PwmTimers timers{scheduler, clock, diagnostics};
     RealTimeClock rtc{scheduler, diagnostics};
-    LcdController lcd{cpu, clock, diagnostics};
+    LcdController lcd{cpu, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
     BridgeDma bdma{cpu, bus, diagnostics};
     HoldingBlock system_config{HoldingBlock::Block::SystemConfiguration, diagnostics};

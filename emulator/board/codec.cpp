@@ -239,7 +239,7 @@ void Codec::check_line() {
     const Settings& s = settings_;
     if (!line.running || s.reset || !s.dac_power) return;  // nothing is being played
     auto mismatch = [this](const std::string& text) {
-        if (warned_.count(text)) return;  // counted once, like its warning
+        if (warned_.contains(text)) return;  // counted once, like its warning
         ++mismatches_;
         warn_once(text);
     };

@@ -255,7 +255,7 @@ StopReason Cpu::step_to_breakpoint() {
     while (pc_ >= start && pc_ < end) {
         StopReason r = step();
         if (r == StopReason::BusError || r == StopReason::Halted) return r;
-        if (breakpoints_.count(pc_)) return StopReason::Breakpoint;
+        if (breakpoints_.contains(pc_)) return StopReason::Breakpoint;
         if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
     }
     return StopReason::TimeReached;

@@ -215,10 +215,10 @@ private:
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
-    static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+    static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* window);
+    static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
 
-    void enter(Exception e, std::uint32_t return_address);
+    void enter(Exception e, std::uint32_t at);  // `at`: the instruction the exception is taken at
     void apply_sdram_gate();
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
     void restore_rom();

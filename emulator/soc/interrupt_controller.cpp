@@ -66,8 +66,7 @@ constexpr Register kRegisters[] = {
 constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = register_index(kRegisters, "INTPND"),
                    INTMOD = register_index(kRegisters, "INTMOD"), INTMSK = register_index(kRegisters, "INTMSK"),
                    I_PSLV = register_index(kRegisters, "I_PSLV"), I_PMST = register_index(kRegisters, "I_PMST"),
-                   I_ISPR = register_index(kRegisters, "I_ISPR"), I_ISPC = register_index(kRegisters, "I_ISPC"),
-                   F_ISPC = register_index(kRegisters, "F_ISPC");
+                   I_ISPC = register_index(kRegisters, "I_ISPC"), F_ISPC = register_index(kRegisters, "F_ISPC");
 constexpr Field kNonVectored = field(kIntconFields, "V"), kIrqDisabled = field(kIntconFields, "I"),
                 kFiqDisabled = field(kIntconFields, "F");
 

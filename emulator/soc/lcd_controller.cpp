@@ -97,8 +97,8 @@ Scan scan_of(std::uint32_t con1, std::uint32_t con2, std::uint32_t saddr1, std::
 
 }  // namespace
 
-LcdController::LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics)
-    : Device("LCD controller", "LCD", kRegisters, diagnostics), cpu_(cpu), clock_(clock) {}
+LcdController::LcdController(Cpu& cpu, Diagnostics& diagnostics)
+    : Device("LCD controller", "LCD", kRegisters, diagnostics), cpu_(cpu) {}
 
 void LcdController::write_register(unsigned, unsigned, std::uint32_t) { check_configuration(); }
 

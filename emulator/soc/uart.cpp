@@ -64,7 +64,7 @@ constexpr Register kRegisters[] = {
 constexpr unsigned ULCON = register_index(kRegisters, "ULCON"), UFCON = register_index(kRegisters, "UFCON"),
                    UTRSTAT = register_index(kRegisters, "UTRSTAT"), UERSTAT = register_index(kRegisters, "UERSTAT"),
                    UFSTAT = register_index(kRegisters, "UFSTAT"), UTXH = register_index(kRegisters, "UTXH"),
-                   URXH = register_index(kRegisters, "URXH"), UBRDIV = register_index(kRegisters, "UBRDIV");
+                   UBRDIV = register_index(kRegisters, "UBRDIV");
 constexpr Field kWordLength = field(kUlconFields, "WL"), kTwoStopBits = field(kUlconFields, "STOP"),
                 kParity = field(kUlconFields, "PARITY");
 constexpr std::uint32_t kParityOn = 4;  // PARITY 1xx: a parity bit is sent

@@ -130,9 +130,11 @@ std::string place_word(const nlohmann::json& value, const std::string& name) {
 // The script line a command's named arguments make.
 ScriptLine script_line(const CommandForm& form, const nlohmann::json& arguments) {
     ScriptLine line{0, form.name, {}};
-    for (const auto& [key, value] : arguments.items())
+    for (const auto& argument : arguments.items()) {
+        const std::string& key = argument.key();
         if (std::none_of(form.parameters.begin(), form.parameters.end(), [&](const Parameter& p) { return key == p.name; }))
             throw bad_arguments(std::string(form.name) + " has no argument '" + key + "'; " + list_of(form));
+    }
     for (const Parameter& p : form.parameters) {
         if (!arguments.contains(p.name)) {
             if (p.required) throw bad_arguments(std::string(form.name) + " needs '" + p.name + "'; " + list_of(form));

@@ -29,7 +29,9 @@ public:
     ControlSession(ScriptRunner& runner, const UnitRecorder& recorder, std::function<nlohmann::json()> stats);
 
     nlohmann::json greeting() const;
-    struct Reply {
+    // Its moves are nlohmann::json's, noexcept; the check cannot see through the invariant
+    // assertion inside them.
+    struct Reply {  // NOLINT(bugprone-exception-escape)
         nlohmann::json message;
         bool quit = false;         // the client asked the run to end
         bool interrupted = false;  // a signal is ending the run

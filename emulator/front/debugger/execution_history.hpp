@@ -93,7 +93,7 @@ private:
     Connection keypad_tap_, uart_tap_;
     std::optional<Checkpoint> present_;  // where the live run stands while the debugger looks back
     bool replaying_ = false;
-    std::size_t stops_seen_ = 0, hold_at_ = 0;
+    std::size_t hold_at_ = 0;
     bool held_ = false;
     std::vector<std::pair<RunPosition, std::string>> stops_;  // the stops met, in order
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,7 +245,7 @@ void Window::play_audio(Board& board) {
         pending_audio_.clear();
         return;
     }
-    int rate = static_cast<int>(board.codec.sampling_rate() + 0.5);
+    int rate = static_cast<int>(std::lround(board.codec.sampling_rate()));
     if (rate <= 0) {
         pending_audio_.clear();
         return;

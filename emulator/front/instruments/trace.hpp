@@ -33,7 +33,7 @@ public:
     // Opens `path` for writing; `blocks` (the tables' block names, any case: "iis", "INTC")
     // limits the register accesses traced to those blocks, empty for all. Throws
     // std::runtime_error when the file cannot be written.
-    Trace(const std::string& path, std::vector<std::string> blocks);
+    Trace(const std::string& path, const std::vector<std::string>& blocks);
     ~Trace() override;
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
