@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench profile coverage image flash content-report clean
+.PHONY: all build run test tidy bench profile coverage image flash content-report clean
 
 all: build
 
@@ -21,6 +21,10 @@ run: $(BUILD)/CMakeCache.txt
 # Builds everything and runs every test.
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# clang-tidy over the host code, with the checks of .clang-tidy: any finding fails.
+tidy: $(BUILD)/CMakeCache.txt
+	JOBS=$(JOBS) scripts/clang-tidy $(BUILD)
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
 # clock ticking, the headroom on slower memory, the emulator's speed phase by phase and against
