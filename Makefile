@@ -1,8 +1,9 @@
 # The two commands of the README, and a few more for working on the kiosk.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test tidy bench profile coverage image flash content-report clean
+.PHONY: all build run test sanitize tidy fuzz bench profile coverage image flash content-report clean
 
 all: build
 
@@ -21,6 +22,17 @@ run: $(BUILD)/CMakeCache.txt
 # Builds everything and runs every test.
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# The device models, the firmware tests and the desk's smoke tests built with AddressSanitizer
+# and UndefinedBehaviorSanitizer in $(SANITIZE_BUILD), and run: any report fails its test.
+# tests/sanitizers/leaks.supp holds the engine's own leak.
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DKIOSK_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) --target sanitizer_subset -j $(JOBS)
+	ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp \
+	ctest --test-dir $(SANITIZE_BUILD) -L 'emulator|firmware|desk-smoke' -j $(JOBS) --output-on-failure
 
 # clang-tidy over the host code, with the checks of .clang-tidy: any finding fails.
 tidy: $(BUILD)/CMakeCache.txt
