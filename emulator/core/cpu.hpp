@@ -93,7 +93,13 @@ public:
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
     std::uint64_t clock_hz() const { return clock_hz_; }
+    // Whether misaligned word and half-word accesses are reported. The processor gives the
+    // ARM7TDMI's results for them either way (see core/arm7_unaligned), through the engine's
+    // alignment fault, which costs nothing on aligned accesses; an engine without it (Debian's
+    // own Unicorn package, unpatched) gives an ARMv6 core's results, and the check then takes a
+    // memory hook on SDRAM, which sends every load and store down the engine's slow path.
     void set_alignment_check(bool on);
+    bool engine_faults_unaligned() const { return alignment_fault_; }
 
     std::uint32_t reg(Reg r) const;
     void set_reg(Reg r, std::uint32_t value);
@@ -215,6 +221,7 @@ private:
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
@@ -233,6 +240,13 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
+    bool probe_alignment_fault();
+    // The load or store that stopped at the alignment fault, carried out on the host; false
+    // (with bus_error_ set) where it cannot be.
+    bool complete_unaligned();
+    std::optional<std::uint32_t> read_for_instruction(std::uint32_t address, unsigned size);
+    bool write_for_instruction(std::uint32_t address, std::uint32_t value, unsigned size);
+    void check_watchpoints(std::uint32_t address, unsigned size, bool write);
     void invalidate_all_code();
     // The engine's translations of [address, address + size), without forgetting the loops there.
     void drop_translations(std::uint32_t address, std::uint32_t size);
@@ -297,7 +311,14 @@ private:
     std::vector<Watchpoint> watchpoints_;
     std::optional<WatchHit> watch_hit_;
     std::string bus_error_;
-    bool alignment_check_ = false;
+    bool alignment_check_ = true;
+    bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
+    bool fault_pending_ = false;    // it has, at fault_pc_
+    bool probe_faulted_ = false;
+    std::uint32_t fault_pc_ = 0;
+    // Virtual time a block hook counted for instructions that did not run in its block (those
+    // after an alignment fault): the blocks that run them do not advance it again.
+    Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
     std::size_t read_observer_hook_ = 0;
     std::function<void(std::uint32_t)> read_observer_;
