@@ -18,6 +18,8 @@
 #include "front/instruments/trace.hpp"
 #include "front/instruments/unit_recorder.hpp"
 
+#include <unicorn/unicorn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -464,17 +466,22 @@ void engine_limit() {
         return best;
     };
     const double with_check = emulated(true), without_check = emulated(false);
-    double bare = 1e9;
+    double bare = 1e9, counting = 1e9;
     std::uint32_t bare_crc = 0;
     for (int i = 0; i < 3; ++i) {
         const bench::BareRun run = bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at, data_at,
                                                              bench::kWorkloadBytes, kRepeats);
         bare = std::min(bare, run.seconds);
         bare_crc = run.r0;
+        counting = std::min(counting, bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at,
+                                                                data_at, bench::kWorkloadBytes, kRepeats, true).seconds);
     }
     const double m = static_cast<double>(instructions) / 1e6;
     std::printf("  %.1f M instructions (CRC %08x; the bare engine's %s)\n", m, crc, crc == bare_crc ? "the same" : "DIFFERENT");
-    std::printf("  %-44s %8.1f M instructions/s\n", "bare engine (no hook, plain RAM)", m / bare);
+    std::printf("  %-44s %8.1f M instructions/s (Unicorn %u.%u.%u)\n", "bare engine (no hook, plain RAM)", m / bare,
+                UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
+    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "bare engine, a block hook that only counts",
+                m / counting, bare / counting);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, alignment check on (the default)",
                 m / with_check, bare / with_check);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check", m / without_check,

@@ -275,24 +275,50 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
     update_memory_hook();
 }
 
+// The observed memory is mapped as a device window of its own while observed: its loads and
+// stores go through the two callbacks below (a few hundred host instructions each), and every
+// other access keeps the engine's fast path, which a memory hook would take from all of them.
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
     if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
-    if (read_observer_hook_) {
-        uc_hook_del(uc_, read_observer_hook_);
-        read_observer_hook_ = 0;
+    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
+    if (read_observer_) {
+        const std::uint32_t base = observed_window_.base, size = observed_window_.size;
+        check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
+        check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
+                             &ram_[base - memory_.sdram.base]),
+              "mapping the observed memory back");
+        uc_ctl_flush_tlb(uc_);
+        observed_window_ = {};
     }
     read_observer_ = std::move(observer);
     observed_ = {first, last};
     if (!read_observer_) return;
-    uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
-          "read observer hook");
-    read_observer_hook_ = hook;
-    invalidate_all_code();  // code translated before the hook existed would not call it
+    const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
+    if (!memory_.sdram.holds(base, end - base))
+        throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
+    observed_window_ = {base, end - base};
+    check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
+    check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
+                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_observed_write), this),
+          "mapping the memory to observe");
+    if (!sdram_mapped_open_) check(uc_mem_protect(uc_, base, end - base, UC_PROT_NONE), "closing the observed memory");
+    uc_ctl_flush_tlb(uc_);
 }
 
-void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
-    static_cast<Cpu*>(self)->read_observer_(static_cast<std::uint32_t>(address));
+std::uint64_t Cpu::on_observed_read(uc_struct*, std::uint64_t offset, unsigned size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    std::uint32_t value = 0;
+    std::memcpy(&value, &c.ram_[address - c.memory_.sdram.base], size);
+    if (address <= c.observed_.second && address + size - 1 >= c.observed_.first) c.read_observer_(address);
+    return value;
+}
+
+void Cpu::on_observed_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    const auto v = static_cast<std::uint32_t>(value);
+    std::memcpy(&c.ram_[address - c.memory_.sdram.base], &v, size);
 }
 
 void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
@@ -672,9 +698,48 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     if (m) account_skipped(m * n);
 }
 
+inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
+    skip_breakpoint_at_ = 0xFFFFFFFF;
+    ran_in_slice_ = true;
+    std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    instructions_ += n;
+    cycles_ += n * cpi_;
+    Time d = n * ticks_per_instruction_;
+    if (time_prepaid_) [[unlikely]] {
+        const Time paid = std::min(d, time_prepaid_);
+        d -= paid;
+        time_prepaid_ -= paid;
+    }
+    scheduler_.advance(d);
+    block_pc_ = pc;
+    block_size_ = size;
+    device_accesses_in_block_ = 0;
+    bus_.begin_block();
+}
+
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
+    // The common case costs what counting costs: nothing asks for attention (see below, where
+    // each of these is looked at), the slice goes on, and the block is new or a repeat of
+    // itself still in its backoff. It decides exactly what the full path below would.
+    if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
+        !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
+        pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
+        if (pc != c.last_block_pc_) {
+            c.last_block_pc_ = pc;
+            c.have_snapshot_ = false;
+            c.waited_ = false;
+            c.idle_backoff_ = 0;
+            c.count_block(pc, size);
+            return;
+        }
+        if (c.idle_backoff_) {
+            --c.idle_backoff_;
+            c.count_block(pc, size);
+            return;
+        }
+    }
     if (!c.rom_restore_.empty()) c.restore_rom();
     if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
         c.in_irq_ = false;
@@ -718,22 +783,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         uc_emu_stop(uc);
         return;
     }
-    c.skip_breakpoint_at_ = 0xFFFFFFFF;
-    c.ran_in_slice_ = true;
-    std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
-    c.instructions_ += n;
-    c.cycles_ += n * c.cpi_;
-    Time d = n * c.ticks_per_instruction_;
-    if (c.time_prepaid_) [[unlikely]] {
-        const Time paid = std::min(d, c.time_prepaid_);
-        d -= paid;
-        c.time_prepaid_ -= paid;
-    }
-    c.scheduler_.advance(d);
-    c.block_pc_ = pc;
-    c.block_size_ = size;
-    c.device_accesses_in_block_ = 0;
-    c.bus_.begin_block();
+    c.count_block(pc, size);
 }
 
 bool Cpu::complete_unaligned() {

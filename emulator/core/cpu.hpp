@@ -175,10 +175,10 @@ public:
     // The access that stopped the processor last, cleared when it runs again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
 
-    // Every load the processor makes from [first, last] is reported with its address, without
-    // stopping it (what a tool needs to tell where data came from). The hook costs while it is
-    // installed, so it is there only while an observer is set; an empty observer removes it.
-    // There is one observer at a time: setting another while one is set throws.
+    // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
+    // without stopping it (what a tool needs to tell where data came from). Only the accesses
+    // to the observed pages cost more, and only while an observer is set; an empty observer
+    // removes it. There is one observer at a time: setting another while one is set throws.
     void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
@@ -220,11 +220,14 @@ private:
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static std::uint64_t on_observed_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
+    static void on_observed_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
     static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
+    // The block's instructions and their time, once it is known to run.
+    void count_block(std::uint32_t pc, std::uint32_t size);
     void enter(Exception e, std::uint32_t return_address);
     void apply_sdram_gate();
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
@@ -320,7 +323,7 @@ private:
     // after an alignment fault): the blocks that run them do not advance it again.
     Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
-    std::size_t read_observer_hook_ = 0;
+    AddressRange observed_window_{};  // the whole pages mapped as a window for the observer
     std::function<void(std::uint32_t)> read_observer_;
     std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
     bool has_run_ = false;
