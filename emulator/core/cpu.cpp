@@ -278,10 +278,13 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
 // The observed memory is mapped as a device window of its own while observed: its loads and
 // stores go through the two callbacks below (a few hundred host instructions each), and every
 // other access keeps the engine's fast path, which a memory hook would take from all of them.
+// The window is mapped from the first slice that starts outside the ROM: the boot program,
+// which runs from the flash, unpacks the syllable bank into SDRAM and checks it, megabytes that
+// would all go through the window; nothing plays sound before it hands over.
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
     if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
     constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
-    if (read_observer_) {
+    if (observed_window_.size) {
         const std::uint32_t base = observed_window_.base, size = observed_window_.size;
         check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
         check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
@@ -296,6 +299,13 @@ void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<v
     const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
     if (!memory_.sdram.holds(base, end - base))
         throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
+    map_observed_window();
+}
+
+void Cpu::map_observed_window() {
+    constexpr std::uint32_t kPage = 0x1000;
+    if (!read_observer_ || observed_window_.size || memory_.rom.contains(pc_)) return;
+    const std::uint32_t base = observed_.first & ~(kPage - 1), end = (observed_.second | (kPage - 1)) + 1;
     observed_window_ = {base, end - base};
     check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
     check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
@@ -437,6 +447,7 @@ StopReason Cpu::run(Time until) {
         count_ahead_ = false;
         watch_hit_.reset();
         apply_sdram_gate();
+        if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
@@ -539,6 +550,7 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
+    if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;

@@ -176,9 +176,10 @@ public:
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
 
     // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
-    // without stopping it (what a tool needs to tell where data came from). Only the accesses
-    // to the observed pages cost more, and only while an observer is set; an empty observer
-    // removes it. There is one observer at a time: setting another while one is set throws.
+    // without stopping it (what a tool needs to tell where data came from), from the first time
+    // it runs outside the ROM (the boot program's loads are not). Only the accesses to the
+    // observed pages cost more, and only while an observer is set; an empty observer removes
+    // it. There is one observer at a time: setting another while one is set throws.
     void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
@@ -243,6 +244,7 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
+    void map_observed_window();
     bool probe_alignment_fault();
     // The load or store that stopped at the alignment fault, carried out on the host; false
     // (with bus_error_ set) where it cannot be.
