@@ -36,6 +36,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -193,6 +194,10 @@ public:
             units_ = std::make_unique<UnitRecorder>();
             units_->attach(*board_);
         }
+        if (control_) {
+            events_ = std::make_unique<BoardEvents>();
+            events_->attach(*board_, units_.get());
+        }
         connect(std::move(lines));
         if (window_) window_->attach(*board_);
 
@@ -315,6 +320,18 @@ private:
             }
             return ScriptStatus{};
         });
+        runner.add_command("load-state", [this](ScriptRunner&, const ScriptLine& line) {
+            if (line.args.size() != 1) return ScriptStatus::usage("usage: load-state FILE");
+            if (recorder_)
+                return ScriptStatus::usage("a recording (--record) holds inputs, not a jump to a snapshot: record the run "
+                                           "from the snapshot with --load-state instead");
+            try {
+                replace_board([&] { load_snapshot(*board_, image_, line.args[0]); });
+            } catch (const std::runtime_error& e) {
+                return ScriptStatus::failed(e.what());
+            }
+            return ScriptStatus{};
+        });
         runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
             if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
                 return ScriptStatus::usage("usage: trace on|off");
@@ -331,29 +348,43 @@ private:
 
     // The reset button (F5, or a script's reset): a power cycle that keeps the clock.
     void reset() {
+        if (recorder_) recorder_->reset();
+        replace_board([&] { reset_board(board_, setup_); });
+        if (events_) events_->add("RESET");
+    }
+
+    // Everything that holds the board lets it go while `change` replaces it or its state (a
+    // reset, a snapshot loaded), and takes it up again after, even if the change failed.
+    void replace_board(const std::function<void()>& change) {
         const bool serving_host = host_tick_ != nullptr;
         host_tick_.reset();
-        // Everything that holds the old board lets it go before it is destroyed.
         if (window_) window_->detach();
         if (audio_out_) audio_out_->detach();
+        if (events_) events_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
-        if (recorder_) {
-            recorder_->reset();
-            recorder_->detach();
-        }
+        if (recorder_) recorder_->detach();
         runner_->detach();
         detach_observers();
-        reset_board(board_, setup_);
-        if (recorder_) recorder_->attach(*board_);
-        attach_observers();
-        if (battery_) battery_->attach(board_->rtc);
-        if (audio_out_) audio_out_->attach(*board_);
-        if (units_) units_->attach(*board_);
-        if (gdb_) gdb_->attach(*board_);
-        runner_->attach(*board_);
-        if (window_) window_->attach(*board_);
-        if (serving_host) serve_host_during_script();
+        const auto take_up = [&] {
+            if (recorder_) recorder_->attach(*board_);
+            attach_observers();
+            if (battery_) battery_->attach(board_->rtc);
+            if (audio_out_) audio_out_->attach(*board_);
+            if (units_) units_->attach(*board_);
+            if (events_) events_->attach(*board_, units_.get());
+            if (gdb_) gdb_->attach(*board_);
+            runner_->attach(*board_);
+            if (window_) window_->attach(*board_);
+            if (serving_host) serve_host_during_script();
+        };
+        try {
+            change();
+        } catch (...) {
+            take_up();
+            throw;
+        }
+        take_up();
     }
 
     // A script's run that a person joins (a pty or tcp console, --realtime) still needs the
@@ -416,7 +447,7 @@ private:
                                                : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
         control_ = std::make_unique<ControlChannel>(
             std::move(listener),
-            ControlSession::error("Busy", "another client holds the control socket: try again when it has left").dump());
+            qmp_line(qmp_error("Busy", "another client holds the control socket: try again when it has left", std::nullopt)));
         std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "", control_->address().c_str());
         std::fflush(stderr);
     }
@@ -424,8 +455,8 @@ private:
     int serve_control_socket(Time deadline) {
         runner_->set_deadline(deadline);
         if (o_.realtime || serial_->interactive()) serve_host_during_script();
-        ControlSession session(*runner_, *units_, [this] { return stats(); });
-        serve_control(*control_, session, *runner_, stop_requested);
+        ControlSession session(*control_, *runner_, units_.get(), *events_, [this] { return stats(); });
+        session.serve(stop_requested);
         host_tick_.reset();
         return 0;
     }
@@ -447,7 +478,8 @@ private:
                     return 2;
                 case ScriptRunner::Result::BoardStopped: return 3;
                 case ScriptRunner::Result::Quit:
-                case ScriptRunner::Result::Interrupted: return 0;
+                case ScriptRunner::Result::Interrupted:
+                case ScriptRunner::Result::Cancelled: return 0;  // a script has no client to cancel it
                 case ScriptRunner::Result::Finished:
                     if (!o_.run_for) return 0;
                     break;
@@ -596,6 +628,7 @@ private:
     std::unique_ptr<AudioFileOut> audio_out_;
     std::unique_ptr<UnitRecorder> units_;
     std::unique_ptr<ControlChannel> control_;
+    std::unique_ptr<BoardEvents> events_;  // a control client's
     std::unique_ptr<SerialEndpoint> serial_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
