@@ -51,3 +51,18 @@ def test_a_failure_shows_the_last_lines_and_where_the_rest_is(tmp_path):
     assert len(files) == 2 and all(os.path.getsize(f) > 0 for f in files), report
     assert 'expected "nothing of the kind" within 100ms' in done.stdout
     assert len(done.stdout.splitlines()) < 120, "a short report"
+
+
+def test_a_scripted_run_under_a_display_says_it_runs_headless_and_how_to_watch_it(tmp_path, request):
+    from s3cev40.pytest_plugin import _emulator
+    emulator = _emulator(request.config)
+    image = request.config.getoption("s3cev40_image") or os.environ.get("S3CEV40_IMAGE")
+    (tmp_path / "short.txt").write_text("wait 10ms\n")
+    run = [emulator, "--rtc", "2024-01-01T10:00:00", "--serial", "file:/dev/null", "--script",
+           str(tmp_path / "short.txt")] + ([image] if image else [])
+    done = subprocess.run(run, capture_output=True, text=True, env=dict(os.environ, DISPLAY=":404"), timeout=60)
+    assert done.returncode == 0, done.stderr
+    said = [line for line in done.stderr.splitlines() if "headless" in line]
+    assert len(said) == 1 and "add --window" in said[0], done.stderr
+    both = subprocess.run(run + ["--window", "--headless"], capture_output=True, text=True, timeout=60)
+    assert both.returncode == 2 and "use one of them" in both.stderr, both.stderr

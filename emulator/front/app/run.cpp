@@ -33,6 +33,7 @@
 #include <csignal>
 #include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -163,10 +164,16 @@ public:
         // What the board connects to comes first: a console that cannot be had is reported
         // before the board starts.
         if (!o_.control.empty()) open_control();
-        if (!o_.headless && !control_) {
+        // A run a script or a client drives goes flat out, headless, unless --window asks to
+        // watch it; one a person drives opens the window where there is a display.
+        const bool driven = scripted_ || control_;
+        if (o_.window || (!o_.headless && !driven)) {
             std::string why_not;
             window_ = Window::open(why_not);
             if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
+        } else if (!o_.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+            std::fprintf(stderr, "s3cev40-emu: the %s runs headless, as fast as it can; add --window to watch it in the "
+                         "window at the wall clock's pace\n", scripted_ ? "script" : "control socket's session");
         }
         serial_ = open_serial(o_.serial, !scripted_ && !control_, o_.serial_charset);
         if (!serial_->address().empty()) {
@@ -303,7 +310,7 @@ private:
         runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
-        runner.interrupted = stop_requested;
+        runner.interrupted = [this] { return run_ending(); };
         runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", reading.c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
@@ -399,10 +406,23 @@ private:
     void schedule_host_tick() {
         host_tick_->after(5 * kTicksPerMs, [this] {
             feed_serial();
-            if (o_.realtime) script_pacer_.pace(board_->now());
+            if (window_) watch_in_window();
+            if (o_.realtime || window_) script_pacer_.pace(board_->now());
             schedule_host_tick();
         });
     }
+
+    // --window: the window shows what a script or a client does, its keys reach the board, and
+    // closing it ends the run as Ctrl-C would.
+    void watch_in_window() {
+        for (Window::Action action : window_->handle_events(*board_)) {
+            if (action == Window::Action::Quit) window_closed_ = true;
+            if (action == Window::Action::Screenshot) save_screenshot();
+        }
+        window_->play_audio(*board_);
+        window_->present(*board_, status_line(false, {}));
+    }
+    bool run_ending() const { return stop_requested() || window_closed_; }
 
     // What the terminal typed goes to the board's line no faster than the line carries it: a
     // third of a second of it waits in the line queue, the rest in the terminal's own pipe or
@@ -454,9 +474,13 @@ private:
 
     int serve_control_socket(Time deadline) {
         runner_->set_deadline(deadline);
-        if (o_.realtime || serial_->interactive()) serve_host_during_script();
+        if (o_.realtime || window_ || serial_->interactive()) serve_host_during_script();
         ControlSession session(*control_, *runner_, units_.get(), *events_, [this] { return stats(); });
-        session.serve(stop_requested);
+        // Between commands the window still answers (asked every 100 ms while the socket is idle).
+        session.serve([this] {
+            if (window_) watch_in_window();
+            return run_ending();
+        });
         host_tick_.reset();
         return 0;
     }
@@ -465,7 +489,7 @@ private:
         Time deadline = o_.run_for ? *o_.run_for : kEndOfTime;
         if (control_) return serve_control_socket(deadline);
         if (scripted_) {
-            if (o_.realtime || serial_->interactive()) serve_host_during_script();
+            if (o_.realtime || window_ || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
             host_tick_.reset();
             say_if_time_ran_out();
@@ -642,6 +666,7 @@ private:
     std::unique_ptr<CoverageRecorder> coverage_;
     Pacer script_pacer_{0};
     bool scripted_ = false;
+    bool window_closed_ = false;  // the window of a --window run was closed
 };
 
 }  // namespace

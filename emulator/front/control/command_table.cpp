@@ -169,10 +169,12 @@ std::string text_of(const nlohmann::json& value, const std::string& name) {
 
 ScriptLine script_line(const Command& command, const nlohmann::json& arguments) {
     ScriptLine line{0, command.name, {}};
-    for (const auto& [key, value] : arguments.items())
+    for (const auto& item : arguments.items()) {
+        const std::string& key = item.key();
         if (std::none_of(command.arguments.begin(), command.arguments.end(),
                          [&](const CommandArgument& a) { return key == a.name; }))
             throw bad_arguments(std::string(command.name) + " has no argument '" + key + "'; " + list_of(command));
+    }
     for (const CommandArgument& a : command.arguments) {
         if (!arguments.contains(a.name)) {
             if (a.required) throw bad_arguments(std::string(command.name) + " needs '" + a.name + "'; " + list_of(command));

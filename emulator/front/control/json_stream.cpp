@@ -45,11 +45,19 @@ void JsonStream::feed(std::string_view bytes) {
             continue;
         }
         if (state_ == State::Junk) {
-            if (c == '\n') {
+            // What is no request ends with its line, or where an object starts (the rest of a
+            // request that a cut left, followed by the next one).
+            if (c == '\n' || c == '{') {
                 if (!skipping_)
                     ready_.push_back({Piece::Refused, "a request is a JSON object: {\"execute\": COMMAND, "
                                                       "\"arguments\": {...}}"});
                 start_over();
+                if (c == '{') {
+                    state_ = State::Value;
+                    depth_ = 1;
+                    value_.push_back(byte);
+                    size_ = 1;
+                }
             } else if (++size_ > kSizeLimit) {
                 refuse("the request is longer than " + std::to_string(kSizeLimit) + " bytes: it was skipped to its end",
                        State::Junk);

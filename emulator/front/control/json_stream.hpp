@@ -7,7 +7,7 @@
 // no JSON text holds, refuses what was under way and starts afresh: the protocol's way for a
 // client to bring the reader back to a known state after sending something incomplete.
 // Between values, what is neither blank nor the start of an object or an array (a line of
-// words typed by hand) is one refused piece, up to the end of its line.
+// words typed by hand) is one refused piece, up to the end of its line or the next object.
 #pragma once
 
 #include <cstddef>
