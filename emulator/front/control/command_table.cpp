@@ -64,7 +64,7 @@ const std::vector<Command>& command_table() {
          "the processor takes that exception at the next instruction boundary (`fiq` even with the CPSR's F bit "
          "set, as if the line could not be masked: it shows where an FIQ would lead)"},
         {"poke", "poke ADDRESS HEX", {{"address", Form::Value, true}, {"bytes", Form::Value, true}},
-         "the debugger's write of bytes (`poke 0x0C100000 01FF`): SDRAM and SRAM as they are, a device register by "
+         "the debugger's write of bytes (ADDRESS with 0x, the bytes as hex digits: `01FF`): SDRAM and SRAM as they are, a device register by "
          "one access"},
         {"set-register", "set-register NAME VALUE", {{"name", Form::Value, true}, {"value", Form::Value, true}},
          "the debugger's write of `r0`..`r12`, `sp`, `lr`, `pc`, `cpsr` or `spsr`"},
