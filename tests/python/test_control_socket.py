@@ -21,7 +21,7 @@ RTC = "2024-01-01T10:00:00"
 
 
 class QmpClient:
-    """A client of QEMU's machine protocol as its specification describes it, and no more: JSON
+    """A client of QEMU's machine protocol as its documentation describes it, and no more: JSON
     objects sent with no framing of their own, server messages ended by CR LF, replies matched
     to requests by id, asynchronous events kept aside."""
 
