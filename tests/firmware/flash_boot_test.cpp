@@ -105,7 +105,7 @@ TEST_F(FlashBootTest, ADamagedPieceStopsTheBootWithItsNameAndBlinkCode) {
         // Each round: the left LED lit `blink` times, 0.25 s lit and 0.25 s dark, then 1.5 s dark.
         std::vector<emu::Time> lit_at;
         bool right_always = true, started = false;
-        board->ports.data_written.connect([&](emu::Port, std::uint32_t) {
+        const emu::Connection watching = board->ports.data_written.listen([&](emu::Port, std::uint32_t) {
             if (!started && !board->leds.right()) return;
             started = true;
             right_always = right_always && board->leds.right();

@@ -34,6 +34,10 @@ const std::vector<OptionSpec>& option_specs() {
     static const std::vector<OptionSpec> specs = {
         {"--headless", "", "no window (the serial console is on the terminal)",
          [](Options& o, const std::string&) { o.headless = true; }},
+        {"--window", "",
+         "show a scripted or socket-driven run in the window, virtual time\n"
+         "paced to the wall clock (they run headless and flat out otherwise)",
+         [](Options& o, const std::string&) { o.window = true; }},
         {"--for", "DURATION", "end the run at this virtual time (e.g. 10, 1.5s, 250ms)",
          [](Options& o, const std::string& v) {
              auto d = parse_duration(v);
@@ -138,7 +142,7 @@ const std::vector<OptionSpec>& option_specs() {
          "take commands over a control socket on 127.0.0.1:PORT (0 picks a free\n"
          "port, printed on stderr) or a Unix socket: one JSON object a line each\n"
          "way (see the README); virtual time runs only while a command runs the\n"
-         "board. Headless; not with --script or --gdb",
+         "board. Headless (but --window); not with --script or --gdb",
          [](Options& o, const std::string& v) {
              bool ok = false;
              port_number(v, ok);
@@ -244,6 +248,7 @@ Options parse_options(int argc, char** argv) {
     }
     if (!o.control.empty() && !o.script.empty())
         throw UsageError("--control and --script both drive the board: give the script's commands over the socket, or drop --control");
+    if (o.window && o.headless) throw UsageError("--window shows the run, --headless hides it: use one of them");
     if (!o.control.empty() && o.gdb_port)
         throw UsageError("--control and --gdb both drive the board: use one of them");
     if (!o.trace_devices.empty() && o.trace.empty())
