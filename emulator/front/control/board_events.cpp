@@ -151,7 +151,7 @@ void BoardEvents::look() {
     } catch (const std::runtime_error&) {
         // an image without a font: the change is told, with no text
     }
-    shown_ = std::move(picture);
+    shown_ = picture;
     push("SCREEN_CHANGED", {{"text", runs}}, now);
 }
 
