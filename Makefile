@@ -34,6 +34,12 @@ sanitize:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp \
 	ctest --test-dir $(SANITIZE_BUILD) -L 'emulator|firmware|desk-smoke' -j $(JOBS) --output-on-failure
 
+# A fuzzing campaign of TIME per fuzzer (90s, 30m, 8h; default 10m), JOBS at a time, whose new
+# inputs join the corpora kept in tests/fuzz/corpus/ (commit them); crashes stay in the build.
+TIME ?= 10m
+fuzz: build
+	JOBS=$(JOBS) scripts/fuzz $(TIME) $(BUILD)
+
 # clang-tidy over the host code, with the checks of .clang-tidy: any finding fails.
 tidy: $(BUILD)/CMakeCache.txt
 	JOBS=$(JOBS) scripts/clang-tidy $(BUILD)
