@@ -4,6 +4,7 @@
 #include "kiosk_expectations.hpp"
 
 #include <cstdint>
+#include <random>
 
 namespace soak {
 
@@ -14,5 +15,10 @@ struct Options {
 
 // Throws std::invalid_argument saying which option is wrong.
 Options parse(int argc, char** argv);
+
+// Every random draw of a run comes from one generator seeded by --seed, in one order: the same
+// seed, the same run.
+using Random = std::mt19937_64;
+inline bool chance(Random& random, double p) { return std::bernoulli_distribution(p)(random); }
 
 }  // namespace soak
