@@ -260,6 +260,7 @@ void Board::wire() {
         if (image_) origin.function = image_->symbol_at(origin.pc).value_or("");
         return origin;
     };
+    diagnostics.function_at = [this](std::uint32_t pc) { return image_ ? image_->symbol_at(pc).value_or("") : ""; };
 }
 
 void Board::state(StateArchive& archive) {
