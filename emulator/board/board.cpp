@@ -210,11 +210,11 @@ void Board::wire() {
     keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 
-    // Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
-    // being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
-    // the host does the boot program's jump through that source's slot (or the IRQ exception
-    // slot in non-vectored mode), and an exception's through its own slot (an FIQ, vectored or
-    // not, through the FIQ slot).
+    // Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset,
+    // the controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a
+    // direct start the host does the boot program's jump through that source's slot (or the IRQ
+    // exception slot in non-vectored mode), and an exception's through its own slot (an FIQ,
+    // vectored or not, through the FIQ slot).
     intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
@@ -223,8 +223,9 @@ void Board::wire() {
             ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
             serving_since_cycles_ = cpu.cycles();
         }
-        if (start_ == Start::Reset) return serving_ < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving_));
-        std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
+        const bool vectored = intc.vectored() && serving_ >= 0;
+        if (start_ == Start::Reset) return vectored ? source::vector_address(static_cast<unsigned>(serving_)) : kIrqVector;
+        std::uint32_t slot = vectored ? fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_) : fw::pISR_IRQ;
         return read_word(slot);
     });
     cpu.irq_returned.connect([this](std::uint64_t instructions) {
