@@ -1,6 +1,7 @@
 #include "board/board.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -64,6 +65,32 @@ constexpr SdramPart kSdramPart{.name = "the SDRAM",
 
 // The processor's IRQ vector, where the controller's non-vectored mode leaves it.
 constexpr std::uint32_t kIrqVector = 0x18;
+
+// A handler lies word-aligned where the firmware's code can: SDRAM or the internal SRAM. The
+// boot program checks the same before it jumps through a slot (its vectors.S); an empty slot,
+// garbage or an address in the flash is no handler.
+bool is_handler(std::uint32_t address) {
+    return (address & 3) == 0 && (kSdram.contains(address) || kInternalSram.contains(address));
+}
+
+// As the boot program names them.
+const char* exception_name(Exception e) {
+    switch (e) {
+        case Exception::Undefined: return "undefined instruction";
+        case Exception::SoftwareInterrupt: return "software interrupt";
+        case Exception::PrefetchAbort: return "prefetch abort";
+        case Exception::DataAbort: return "data abort";
+        case Exception::Irq: return "IRQ";
+        case Exception::Fiq: return "FIQ";
+    }
+    return "exception";
+}
+
+std::string_view slot_name(std::uint32_t slot) {
+    for (const fw::VectorSlot& s : fw::kVectorSlotNames)
+        if (s.address == slot) return s.name;
+    return "the unused slot";
+}
 
 }  // namespace
 
@@ -226,7 +253,7 @@ void Board::wire() {
         const bool vectored = intc.vectored() && serving_ >= 0;
         if (start_ == Start::Reset) return vectored ? source::vector_address(static_cast<unsigned>(serving_)) : kIrqVector;
         std::uint32_t slot = vectored ? fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_) : fw::pISR_IRQ;
-        return read_word(slot);
+        return through_slot(Exception::Irq, slot);
     });
     cpu.irq_returned.connect([this](std::uint64_t instructions) {
         if (serving_ < 0) return;
@@ -248,7 +275,7 @@ void Board::wire() {
                 case Exception::Irq: slot = fw::pISR_IRQ; break;
                 case Exception::Fiq: slot = fw::pISR_FIQ; break;
             }
-            return read_word(slot);
+            return through_slot(e, slot);
         });
     // The watchdog's reset output stops the run: nothing models the board starting again.
     watchdog.reset.connect([this] {
@@ -272,7 +299,9 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_); });
+    archive.section("boot program", 2, [&] {
+        archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_, boot_stop_);
+    });
 }
 
 // The pins' functions may have changed: which signals pass now.
@@ -288,6 +317,22 @@ void Board::pins_changed() {
 }
 
 Picture Board::panel() const { return lcd_pins_ ? lcd.picture() : Picture{}; }
+
+std::uint32_t Board::through_slot(Exception e, std::uint32_t slot) {
+    const std::uint32_t handler = read_word(slot);
+    if (is_handler(handler)) return handler;
+    // The instruction as the boot program reports it, from the return address the entry set.
+    const std::uint32_t pc = cpu.reg(Reg::Lr) - (e == Exception::DataAbort ? 8 : 4);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
+                  "word-aligned in SDRAM or the internal SRAM)",
+                  exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
+    boot_stop_ = text;
+    diagnostics.warn("the board stopped, as its boot program does: " + boot_stop_);
+    cpu.request_stop();
+    return kHaltAddress;
+}
 
 std::uint32_t Board::read_word(std::uint32_t address) {
     std::uint32_t value = 0;
@@ -382,6 +427,7 @@ void Board::boot() {
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
     for (;;) {
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
         scheduler.run_due();
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
@@ -393,7 +439,9 @@ Board::Outcome Board::run_until(Time until) {
             continue;
         }
         // The processor runs the events due meanwhile itself, at instruction boundaries.
-        switch (cpu.run(until)) {
+        const StopReason stopped = cpu.run(until);
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
+        switch (stopped) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;
             case StopReason::Halted: return Outcome::Halted;

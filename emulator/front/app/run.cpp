@@ -494,10 +494,13 @@ private:
                 Board::Outcome outcome = board_->run_until(slice);
                 if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
-                    outcome == Board::Outcome::Stopped) {
+                    outcome == Board::Outcome::Stopped || outcome == Board::Outcome::BootStopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
                     status = 3;
-                    stopped = outcome == Board::Outcome::BusError ? "BUS ERROR" : outcome == Board::Outcome::Halted ? "MAIN RETURNED" : "WATCHDOG RESET";
+                    stopped = outcome == Board::Outcome::BusError      ? "BUS ERROR"
+                              : outcome == Board::Outcome::Halted      ? "MAIN RETURNED"
+                              : outcome == Board::Outcome::BootStopped ? "NO HANDLER"
+                                                                       : "WATCHDOG RESET";
                     if (!window_) return status;  // the window keeps showing the board as it stopped
                 }
             }
