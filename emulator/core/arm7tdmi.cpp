@@ -91,7 +91,7 @@ Arm7StoreEffect arm_store(std::uint32_t insn, std::uint32_t at, const CoreRegist
         size = 2;
         e.unpredictable = "STRH of the PC: an ARM7TDMI stores the low half of the instruction's address + 12";
     } else {
-        offset = insn >> 25 & 1 ? shifted(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, r.cpsr >> 29 & 1)
+        offset = insn >> 25 & 1 ? immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, r.cpsr >> 29 & 1)
                                 : insn & 0xFFF;
         if (insn >> 22 & 1) {
             size = 1;

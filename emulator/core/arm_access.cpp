@@ -26,7 +26,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
         std::uint32_t offset = insn & 0xFFF;
         if (insn >> 25 & 1) {
             if (insn >> 4 & 1) return a;  // no transfer: undefined
-            offset = shifted(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
+            offset = immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
         }
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, insn >> 22 & 1 ? 1 : 4, !load);

@@ -29,9 +29,9 @@ inline bool condition_passes(std::uint32_t condition, std::uint32_t cpsr) {
     }
 }
 
-// An immediate shift of the register-offset forms: LSL, LSR, ASR, ROR, with the encodings of
-// amount 0 (LSR and ASR by 32, RRX).
-inline std::uint32_t shifted(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
+// An immediate shift of the register-offset forms of loads and stores: LSL, LSR, ASR, ROR (type
+// 0..3), with the encodings of amount 0 (LSR and ASR by 32, RRX with the carry flag).
+inline std::uint32_t immediate_shift(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
     switch (type) {
         case 0: return value << amount;
         case 1: return amount ? value >> amount : 0;
