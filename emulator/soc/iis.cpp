@@ -173,13 +173,7 @@ void IisInterface::frame(Time when) {
         if (iismod_ & kModPolarity) std::swap(f.left, f.right);
         ++frames_;
         last_data_frame_ = when;
-        if (dry_frames_) {
-            ++gaps_;
-            underrun_frames_ += dry_frames_;
-            const std::uint64_t lacked = dry_frames_;
-            dry_frames_ = 0;
-            gap_ended(dry_since_, lacked);
-        }
+        if (dry_frames_) [[unlikely]] end_gap();
         in_sound_ = true;
         send(when, f, 1);
         if (tx_.size() < 2 && tx_dma_request()) request_dma();
@@ -201,6 +195,15 @@ void IisInterface::silent_frames(Time first, std::uint64_t count) {
         dry_frames_ += count;
     }
     send(first, AudioFrame{}, count);
+}
+
+// Off the per-frame path: a frame ends a gap once in a long while.
+void IisInterface::end_gap() {
+    ++gaps_;
+    underrun_frames_ += dry_frames_;
+    const std::uint64_t lacked = dry_frames_;
+    dry_frames_ = 0;
+    gap_ended(dry_since_, lacked);
 }
 
 void IisInterface::end_dry_spell() {

@@ -130,6 +130,7 @@ private:
     void send(Time first, AudioFrame frame, std::uint64_t count);
     void request_dma();
     void end_dry_spell();
+    [[gnu::noinline]] void end_gap();
     std::uint32_t status_flags() const;
     void schedule();
     void warn_once(const std::string& message);
