@@ -1,11 +1,13 @@
 // The processor as this chip's ARM7TDMI where the engine's core differs (core/arm7tdmi): every
 // coprocessor instruction undefined, a stored PC the instruction's address + 12, STM and LDM
 // with their base in the list, unpredictable cases reported. Each case is a function of a small
-// ARM program (guest/arm7tdmi.S) called on the board four ways that must agree: on a fresh
+// ARM program (guest/arm7tdmi.S) called on the board in ways that must agree: on a fresh
 // board (its code the first the engine translates), again on the same board (translated
-// already), after other code ran first, and by single steps.
+// already), after other code ran first, from a snapshot on a board that has run other code,
+// and by single steps.
 #include "board/board.hpp"
 #include "board/host_call.hpp"
+#include "core/state.hpp"
 #include "front/files/elf_file.hpp"
 
 #include <gtest/gtest.h>
@@ -57,12 +59,24 @@ public:
         return v;
     }
 
-    Outcome call(const std::string& function, const std::vector<std::uint32_t>& buffer, bool by_steps) {
+    enum class Way { Run, BySteps, OnAnotherBoard };
+    // OnAnotherBoard: the call begun here goes on from a snapshot of this board, on `other`
+    // (which may have run code of its own); the outcome is read there.
+    Outcome call(const std::string& function, const std::vector<std::uint32_t>& buffer, Way way = Way::Run,
+                 GuestBoard* other = nullptr) {
         for (unsigned i = 0; i < kBufferWords; ++i) poke(kBuffer + 4 * i, i < buffer.size() ? buffer[i] : 0);
         for (const char* word : {"undefined_taken", "undefined_at", "undefined_from"}) poke(sym(word), 0);
         const std::uint64_t unpredictable = board.diagnostics.unpredictable_count(), instructions = board.cpu.instructions();
         begin_host_call(board, sym(function), {kBuffer});
-        if (by_steps) {
+        if (way == Way::OnAnotherBoard) {
+            StateArchive saved;
+            board.state(saved);
+            StateArchive loaded(saved.bytes());
+            other->board.state(loaded);
+            EXPECT_TRUE(finish_host_call(other->board, kTicksPerSecond)) << function << ": " << other->board.cpu.bus_error();
+            return other->outcome(unpredictable, instructions);
+        }
+        if (way == Way::BySteps) {
             for (int n = 0; n < 200 && board.cpu.pc() != kHaltAddress; ++n) {
                 const StopReason r = board.cpu.step();
                 EXPECT_TRUE(r == StopReason::Requested || (r == StopReason::Halted && board.cpu.pc() == kHaltAddress))
@@ -72,6 +86,11 @@ public:
         } else {
             EXPECT_TRUE(finish_host_call(board, kTicksPerSecond)) << function << " did not return: " << board.cpu.bus_error();
         }
+        return outcome(unpredictable, instructions);
+    }
+
+    // What the call left, with the counts from before it.
+    Outcome outcome(std::uint64_t unpredictable, std::uint64_t instructions) {
         Outcome o;
         o.r0 = board.cpu.reg(Reg::R0);
         for (unsigned i = 0; i < kBufferWords; ++i) o.words.push_back(peek(kBuffer + 4 * i));
@@ -149,15 +168,19 @@ TEST(Arm7tdmi, EachCaseGivesTheArm7tdmisResultHoweverItIsReached) {
         expected.unpredictable = c.unpredictable;
 
         GuestBoard fresh;
-        Outcome first = fresh.call(c.function, c.buffer, false);
+        Outcome first = fresh.call(c.function, c.buffer);
         expected.instructions = first.instructions;  // compared between the ways below
         EXPECT_EQ(first, expected) << "first thing on a fresh board";
-        EXPECT_EQ(fresh.call(c.function, c.buffer, false), expected) << "again, translated already";
+        EXPECT_EQ(fresh.call(c.function, c.buffer), expected) << "again, translated already";
         GuestBoard warmed;
-        warmed.call("stmia_base_first", {}, false);
-        EXPECT_EQ(warmed.call(c.function, c.buffer, false), expected) << "after other code";
+        warmed.call("stmia_base_first", {});
+        EXPECT_EQ(warmed.call(c.function, c.buffer), expected) << "after other code";
+        GuestBoard resumed;
+        resumed.call("mrc_p15_id", {});  // its translations and exits then stand for other code
+        EXPECT_EQ(fresh.call(c.function, c.buffer, GuestBoard::Way::OnAnotherBoard, &resumed), expected)
+            << "from a snapshot, on a board that has run";
         GuestBoard stepped;
-        Outcome by_steps = stepped.call(c.function, c.buffer, true);
+        Outcome by_steps = stepped.call(c.function, c.buffer, GuestBoard::Way::BySteps);
         // The block hook counts a block of Thumb code as its bytes / 4; a step counts one.
         if (std::string(c.function).starts_with("thumb")) by_steps.instructions = expected.instructions;
         EXPECT_EQ(by_steps, expected) << "by single steps";
@@ -171,8 +194,8 @@ TEST(Arm7tdmi, EachCaseGivesTheArm7tdmisResultHoweverItIsReached) {
 // instruction counts see the same run.
 TEST(Arm7tdmi, EachInstructionTheHostPerformsCountsOnce) {
     GuestBoard board;
-    EXPECT_EQ(board.call("counted", {}, false).instructions, 11u);
-    EXPECT_EQ(board.call("counted", {}, true).instructions, 11u);
+    EXPECT_EQ(board.call("counted", {}).instructions, 11u);
+    EXPECT_EQ(board.call("counted", {}, GuestBoard::Way::BySteps).instructions, 11u);
 }
 
 }  // namespace
