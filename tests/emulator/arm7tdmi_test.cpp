@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -190,11 +191,28 @@ TEST(Arm7tdmi, EachCaseGivesTheArm7tdmisResultHoweverItIsReached) {
     }
 }
 
-// The host's instructions count as one each, like the engine's: virtual time and the debugger's
-// instruction counts see the same run.
+// The host's instructions count as one each, like the engine's: virtual time, the debugger's
+// instruction counts and the tools that look inside the run (trace, profile, coverage) see the
+// same run.
 TEST(Arm7tdmi, EachInstructionTheHostPerformsCountsOnce) {
+    struct Counting : RunObserver {
+        std::uint64_t instructions = 0;
+        std::vector<std::uint32_t> host_blocks;
+        void block(std::uint32_t pc, std::uint64_t n) override {
+            instructions += n;
+            if (n == 1) host_blocks.push_back(pc);
+        }
+    } observer;
     GuestBoard board;
+    board.board.observe(&observer);
     EXPECT_EQ(board.call("counted", {}).instructions, 11u);
+    EXPECT_EQ(observer.instructions, 11u);
+    // A block can start at one of them only as the host's: the engine stops before each.
+    for (std::uint32_t at : {4u, 12u, 16u, 24u, 28u})  // str pc, mrcne, stm {.., pc}, stmia r2!, str pc
+        EXPECT_NE(std::find(observer.host_blocks.begin(), observer.host_blocks.end(), sym("counted") + at),
+                  observer.host_blocks.end())
+            << "the observer hears of the host's instruction at counted+" << at;
+    board.board.observe(nullptr);
     EXPECT_EQ(board.call("counted", {}, GuestBoard::Way::BySteps).instructions, 11u);
 }
 
