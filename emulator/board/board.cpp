@@ -221,17 +221,18 @@ void Board::connect_pins() {
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 }
 
-// Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
-// being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
-// the host does the boot program's jumps through the RAM vector slots (direct_start.cpp). Each
-// service is timed, from its request to the handler's return.
+// Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset, the
+// controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a direct
+// start the host does the boot program's jumps through the RAM vector slots (direct_start.cpp).
+// Each service is timed, from its request to the handler's return.
 void Board::connect_exception_entry() {
     intc.requested.connect([this](unsigned source) { irq_timing.requested(source, scheduler.event_time()); });
     cpu.irq_dispatch.connect([this] {
         const int serving = intc.serve();
         irq_timing.entered(serving, scheduler.now(), ticks_per_cycle(clock.mclk()), cpu.cycles());
-        if (start_ == Start::Direct) return direct_irq_destination(serving);
-        return serving < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving));
+        const bool vectored = intc.vectored() && serving >= 0;
+        if (start_ == Start::Direct) return direct_irq_destination(vectored ? serving : -1);
+        return vectored ? source::vector_address(static_cast<unsigned>(serving)) : kIrqVector;
     });
     cpu.irq_returned.connect([this](std::uint64_t instructions) { irq_timing.returned(instructions, cpu.cycles()); });
     if (start_ == Start::Direct) connect_direct_exception_entry();
@@ -249,6 +250,7 @@ void Board::connect_reports() {
         if (image_) origin.function = image_->symbol_at(origin.pc).value_or("");
         return origin;
     };
+    diagnostics.function_at = [this](std::uint32_t pc) { return image_ ? image_->symbol_at(pc).value_or("") : ""; };
 }
 
 void Board::state(StateArchive& archive) {
@@ -259,9 +261,9 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] {
+    archive.section("boot program", 2, [&] {
         irq_timing.state(archive);
-        archive(iis_pins_, lcd_pins_);
+        archive(iis_pins_, lcd_pins_, boot_stop_);
     });
 }
 
@@ -310,6 +312,7 @@ void Board::boot() {
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
     for (;;) {
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
         scheduler.run_due();
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
@@ -321,7 +324,9 @@ Board::Outcome Board::run_until(Time until) {
             continue;
         }
         // The processor runs the events due meanwhile itself, at instruction boundaries.
-        switch (cpu.run(until)) {
+        const StopReason stopped = cpu.run(until);
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
+        switch (stopped) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;
             case StopReason::Halted: return Outcome::Halted;

@@ -3,6 +3,7 @@
 // memory images in SDRAM, its jump to main, and its vectors' jumps through the RAM slots.
 #include "board/board.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +22,32 @@ void Board::set_up_as_the_boot_program_does() {
 }
 
 namespace {
+
+// A handler lies word-aligned where the firmware's code can: SDRAM or the internal SRAM. The
+// boot program checks the same before it jumps through a slot (its vectors.S); an empty slot,
+// garbage or an address in the flash is no handler.
+bool is_handler(std::uint32_t address) {
+    return (address & 3) == 0 && (kSdram.contains(address) || kInternalSram.contains(address));
+}
+
+// As the boot program names them.
+const char* exception_name(Exception e) {
+    switch (e) {
+        case Exception::Undefined: return "undefined instruction";
+        case Exception::SoftwareInterrupt: return "software interrupt";
+        case Exception::PrefetchAbort: return "prefetch abort";
+        case Exception::DataAbort: return "data abort";
+        case Exception::Irq: return "IRQ";
+        case Exception::Fiq: return "FIQ";
+    }
+    return "exception";
+}
+
+std::string_view slot_name(std::uint32_t slot) {
+    for (const fw::VectorSlot& s : fw::kVectorSlotNames)
+        if (s.address == slot) return s.name;
+    return "the unused slot";
+}
 
 // The part of SDRAM the loader may fill: the RAM vector slots and the halt address above them
 // are the boot program's.
@@ -83,10 +110,27 @@ void Board::start_at_main() {
     cpu.set_pc(image_->entry());
 }
 
+std::uint32_t Board::through_slot(Exception e, std::uint32_t slot) {
+    const std::uint32_t handler = read_word(slot);
+    if (is_handler(handler)) return handler;
+    // The instruction as the boot program reports it, from the return address the entry set.
+    const std::uint32_t pc = cpu.reg(Reg::Lr) - (e == Exception::DataAbort ? 8 : 4);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
+                  "word-aligned in SDRAM or the internal SRAM)",
+                  exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
+    boot_stop_ = text;
+    diagnostics.warn("the board stopped, as its boot program does: " + boot_stop_);
+    cpu.request_stop();
+    return kHaltAddress;
+}
+
 // The boot program's IRQ entry jumps through the slot of the source being served, or the IRQ
-// exception's slot in non-vectored mode.
+// exception's slot in non-vectored mode (`source` -1).
 std::uint32_t Board::direct_irq_destination(int source) {
-    return read_word(source < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(source));
+    return through_slot(Exception::Irq,
+                        source < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(source));
 }
 
 // Every other exception through its own slot (an FIQ, vectored or not, through the FIQ slot).
@@ -101,7 +145,7 @@ void Board::connect_direct_exception_entry() {
             case Exception::Irq: slot = fw::pISR_IRQ; break;
             case Exception::Fiq: slot = fw::pISR_FIQ; break;
         }
-        return read_word(slot);
+        return through_slot(e, slot);
     });
 }
 

@@ -20,11 +20,11 @@ struct Layout {
 const std::map<std::string, Layout> kLayouts = {
     {"virtual time", {1, 16}}, {"processor", {1, 10504494}}, {"SYSCFG", {1, 22}},  {"SBUS", {1, 14}},
     {"MEMCTL", {1, 127}},      {"UART0", {1, 160}},          {"UART1", {1, 160}},  {"SIO", {1, 30}},
-    {"IIS", {1, 188}},         {"IOPORT", {1, 230}},         {"WDT", {1, 59}},     {"ADC", {1, 22}},
+    {"IIS", {2, 196}},         {"IOPORT", {1, 230}},         {"WDT", {1, 59}},     {"ADC", {1, 22}},
     {"PWM", {1, 444}},         {"IIC", {1, 26}},             {"RTC", {1, 170}},    {"CLKPWR", {1, 39}},
     {"INTC", {1, 74}},         {"ZDMA", {1, 66}},            {"LCD", {1, 90}},     {"BDMA", {1, 165}},
     {"SEGS", {1, 22}},         {"KEYPAD", {1, 16437}},       {"codec", {1, 198}},  {"leds", {1, 10}},
-    {"diagnostics", {1, 80}},  {"boot program", {1, 1262}},
+    {"diagnostics", {2, 88}},  {"boot program", {2, 1270}},
 };
 
 std::string entry(const StateArchive::Section& s) {

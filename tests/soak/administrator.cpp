@@ -32,15 +32,15 @@ void Administrator::session(Flags& flags) {
     for (int ops = std::uniform_int_distribution<int>(1, 5)(random_); ops > 0 && !kiosk_.stopped(); --ops) {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
         if (r < 0.40) {
-            exchange("2\n", console_list(flags));
+            exchange("2\n", console_list(exhibit_, flags));
             for (int n = std::uniform_int_distribution<int>(0, 4)(random_); n > 0; --n) {
                 if (chance(random_, 0.15)) {
-                    exchange(chance(random_, 0.5) ? "7\n" : "0\n", kWrong + console_list(flags));
+                    exchange(chance(random_, 0.5) ? "7\n" : "0\n", kWrong + console_list(exhibit_, flags));
                     continue;
                 }
                 int picture = std::uniform_int_distribution<int>(1, 5)(random_);
                 flags[picture - 1] = !flags[picture - 1];
-                exchange(std::to_string(picture + (chance(random_, 0.1) ? 256 : 0)) + "\n", console_list(flags));
+                exchange(std::to_string(picture + (chance(random_, 0.1) ? 256 : 0)) + "\n", console_list(exhibit_, flags));
             }
             exchange("6\n", kMenu);
             for (int i = 0; i < 5; ++i)

@@ -15,8 +15,8 @@ namespace soak {
 
 class Administrator {
 public:
-    Administrator(SoakBoard& kiosk, Report& report, ClockCheck& clock, Random& random)
-        : kiosk_(kiosk), report_(report), clock_(clock), random_(random) {}
+    Administrator(SoakBoard& kiosk, const Exhibit& exhibit, Report& report, ClockCheck& clock, Random& random)
+        : kiosk_(kiosk), exhibit_(exhibit), report_(report), clock_(clock), random_(random) {}
     // One session, from the menu the console opens with to the option that leaves it; `flags`
     // are the pictures shown, as the console is told to change them.
     void session(Flags& flags);
@@ -26,6 +26,7 @@ private:
     void set_clock();
 
     SoakBoard& kiosk_;
+    const Exhibit& exhibit_;
     Report& report_;
     ClockCheck& clock_;
     Random& random_;

@@ -1,15 +1,16 @@
 #include "kiosk_expectations.hpp"
 
+#include "exhibition.hpp"
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace soak {
 
 const Picture kCatalogue[5] = {
-    {0x0, 2, {"1 - El Pikachu", "1 - The Pikachu"}, {"pikachu_es", "pikachu_en"}, 48},
-    {0x4, 0, {"2 - Arbol bonito", "2 - Pretty three"}, {"arbol_es", "arbol_en"}, 64},
-    {0x8, 3, {"3 - Harry tiene una pistola", "3 - Harry have got a gun"}, {"harry_es", "harry_en"}, 80},
-    {0xC, 4, {"4 - Provincias Espa\xF1olas", "4 - Spanish provinces"}, {"mapa_es", "mapa_en"}, 96},
-    {0x1, 1, {"5 - El padrino", "5 - The Godfather"}, {"padrino_es", "padrino_en"}, 112},
+    {0x0, 2, {"pikachu_es", "pikachu_en"}, 48}, {0x4, 0, {"arbol_es", "arbol_en"}, 64},
+    {0x8, 3, {"harry_es", "harry_en"}, 80},     {0xC, 4, {"mapa_es", "mapa_en"}, 96},
+    {0x1, 1, {"padrino_es", "padrino_en"}, 112},
 };
 const char* const kFlagSymbols[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
 
@@ -19,14 +20,30 @@ const std::string kMenu =
     "  - 2 - Cambiar estado de cuadros: \n"
     "  - 4 - Salir: \n";
 const std::string kWrong = " Opci\xF3n incorrecta.Vuelve a introducir el n\xBA.\n";
-namespace {
-const char* const kListLines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                   "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
-}  // namespace
+Exhibit::Exhibit(const std::string& folder) {
+    const exhibition::Exhibition content = exhibition::load_exhibition(folder);
+    for (const exhibition::Diagnostic& d : content.all_diagnostics())
+        if (d.severity == exhibition::Severity::error)
+            throw std::runtime_error(folder + " is not the content an image can be built from: " + exhibition::format(d));
+    for (int n = 0; n < 5; ++n) {
+        const exhibition::Picture& picture = content.pictures[static_cast<std::size_t>(n)];
+        const std::string number = std::to_string(n + 1);
+        menu_[n][kSpanish] = number + " - " + picture.title_es.bytes;
+        menu_[n][kEnglish] = number + " - " + picture.title_en.bytes;
+        console_[n] = "\n " + number + " - " + picture.console_title.bytes + ":";
+    }
+    for (const exhibition::Narration* narration : content.narrations()) texts_[narration->name] = narration->text.bytes;
+}
 
-std::string console_list(const Flags& flags) {
+const std::string& Exhibit::text(const std::string& symbol) const {
+    const auto it = texts_.find(symbol);
+    if (it == texts_.end()) throw std::runtime_error("the content folder has no narration " + symbol);
+    return it->second;
+}
+
+std::string console_list(const Exhibit& exhibit, const Flags& flags) {
     std::string s = "\nListado de cuadros disponibles\n";
-    for (int i = 0; i < 5; ++i) s += std::string(kListLines[i]) + (flags[i] ? " Mostrando\n" : " Oculto\n");
+    for (int i = 0; i < 5; ++i) s += exhibit.console_line(i) + (flags[i] ? " Mostrando\n" : " Oculto\n");
     return s + "\n 6 - Volver atr\xE1s";
 }
 

@@ -26,12 +26,31 @@ enum Language { kSpanish = 0, kEnglish = 1 };
 struct Picture {
     unsigned key;
     unsigned slot;  // of the five picture slots, in address order
-    const char* title[2];
     const char* text[2];  // the narration texts' symbols
     std::uint16_t row;
 };
 extern const Picture kCatalogue[5];
 extern const char* const kFlagSymbols[5];
+
+// What the museum wrote into the content folder the image was built from: the pictures' titles
+// as the menus and the console list them, and the narrations' texts.
+class Exhibit {
+public:
+    explicit Exhibit(const std::string& folder);
+
+    // "2 - Arbol bonito", as the menu in `language` lists picture n (from 0).
+    const std::string& menu_title(int n, Language language) const { return menu_[n][language]; }
+    // "\n 2 - Arbol bonito:", as the console's list of pictures names picture n.
+    const std::string& console_line(int n) const { return console_[n]; }
+    // The text of the narration `symbol` ("texto_presentacion", "arbol_es", ...), ISO 8859-1.
+    const std::string& text(const std::string& symbol) const;
+
+private:
+    std::array<std::array<std::string, 2>, 5> menu_;
+    std::array<std::string, 5> console_;
+    std::map<std::string, std::string> texts_;
+};
+
 constexpr unsigned kAdminKey = 0xC, kSpanishKey = 0x0, kEnglishKey = 0x4;
 
 extern const std::string kMenu;
@@ -39,7 +58,7 @@ extern const std::string kWrong;
 
 using Flags = std::array<bool, 5>;
 
-std::string console_list(const Flags& flags);
+std::string console_list(const Exhibit& exhibit, const Flags& flags);
 
 // The screen without the clock's eight cells (y 224..239, x 252..315), which the tick redraws
 // over whatever else is shown.
@@ -49,7 +68,7 @@ Screen without_clock(const std::uint8_t* frame);
 class ScreenBook {
 public:
     // `slots`: the five picture slots as loaded, in address order.
-    explicit ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots) {
+    ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots, const Exhibit& exhibit) : exhibit_(exhibit) {
         language_menu_ = draw([] {
             lcd_puts_x2(20, 0, BLACK, "MUSEO VIRO");
             lcd_puts(20, 32, BLACK, "IDIOMA - LANGUAJE");
@@ -87,7 +106,7 @@ public:
             if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
             else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
             for (int i = 0; i < 5; ++i)
-                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, kCatalogue[i].title[language]);
+                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, exhibit_.menu_title(i, language).c_str());
         });
     }
 
@@ -127,6 +146,7 @@ private:
         return without_clock(lcd_buffer);
     }
 
+    const Exhibit& exhibit_;
     Screen language_menu_, wrong_key_, admin_;
     std::array<Screen, 5> pictures_;
     std::map<unsigned, Screen> lists_;

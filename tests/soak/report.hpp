@@ -13,7 +13,8 @@ namespace soak {
 
 struct Tally {
     std::uint64_t steps = 0, presses = 0, bounces = 0, presses_while_speaking = 0, idles = 0, power_cycles = 0;
-    std::uint64_t admin_sessions = 0, clock_settings = 0, serial_bytes = 0, clock_checks = 0, frames_compared = 0;
+    std::uint64_t admin_sessions = 0, clock_settings = 0, serial_bytes = 0, clock_checks = 0, frames_compared = 0,
+                  units_compared = 0;
     std::uint64_t ticks = 0, worst_tick = 0;  // isr_tick's services, and the longest in instructions
     double max_clock_off = 0;                 // seconds
     std::map<std::string, std::uint64_t> screens_checked, narrations_checked;

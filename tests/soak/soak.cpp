@@ -6,10 +6,13 @@
 //   - the screen, once still, is the one the kiosk must draw next (language menu, wrong-key
 //     screen, administration screen, the Spanish or English list for the flags as they are, one
 //     of the five pictures), compared byte for byte with the clock's cells left out;
-//   - every narration is heard whole: the frames of its units' recordings, in order;
+//   - every narration is heard whole: the frames of its units' recordings, in order, and the
+//     units the unit recorder says were played are those units;
 //   - every console answer byte for byte, and nothing on the console outside it;
 //   - the clock: the real-time clock against the virtual time since it was last set, and the
 //     clock on the screen against the real-time clock.
+// The titles and the narrations' texts are those of the content folder the image was built
+// from, whatever a museum has made of it.
 // The same seed gives the same run, instruction for instruction.
 //
 //   kiosk_soak [--hours H | --minutes M] [--seed N]      (default: 12 hours, seed 1)
@@ -51,8 +54,9 @@ enum class Where { LanguageMenu, Admin, List, Picture };
 class Soak {
 public:
     explicit Soak(const Options& options)
-        : options_(options), random_(options.seed), kiosk_(report_, KIOSK_IMAGE_DIR), narrations_(kiosk_, report_),
-          clock_(kiosk_, report_), administrator_(kiosk_, report_, clock_, random_) {
+        : options_(options), random_(options.seed), exhibit_(KIOSK_CONTENT_DIR), kiosk_(report_, KIOSK_IMAGE_DIR),
+          narrations_(kiosk_, exhibit_, report_), clock_(kiosk_, report_),
+          administrator_(kiosk_, exhibit_, report_, clock_, random_) {
         report_.now = [this] { return kiosk_.total_time(); };
         const std::string dir = KIOSK_IMAGE_DIR;
         // A date of 2000..2098, so that a day of running never wraps the century.
@@ -70,7 +74,7 @@ public:
             std::ifstream in(m.file, std::ios::binary);
             in.read(reinterpret_cast<char*>(slots[kPictureSlots.index(m.address)].data()), kPictureSlots.slot_bytes);
         }
-        book_ = std::make_unique<ScreenBook>(slots);
+        book_ = std::make_unique<ScreenBook>(slots, exhibit_);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
                     clock_text(options_.duration).c_str(), start);
     }
@@ -115,7 +119,7 @@ private:
         check_board();
         kiosk_.power_cycle();
         flags_.fill(true);
-        kiosk_.heard.clear();
+        kiosk_.forget_heard();
         arrive_at_language_menu("a power cycle", true);
     }
 
@@ -151,7 +155,7 @@ private:
 
     void language_menu_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        kiosk_.heard.clear();
+        kiosk_.forget_heard();
         if (r < 0.30) {
             kiosk_.press(kAdminKey, random_hold());
             where_ = Where::Admin;
@@ -207,7 +211,7 @@ private:
 
     void list_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        kiosk_.heard.clear();
+        kiosk_.forget_heard();
         if (r < 0.70) {
             unsigned key = r < 0.55 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             kiosk_.press(key, random_hold());
@@ -226,7 +230,7 @@ private:
     // held, is the next choice. A bounce ends the picture and is gone before the list asks.
     void picture_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        kiosk_.heard.clear();
+        kiosk_.forget_heard();
         if (r < 0.60) {
             unsigned key = r < 0.45 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             kiosk_.press(key, random_hold());
@@ -263,6 +267,7 @@ private:
 
     Options options_;
     Random random_;
+    Exhibit exhibit_;
     Report report_;
     SoakBoard kiosk_;
     Narrations narrations_;

@@ -2,10 +2,8 @@
 
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
-#include "sintesisVoz.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace soak {
 
@@ -26,6 +24,7 @@ void SoakBoard::boot() {
 
 void SoakBoard::attach() {
     if (coverage_) coverage_->attach(*board_);
+    recorder_.attach(*board_);
     board_->diagnostics.sink = [](const std::string&) {};
     board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
     codec_listener_ = board_->codec.add_output_listener(
@@ -36,6 +35,7 @@ void SoakBoard::power_cycle() {
     note_ticks();
     before_reset_ += board_->now();
     if (coverage_) coverage_->detach();
+    recorder_.detach();
     reset_board(board_, setup_);
     refused_ = misaligned_ = 0;
     warnings_ = 0;
@@ -125,9 +125,13 @@ Screen SoakBoard::still_screen() {
     return s;
 }
 
-std::string SoakBoard::text(const std::string& symbol) {
-    const char* p = reinterpret_cast<const char*>(board_->cpu.host_pointer(board_->symbol(symbol), TXT_MAXLEN));
-    return {p, strnlen(p, TXT_MAXLEN)};
+std::vector<std::size_t> SoakBoard::units_heard() const {
+    return {recorder_.units().begin() + static_cast<std::ptrdiff_t>(units_heard_), recorder_.units().end()};
+}
+
+void SoakBoard::forget_heard() {
+    heard.clear();
+    units_heard_ = recorder_.units().size();
 }
 
 }  // namespace soak

@@ -10,6 +10,7 @@
 #include "board/board.hpp"
 #include "front/app/board_setup.hpp"
 #include "front/instruments/coverage.hpp"
+#include "front/instruments/unit_recorder.hpp"
 
 #include <memory>
 #include <string>
@@ -44,12 +45,12 @@ public:
     Screen still_screen();
     // The frame buffer as it is, for the clock's cells.
     const std::uint8_t* frame_buffer();
-    // A text of the image's, by its symbol.
-    std::string text(const std::string& symbol);
-
-    // What the console sent and the codec put out since each was last cleared.
+    // What the console sent since it was last cleared, and what the codec put out and the
+    // units the unit recorder saw played since forget_heard.
     std::string serial;
     std::vector<emu::AudioFrame> heard;
+    std::vector<std::size_t> units_heard() const;
+    void forget_heard();
 
     // The accesses refused or misaligned and the warnings since the last look, as problems.
     void check_accesses();
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<emu::Board> board_;
     std::unique_ptr<emu::SuiteCoverage> coverage_;  // with S3CEV40_COVERAGE_DIR set: make coverage
     emu::Connection codec_listener_;
+    emu::UnitRecorder recorder_;  // its units carry over from board to board
+    std::size_t units_heard_ = 0;
     emu::Time before_reset_ = 0;  // virtual time of the boards before the last power cycle
     bool stopped_ = false;
     std::uint64_t refused_ = 0, misaligned_ = 0;
