@@ -572,7 +572,7 @@ StopReason Cpu::step() {
         if (std::optional<StopReason> r = perform_on_host()) return *r;
         return StopReason::Requested;
     }
-    const bool lifted = host_exits_.count(pc_) != 0;
+    const bool lifted = host_exits_.contains(pc_);
     if (kind == Arm7Instruction::UnpredictableLoad) {
         if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty()) diagnostics_.unpredictable(pc_, what);
         if (lifted) {
@@ -1030,7 +1030,7 @@ void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
     bool found = false;
     for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
         std::uint32_t insn = 0;
-        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.count(at)) continue;
+        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.contains(at)) continue;
         new_exits_.push_back(at);
         found = true;
     }
@@ -1067,7 +1067,7 @@ void Cpu::set_engine_exits(std::optional<std::uint32_t> except) {
 
 std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
     pc_ = at;
-    if (!host_exits_.count(at)) {
+    if (!host_exits_.contains(at)) {
         char text[160];
         std::snprintf(text, sizeof text, "bus error: the engine stopped at 0x%08x for no reason the board knows", at);
         bus_error_ = text;
@@ -1077,7 +1077,7 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
     // What the block hook does at the start of a block, at this boundary.
     if (in_irq_) note_irq_return(at);
     if (at == halt_address_) return StopReason::Halted;
-    if (breakpoints_.count(at) && skip_breakpoint_at_ != at) {
+    if (breakpoints_.contains(at) && skip_breakpoint_at_ != at) {
         if (!debugger.connected()) return StopReason::Breakpoint;
         debugger(DebugStop::Breakpoint);
         skip_breakpoint_at_ = at;  // going on from here performs it
