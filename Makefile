@@ -26,13 +26,13 @@ test: build
 # The device models, the firmware tests and the desk's smoke tests built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in $(SANITIZE_BUILD), and run: any report fails its test.
 # tests/sanitizers/leaks.supp holds the engine's own leak.
+# The build runs some of its tools (the SVD description's maker), sanitized as well.
+SANITIZER_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DKIOSK_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) --target sanitizer_subset -j $(JOBS)
-	ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
-	UBSAN_OPTIONS=print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp \
-	ctest --test-dir $(SANITIZE_BUILD) -L 'emulator|firmware|desk-smoke' -j $(JOBS) --output-on-failure
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) --target sanitizer_subset -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) -L 'emulator|firmware|desk-smoke' -j $(JOBS) --output-on-failure
 
 # A fuzzing campaign of TIME per fuzzer (90s, 30m, 8h; default 10m), JOBS at a time, whose new
 # inputs join the corpora kept in tests/fuzz/corpus/ (commit them); crashes stay in the build.
