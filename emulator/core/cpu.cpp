@@ -119,8 +119,9 @@ void Cpu::load_rom(const std::vector<std::uint8_t>& bytes) {
 }
 
 void Cpu::set_sdram_open(bool open, std::string why) {
-    sdram_open_ = open;
     sdram_closed_reason_ = open ? std::string() : std::move(why);
+    if (open == sdram_open_) return;  // only why it stays closed changed
+    sdram_open_ = open;
     // The engine's mapping changes between runs of it: from inside one (a memory controller's
     // register write) the change waits for the end of the block, except that an access to
     // SDRAM meanwhile finds it open at once (on_invalid_memory).

@@ -302,6 +302,7 @@ std::string GdbStub::stop_reply_for(Cpu::DebugStop why) const {
 
 void GdbStub::serve(std::string stop_reply, bool report) {
     last_stop_ = std::move(stop_reply);
+    said_sdram_closed_ = false;
     if (report) client_->send_packet(last_stop_);  // a debugger that just connected asks with '?'
     for (;;) {
         auto packet = client_ ? client_->read_packet() : std::nullopt;
@@ -449,18 +450,22 @@ std::string GdbStub::read_registers() const {
 // that a debugger's look never changes the board. A read that reaches where no register is ends
 // there: the debugger gets the bytes before it, or an error for the first.
 // The probe reaches memory through the processor's bus, SDRAM only once the memory controller
-// has set it up: before that an access is reported as the debugger's and answered with an error,
-// as a load script that writes SDRAM before setting up the controller would fail on the board.
-bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value) const {
+// has set it up: before that an access is answered with an error, as a load script that writes
+// SDRAM before setting up the controller would fail on the board. It is the debugger's access,
+// not the firmware's: no refusal is counted or reported as the board's. The debugger reads
+// around the reset vector as it sets a breakpoint, and says itself that it cannot; a write
+// refused gets one line saying why (once while the processor is held), since the debugger only
+// says that it failed.
+bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write) {
     if (board_->cpu.sdram_open() || !kSdram.holds(address, length)) return false;
-    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
-    const std::string block = length > 4 ? "the first word of " + std::to_string(length) + " bytes; " : "";
-    board_->diagnostics.refused(Refusal::NotSetUp, address, std::min(length, 4u), write, value, "SDRAM", 0,
-                                block + board_->cpu.sdram_closed_reason());
+    if (write && !said_sdram_closed_)
+        std::fprintf(stderr, "s3cev40-emu: the debugger's write to SDRAM at 0x%08X is refused: the memory controller "
+                     "has not set SDRAM up yet (load.gdb sets it up first)\n", address);
+    said_sdram_closed_ = said_sdram_closed_ || write;
     return true;
 }
 
-std::string GdbStub::read_memory(const std::string& args) const {
+std::string GdbStub::read_memory(const std::string& args) {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
     if (length == 0) return "OK";  // nothing asked, nothing failed: an empty reply would say "unsupported"
@@ -496,9 +501,7 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     }
     if (bytes.size() != length) return "E01";
     if (length == 0) return "OK";
-    std::uint32_t first = 0;
-    std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
-    if (sdram_closed(address, length, true, first)) return "E14";
+    if (sdram_closed(address, length, true)) return "E14";
     if (!write_debugger_memory(*board_, address, bytes)) return "E14";
     history_.memory_written(address, bytes);
     if (memory_written) memory_written(address, bytes);

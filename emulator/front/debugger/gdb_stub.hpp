@@ -76,8 +76,8 @@ private:
     std::string read_registers() const;
     std::optional<std::uint32_t> read_register(unsigned n) const;
     bool write_register(unsigned n, std::uint32_t value);
-    std::string read_memory(const std::string& args) const;
-    bool sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value = 0) const;
+    std::string read_memory(const std::string& args);
+    bool sdram_closed(std::uint32_t address, std::uint32_t length, bool write);
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();
@@ -96,6 +96,7 @@ private:
     std::set<std::uint32_t> breakpoints_;  // the debugger's, removed when it leaves
     std::vector<Cpu::Watchpoint> watchpoints_;
     std::string last_stop_ = "S05";
+    bool said_sdram_closed_ = false;  // since the debugger took hold of the processor
     enum class Reset { None, Run, Halt } reset_ = Reset::None;
     long long next_poll_ns_ = 0;
     ExecutionHistory history_;  // for reverse execution, while a debugger is attached
