@@ -77,7 +77,10 @@ bool stop_requested() { return stop_signal != 0; }
 
 // Keeps virtual time from running ahead of the wall clock, for runs a person drives. A board
 // that fell behind (the debugger held it, the host was busy) goes on from the present at the
-// wall clock's pace instead of racing to catch up.
+// wall clock's pace instead of racing to catch up, and one whose time jumped (the debugger took
+// it back into its past, or loaded a snapshot) goes on from where it is now. A slice is a few
+// milliseconds, so a wait is never longer than one: the run loop looks for signals and the
+// debugger's Ctrl-C between two.
 class Pacer {
 public:
     explicit Pacer(Time start) { restart(start); }
@@ -86,13 +89,16 @@ public:
         wall_start_ = std::chrono::steady_clock::now();
     }
     void pace(Time now) {
+        if (now < virtual_start_) return restart(now);
         auto ahead = std::chrono::nanoseconds(static_cast<long long>(to_seconds(now - virtual_start_) * 1e9)) -
                      (std::chrono::steady_clock::now() - wall_start_);
-        if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
+        if (ahead > kLongestWait) restart(now);
+        else if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
         else if (ahead < -std::chrono::milliseconds(200)) restart(now);
     }
 
 private:
+    static constexpr auto kLongestWait = std::chrono::milliseconds(50);
     Time virtual_start_ = 0;
     std::chrono::steady_clock::time_point wall_start_;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,8 @@ long long now_ns() {
 // until the debugger turns them off, and the lone 0x03 byte that asks a running target to stop.
 class GdbConnection {
 public:
-    explicit GdbConnection(int fd) : fd_(fd) {
+    // `ending`: whether the run is being ended by a signal, which wakes a blocked read.
+    GdbConnection(int fd, std::function<bool()> ending) : fd_(fd), ending_(std::move(ending)) {
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
@@ -86,6 +88,8 @@ public:
     GdbConnection& operator=(const GdbConnection&) = delete;
 
     bool open() const { return open_; }
+    // The last read returned nothing because a signal ends the run, not because the debugger left.
+    bool ended_by_signal() const { return ended_by_signal_; }
     void set_no_ack() { no_ack_ = true; }
 
     // The next packet's payload (binary escapes undone), or nullopt when the debugger left.
@@ -154,12 +158,25 @@ private:
     std::optional<std::uint8_t> read_byte(bool block) {
         if (at_ < in_.size()) return static_cast<std::uint8_t>(in_[at_++]);
         if (!open_) return std::nullopt;
-        if (!block) {
+        // A blocking read waits in short polls: a signal that ends the run is seen within one,
+        // whenever it came.
+        for (;;) {
+            if (block && ending_ && ending_()) {
+                ended_by_signal_ = true;
+                return std::nullopt;
+            }
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+            const int ready = ::poll(&p, 1, block ? 100 : 0);
+            if (ready > 0) break;
+            if (ready < 0 && errno != EINTR) {
+                open_ = false;
+                return std::nullopt;
+            }
+            if (!block && ready == 0) return std::nullopt;
         }
         char buffer[4096];
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        ssize_t n;
+        while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {}
         if (n <= 0) {
             open_ = false;
             return std::nullopt;
@@ -181,7 +198,9 @@ private:
     }
 
     int fd_;
+    std::function<bool()> ending_;
     bool open_ = true;
+    bool ended_by_signal_ = false;
     bool no_ack_ = false;
     GdbFramer framer_;
     std::string in_;
@@ -232,7 +251,7 @@ void GdbStub::wait_for_debugger() {
 void GdbStub::accept_client() {
     int fd = listener_.accept_client();
     if (fd < 0) return;
-    client_ = std::make_unique<GdbConnection>(fd);
+    client_ = std::make_unique<GdbConnection>(fd, interrupted);
 }
 
 void GdbStub::drop_client() {
@@ -255,6 +274,7 @@ void GdbStub::run_ended(int status) {
 }
 
 void GdbStub::on_stop(Cpu::DebugStop why) {
+    if (interrupted && interrupted()) return;  // a signal ends the run: nobody is served any more
     if (history_.replaying()) {
         if (why != Cpu::DebugStop::Poll) history_.stopped_while_replaying(stop_reply_for(why));
         return;
@@ -306,6 +326,7 @@ void GdbStub::serve(std::string stop_reply, bool report) {
     if (report) client_->send_packet(last_stop_);  // a debugger that just connected asks with '?'
     for (;;) {
         auto packet = client_ ? client_->read_packet() : std::nullopt;
+        if (!packet && client_ && client_->ended_by_signal()) return;  // the run ends, and tells the debugger so
         if (!packet) {
             drop_client();
             return;  // the debugger went away: the kiosk runs on
