@@ -380,7 +380,7 @@ void Board::boot() {
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
     for (;;) {
-        scheduler.run_due();
+        if (!cpu.inside_block()) scheduler.run_due();  // the rest of a block comes first
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
         Time slice_end = std::min(until, scheduler.next_due());

@@ -192,11 +192,32 @@ void Cpu::update_memory_hook() {
 void Cpu::add_watchpoint(const Watchpoint& w) {
     watchpoints_.push_back(w);
     update_memory_hook();
+    update_exact_hook();
 }
 
 void Cpu::remove_watchpoint(const Watchpoint& w) {
     std::erase(watchpoints_, w);
     update_memory_hook();
+    update_exact_hook();
+}
+
+// A watchpoint's hit may come from any instruction of any block: while one is set, every block
+// is translated with the per-instruction hook, which costs 3 to 5 times the run's speed. Without
+// one, only a block that holds a stop gets it, for one run of it.
+void Cpu::update_exact_hook() {
+    const bool wanted = !watchpoints_.empty();
+    if (wanted == exact_everywhere_) return;
+    exact_everywhere_ = wanted;
+    if (wanted) {
+        uc_hook hook;
+        check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, 1, 0),
+              "exact-stop hook");
+        exact_hook_ = hook;
+    } else {
+        uc_hook_del(uc_, exact_hook_);
+        exact_hook_ = 0;
+    }
+    invalidate_all_code();  // code translated before would not call the hook, or would keep calling it
 }
 
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
@@ -249,17 +270,6 @@ bool Cpu::held() {
     const bool was = hold_;
     hold_ = false;
     return was;
-}
-
-StopReason Cpu::step_to_breakpoint() {
-    std::uint32_t start = pc_, end = block_end_;
-    while (pc_ >= start && pc_ < end) {
-        StopReason r = step();
-        if (r == StopReason::BusError || r == StopReason::Halted) return r;
-        if (breakpoints_.count(pc_)) return StopReason::Breakpoint;
-        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
-    }
-    return StopReason::TimeReached;
 }
 
 namespace {
@@ -353,64 +363,70 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
-        if (debugger.connected()) debugger(DebugStop::Poll);
-        if (held()) return StopReason::Requested;
-        if (fiq_wanted()) enter(Exception::Fiq, pc_);
-        else if (irq_wanted()) enter(Exception::Irq, pc_);
+        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+        if (watch_hit_ && !watch_reported_) {
+            watch_reported_ = true;
+            skip_watch_at_ = pc_;  // the instruction that is to make the access runs on
+            if (debugger.connected()) {
+                debugger(DebugStop::Watchpoint);
+                leave_breakpoint();
+                if (held()) return StopReason::Requested;
+            }
+        }
+        if (debugger.connected()) {
+            // The debugger looks in with the events due here run, as they are between slices.
+            if (!inside_block() && ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()))
+                return StopReason::TimeReached;
+            debugger(DebugStop::Poll);
+            if (held()) return StopReason::Requested;
+        }
+        if (!inside_block()) {
+            if (fiq_wanted()) enter(Exception::Fiq, pc_);
+            else if (irq_wanted()) enter(Exception::Irq, pc_);
+        }
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
-        breakpoint_ahead_ = false;
-        count_ahead_ = false;
         watch_hit_.reset();
+        watch_reported_ = false;
         apply_sdram_gate();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        // The block that holds a stop runs again with the per-instruction hook, translated afresh
+        // with it, and once more without it afterwards.
+        uc_hook one_block = 0;
+        if (exact_ahead_) {
+            exact_ahead_ = false;
+            check(uc_hook_add(uc_, &one_block, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this,
+                              exact_block_.base, exact_block_.end() - 1),
+                  "exact-stop hook");
+            exact_hook_ = one_block;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         emulating_ = false;
+        if (one_block) {
+            uc_hook_del(uc_, one_block);
+            exact_hook_ = 0;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         restore_rom();
         if (err == UC_ERR_OK) {
             if (swi_taken_) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (count_ahead_) {
-                count_ahead_ = false;
-                while (instructions_ < stop_at_) {
-                    StopReason r = step();
-                    if (r == StopReason::BusError || r == StopReason::Halted) return r;
-                    if (watch_hit_ && debugger.connected()) {
-                        debugger(DebugStop::Watchpoint);
-                        if (held()) return StopReason::Requested;
-                    }
-                }
-                return StopReason::Requested;
-            }
-            if (watch_hit_ && debugger.connected()) {
-                debugger(DebugStop::Watchpoint);
-                if (held()) return StopReason::Requested;
-                continue;
-            }
-            if (breakpoint_ahead_) {
-                StopReason r = step_to_breakpoint();
-                if (r == StopReason::BusError) {
-                    if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
-                    if (debugger.connected()) debugger(DebugStop::BusError);
-                    return r;
-                }
-                if (r == StopReason::Halted || r == StopReason::Requested) return r;
-                if (r != StopReason::Breakpoint) continue;
-                stop_reason_ = StopReason::Breakpoint;
-            }
+            if (exact_ahead_) continue;
             if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
-                skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
+                leave_breakpoint();  // going on from here must not stop at once again
                 if (held()) return StopReason::Requested;
                 continue;
             }
-            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
-                !stop_requested_) {
-                continue;  // stopped only to take an IRQ or FIQ
-            }
+            // Stopped inside a block for a watchpoint (reported at the loop's top), or at a
+            // boundary only to take an IRQ or FIQ, to apply the SDRAM's gate or to report a hit.
+            if (stop_reason_ == StopReason::TimeReached &&
+                (inside_block() || (scheduler_.now() < std::min(until_, scheduler_.next_due()) && !stop_requested_)))
+                continue;
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
             stop_requested_ = false;
             return stop_reason_;
@@ -438,6 +454,7 @@ StopReason Cpu::step() {
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
     watch_hit_.reset();
+    watch_reported_ = false;
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
     // One instruction: a code hook stops the processor at the second instruction of the block
@@ -487,7 +504,10 @@ constexpr std::uint32_t kLongestLoop = 16 * 4;
 std::uint64_t Cpu::passes_before_limit(std::uint64_t n) const {
     const Time now = scheduler_.now(), d = n * ticks_per_instruction_;
     const Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
-    return limit <= now ? 0 : (limit - now + d - 1) / d;
+    const std::uint64_t passes = limit <= now ? 0 : (limit - now + d - 1) / d;
+    // A debugger's stop at an instruction count is run to, not skipped over.
+    if (stop_at_) return std::min(passes, stop_at_ > instructions_ ? (stop_at_ - instructions_) / n : 0);
+    return passes;
 }
 
 void Cpu::account_skipped(std::uint64_t instructions) {
@@ -616,6 +636,10 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.in_irq_ = false;
         c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
     }
+    // The rest of a block the processor stopped inside runs as part of that block: nothing that
+    // comes between blocks comes before it.
+    const bool rest = c.time_prepaid_ != 0;
+    const std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -623,43 +647,62 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
-    } else if (c.idle_skip_ && !c.stop_at_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
-               (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
+    } else if (c.idle_skip_ && !rest && !c.stepping_ && !c.stop_requested_ && !c.watch_hit_ && pc != c.halt_address_ &&
+               !c.irq_line_ && !c.fiq_line_ && (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     }
     bool stop = true;
-    std::optional<std::uint32_t> breakpoint;
-    if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
-    else if (breakpoint && *breakpoint == pc) c.stop_reason_ = StopReason::Breakpoint;
-    else if (c.stepping_) stop = c.step_instructions_ > 0;  // the step's instruction has run
-    else if (breakpoint) {
-        c.breakpoint_ahead_ = true;
-        c.block_end_ = pc + size;
+    else if (c.stepping_) {
+        if (c.breakpoints_.count(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
+        else stop = c.step_instructions_ > 0;  // the step's instruction has run
     }
-    else if (c.watch_hit_) {}
-    else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
+    else if (!rest && c.stop_requested_) c.stop_reason_ = StopReason::Requested;
     // Events due before the slice's end run here, at this instruction boundary, as the board
     // would run them between two slices; what they set in motion (an interrupt request, a
     // request to stop) is seen at once below.
-    else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
+    else if (!rest && c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
              !c.run_events_here())
         c.stop_reason_ = StopReason::TimeReached;
-    else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
+    else if (!rest && ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())))
+        c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
-    else if (c.stop_at_ && c.instructions_ + (size >= 4 ? size / 4 : 1) > c.stop_at_) c.count_ahead_ = true;
-    else stop = false;
+    else if (c.watch_hit_) {}  // a Thumb instruction at the end of the block before made it: run() reports it
+    else if (c.stop_at_ && c.instructions_ >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else {
+        const std::optional<std::uint32_t> breakpoint = c.breakpoints_.empty() ? std::nullopt : c.breakpoint_in(pc, size);
+        std::optional<WatchHit> ahead;
+        if (breakpoint && *breakpoint == pc) {
+            c.stop_reason_ = StopReason::Breakpoint;
+        } else if (c.exact_everywhere_ && pc != c.skip_watch_at_ && (ahead = c.watch_ahead(pc))) {
+            c.watch_hit_ = ahead;  // run() reports it
+        } else if (!c.exact_hook_ && (breakpoint || (c.stop_at_ && c.instructions_ + n > c.stop_at_))) {
+            c.exact_ahead_ = true;  // the stop is inside: run() runs the block again with the hook
+            c.exact_block_ = {pc, size};
+        } else {
+            stop = false;
+        }
+    }
     if (stop) {
         c.pc_ = pc;
         uc_emu_stop(uc);
         return;
     }
     c.skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (pc != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;
     c.ran_in_slice_ = true;
-    std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    c.block_first_ = c.instructions_;
+    c.block_counted_ = n;
     c.instructions_ += n;
     c.cycles_ += n * c.cpi_;
-    c.scheduler_.advance(n * c.ticks_per_instruction_);
+    Time d = n * c.ticks_per_instruction_;
+    if (rest) {
+        const Time paid = std::min(d, c.time_prepaid_);
+        d -= paid;
+        c.time_prepaid_ -= paid;
+    }
+    c.scheduler_.advance(d);
+    c.rest_of_block_ = rest;
     c.block_pc_ = pc;
     c.block_size_ = size;
     c.device_accesses_in_block_ = 0;
@@ -680,6 +723,37 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
     uc_emu_stop(uc);
 }
 
+// Before each instruction of a block translated with the exact-stop hook, but its first (the
+// block hook has judged that boundary): the stop that falls here, if one does. The registers are
+// current at this point and the engine keeps the PC here, so the run resumes at this very
+// instruction.
+void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const auto at = static_cast<std::uint32_t>(address);
+    if (c.stepping_) return;
+    c.thumb_instruction_ = size == 2;
+    if (at != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;  // the reported instruction has run
+    if (at == c.block_pc_) return;
+    const std::uint64_t here = c.block_first_ + (at - c.block_pc_) / 4;
+    std::optional<WatchHit> ahead;
+    if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
+    else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
+    else if (c.exact_everywhere_ && size == 4 && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
+        c.watch_hit_ = ahead;
+        c.stop_reason_ = StopReason::TimeReached;
+    }
+    else return;
+    const std::uint64_t rest = c.block_first_ + c.block_counted_ - here;
+    c.instructions_ -= rest;
+    c.cycles_ -= rest * c.cpi_;
+    c.time_prepaid_ += rest * c.ticks_per_instruction_;
+    c.block_counted_ -= rest;
+    c.pc_ = at;
+    c.last_block_pc_ = 0xFFFFFFFF;
+    uc_emu_stop(uc);
+}
+
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
 // in the order they were added and none after one that stopped it, so this one hears of exactly
 // the blocks on_block counted, and a run without an observer pays nothing per block.
@@ -697,8 +771,31 @@ void Cpu::set_observer(RunObserver* observer) {
     }
 }
 
+std::optional<Cpu::WatchHit> Cpu::watch_ahead(std::uint32_t at) const {
+    const std::uint8_t* code = memory_view(at, 4);
+    if (!code) return std::nullopt;
+    std::uint32_t insn;
+    std::memcpy(&insn, code, 4);
+    // Loads and stores only: single, multiple, half-word and signed, swap.
+    const std::uint32_t kind = insn >> 25 & 7;
+    if (kind != 2 && kind != 3 && kind != 4 && !(kind == 0 && (insn & 0x90) == 0x90)) return std::nullopt;
+    const std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::array<std::uint32_t, 15> registers;
+    std::copy(now.begin(), now.begin() + 15, registers.begin());
+    const InstructionAccesses made = accesses_before(insn, at, registers, now[15]);
+    for (unsigned i = 0; i < made.count; ++i) {
+        const DataAccess& a = made.list[i];
+        for (const Watchpoint& w : watchpoints_)
+            if ((a.write ? w.on_write : w.on_read) && a.address < std::uint64_t{w.address} + w.length &&
+                w.address < std::uint64_t{a.address} + a.size)
+                return WatchHit{a.address < w.address ? w.address : a.address, a.write, w};
+    }
+    return std::nullopt;
+}
+
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
+    if (c.rest_of_block_) return;  // heard of whole as the block began
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
@@ -765,7 +862,8 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     bool write = type == UC_MEM_WRITE;
     if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
         c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write);
-    if (c.watchpoints_.empty() || c.watch_hit_) return;
+    // An ARM instruction's watched accesses are seen before it runs (watch_ahead).
+    if (c.watchpoints_.empty() || c.watch_hit_ || !c.thumb_instruction_) return;
     for (const Watchpoint& w : c.watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
             w.address < address + static_cast<std::uint64_t>(size)) {
@@ -852,6 +950,8 @@ void Cpu::state(StateArchive& archive) {
     loops_.clear();  // what was learnt of the code: the snapshot's code may differ
     recent_loops_ = {};
     watch_hit_.reset();
+    time_prepaid_ = 0;  // a snapshot is taken between blocks
+    exact_ahead_ = false;
     // The code in memory is the snapshot's now: translations of what was there go.
     if (has_run_) {
         for (const AddressRange& r : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(r.base, r.size);

@@ -136,22 +136,43 @@ public:
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
-    // A breakpoint anywhere in a block stops the processor exactly at its address: the block
-    // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
-    // keep no per-instruction hook.
+    // A breakpoint anywhere in a block stops the processor exactly at its address, before the
+    // instruction there runs (see "Exact stops" below).
     void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
     void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
-    // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
+    // The next run does not stop at a breakpoint where the processor stands: a debugger goes on
+    // from one by running its instruction.
+    void leave_breakpoint() { skip_breakpoint_at_ = pc_; }
+    // Executes exactly one instruction, virtual time advancing by one instruction and no event
+    // run, no IRQ taken: for a test that places an event on a chosen instruction. A run goes
+    // otherwise (see "Exact stops"); a debugger steps by stopping a run.
     StopReason step();
-    // For a debugger that re-executes to a point of an earlier run: the run returns with
-    // Requested once `n` instructions have been executed in all (0: no such stop), the last
-    // ones of a block single-stepped so that it stops exactly there; and hold_here, from the
-    // debugger's callback, makes the run return at once, right where the callback was made.
+    // For a debugger that runs to a point of the run: the run returns with Requested once `n`
+    // instructions have been executed in all (0: no such stop), exactly there; and hold_here,
+    // from the debugger's callback, makes the run return at once, right where the callback was
+    // made.
     void stop_at_instruction(std::uint64_t n) { stop_at_ = n; }
     void hold_here() { hold_ = true; }
 
-    // Data watchpoints on SDRAM. A hit stops the processor at the end of the block that made
-    // the access (the access itself has happened).
+    // Exact stops. A block's instructions are counted, and their virtual time passed, as the
+    // block starts: a device read in it sees the time at its end, and events and interrupts come
+    // between blocks. A stop inside a block (a watchpoint, a breakpoint, stop_at_instruction)
+    // changes none of that, so that a debugger's stop changes nothing the run does: the block
+    // runs up to the stop with a per-instruction hook; what follows is taken back and runs when
+    // the run goes on, as the rest of the block, with the block's time, and no event, interrupt
+    // or request to stop comes before it has. (The hook is there only for the block that holds
+    // the stop, or for every block while a watchpoint is set; Thumb code is counted in words.)
+    bool inside_block() const { return time_prepaid_ != 0; }
+    // The virtual time the rest of the block owes nothing for, which a snapshot does not hold:
+    // for a debugger that keeps states of the run itself.
+    Time block_time_prepaid() const { return time_prepaid_; }
+    void set_block_time_prepaid(Time t) { time_prepaid_ = t; }
+
+    // Data watchpoints on SDRAM. A hit stops the processor right before the instruction that is
+    // to make the access, which has not run (as a probe's precise watchpoints do, and as the
+    // debugger expects of an ARM core: it steps over the instruction, then shows the values).
+    // The instruction's accesses are known exactly there, from its registers; in Thumb code,
+    // which this is not done for, the stop comes right after the instruction instead.
     struct Watchpoint {
         std::uint32_t address;
         std::uint32_t length;
@@ -166,8 +187,13 @@ public:
     };
     void add_watchpoint(const Watchpoint& w);
     void remove_watchpoint(const Watchpoint& w);
-    // The access that stopped the processor last, cleared when it runs again.
+    // The access that stopped the processor last, cleared when it runs again. A Thumb
+    // instruction's hit at the end of a block is reported once what is due at that boundary has
+    // been done (the events run), before an interrupt is taken there: a run that returns first
+    // leaves it to be reported by the next one, unless forget_watch_hit says it has been seen.
+    // Once reported, the instruction that is to make the access runs without stopping again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
+    void forget_watch_hit() { watch_reported_ = true; }
 
     // Every load the processor makes from [first, last] is reported with its address, without
     // stopping it (what a tool needs to tell where data came from). The hook costs while it is
@@ -211,6 +237,7 @@ private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -238,7 +265,10 @@ private:
     void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
-    StopReason step_to_breakpoint();
+    // The per-instruction hook of exact stops: for every block while a watchpoint is set.
+    void update_exact_hook();
+    // The watched access the ARM instruction at `at` is about to make, if it is to make one.
+    std::optional<WatchHit> watch_ahead(std::uint32_t at) const;
 
     Scheduler& scheduler_;
     Bus& bus_;
@@ -292,10 +322,23 @@ private:
     bool stepping_ = false;
     unsigned step_instructions_ = 0;  // instructions of the step begun, while stepping
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
-    bool breakpoint_ahead_ = false;
-    std::uint32_t block_end_ = 0;
     std::vector<Watchpoint> watchpoints_;
     std::optional<WatchHit> watch_hit_;
+    bool watch_reported_ = false;
+    std::uint32_t skip_watch_at_ = 0xFFFFFFFF;  // the instruction of the hit reported, until it has run
+    bool thumb_instruction_ = false;            // the instruction running now, while the hook is there
+    // Exact stops: the per-instruction hook (for every block, or for the one block at
+    // exact_block_ that holds a stop), and the count of the block running now.
+    std::size_t exact_hook_ = 0;
+    bool exact_everywhere_ = false;
+    bool exact_ahead_ = false;  // the block at the PC holds a stop: it runs again with the hook
+    AddressRange exact_block_{};
+    std::uint64_t block_first_ = 0;    // instructions executed before the block running now
+    std::uint64_t block_counted_ = 0;  // and counted for it
+    // Virtual time passed for instructions of a block that have not run yet (a stop inside it):
+    // the block's rest does not pass it again.
+    Time time_prepaid_ = 0;
+    bool rest_of_block_ = false;  // the block running now is such a rest: observers heard of it whole
     std::string bus_error_;
     bool alignment_check_ = false;
     std::size_t memory_hook_ = 0;
@@ -307,7 +350,6 @@ private:
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;
-    bool count_ahead_ = false;  // the block at the PC would pass stop_at_
     bool hold_ = false;
     bool held();  // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
