@@ -933,9 +933,8 @@ void Cpu::state(StateArchive& archive) {
         archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
-        archive.raw(ram_.get(), memory_.sdram.size);
-        archive.raw(sram_.get(), memory_.sram.size);
-        archive.raw(rom_.get(), memory_.rom.size);
+        for (auto [bytes, range] : {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
+            memory_state(archive, bytes, range);
     });
     if (!archive.loading()) return;
     in_each_bank([&](Bank& bank, bool has_spsr) {
@@ -952,10 +951,26 @@ void Cpu::state(StateArchive& archive) {
     watch_hit_.reset();
     time_prepaid_ = 0;  // a snapshot is taken between blocks
     exact_ahead_ = false;
-    // The code in memory is the snapshot's now: translations of what was there go.
-    if (has_run_) {
-        for (const AddressRange& r : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(r.base, r.size);
-        uc_ctl_flush_tlb(uc_);
+}
+
+// A memory as a snapshot holds it. Loading into a processor that has run, only the pages that
+// differ are taken, and only their translations dropped: a debugger going back in its history
+// restores a board that differs from the one it has in a few pages, and dropping every
+// translation made the engine translate all the code again (and, flushed whole, keep its code
+// buffer resident).
+void Cpu::memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range) {
+    if (!archive.loading()) return archive.raw(memory, range.size);
+    const std::span<const std::uint8_t> held = archive.view(range.size);
+    if (!has_run_) {
+        std::memcpy(memory, held.data(), range.size);
+        return;
+    }
+    constexpr std::uint32_t kPage = 1024;  // the engine's pages
+    for (std::uint32_t at = 0; at < range.size; at += kPage) {
+        const std::uint32_t length = std::min(kPage, range.size - at);
+        if (std::memcmp(memory + at, held.data() + at, length) == 0) continue;
+        std::memcpy(memory + at, held.data() + at, length);
+        drop_translations(range.base + at, length);
     }
 }
 

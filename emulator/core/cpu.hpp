@@ -265,6 +265,7 @@ private:
     void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
+    void memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range);
     // The per-instruction hook of exact stops: for every block while a watchpoint is set.
     void update_exact_hook();
     // The watched access the ARM instruction at `at` is about to make, if it is to make one.
