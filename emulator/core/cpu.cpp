@@ -266,6 +266,18 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
     return std::nullopt;
 }
 
+void Cpu::add_breakpoint(std::uint32_t address) {
+    breakpoints_.insert(address);
+    if (breakpoint_hooks_.count(address)) return;
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, address, address),
+          "breakpoint hook");
+    breakpoint_hooks_[address] = hook;
+    drop_translations(address, 4);  // code translated before would not call it
+}
+
+void Cpu::remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+
 bool Cpu::held() {
     const bool was = hold_;
     hold_ = false;
@@ -388,6 +400,7 @@ StopReason Cpu::run(Time until) {
         swi_taken_ = false;
         watch_hit_.reset();
         watch_reported_ = false;
+        exact_stopped_ = false;
         apply_sdram_gate();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
         // The block that holds a stop runs again with the per-instruction hook, translated afresh
@@ -676,7 +689,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
             c.stop_reason_ = StopReason::Breakpoint;
         } else if (c.exact_everywhere_ && pc != c.skip_watch_at_ && (ahead = c.watch_ahead(pc))) {
             c.watch_hit_ = ahead;  // run() reports it
-        } else if (!c.exact_hook_ && (breakpoint || (c.stop_at_ && c.instructions_ + n > c.stop_at_))) {
+        } else if (!c.exact_hook_ && c.stop_at_ && c.instructions_ + n > c.stop_at_) {
             c.exact_ahead_ = true;  // the stop is inside: run() runs the block again with the hook
             c.exact_block_ = {pc, size};
         } else {
@@ -730,7 +743,7 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
 void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     const auto at = static_cast<std::uint32_t>(address);
-    if (c.stepping_) return;
+    if (c.stepping_ || c.exact_stopped_) return;
     c.thumb_instruction_ = size == 2;
     if (at != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;  // the reported instruction has run
     if (at == c.block_pc_) return;
@@ -751,6 +764,7 @@ void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t siz
     c.block_counted_ -= rest;
     c.pc_ = at;
     c.last_block_pc_ = 0xFFFFFFFF;
+    c.exact_stopped_ = true;  // the next hook on this instruction, if there is one, has nothing to add
     uc_emu_stop(uc);
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -137,9 +138,13 @@ public:
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
     // A breakpoint anywhere in a block stops the processor exactly at its address, before the
-    // instruction there runs (see "Exact stops" below).
-    void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
-    void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+    // instruction there runs (see "Exact stops" below): a hook on that instruction alone, in
+    // the code translated with it, so that a breakpoint in a loop hit again and again costs a
+    // stop each time and nothing more. The hook stays when the breakpoint goes (a debugger
+    // takes its breakpoints out at every stop and puts them back to go on), so that the code
+    // is not translated again each time.
+    void add_breakpoint(std::uint32_t address);
+    void remove_breakpoint(std::uint32_t address);
     // The next run does not stop at a breakpoint where the processor stands: a debugger goes on
     // from one by running its instruction.
     void leave_breakpoint() { skip_breakpoint_at_ = pc_; }
@@ -320,6 +325,7 @@ private:
     std::uint64_t irq_entry_instructions_ = 0;
     std::uint32_t halt_address_ = 0xFFFFFFFF;
     std::set<std::uint32_t> breakpoints_;
+    std::map<std::uint32_t, std::size_t> breakpoint_hooks_;  // every breakpoint's instruction hook, set once
     bool stepping_ = false;
     unsigned step_instructions_ = 0;  // instructions of the step begun, while stepping
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
@@ -333,6 +339,7 @@ private:
     std::size_t exact_hook_ = 0;
     bool exact_everywhere_ = false;
     bool exact_ahead_ = false;  // the block at the PC holds a stop: it runs again with the hook
+    bool exact_stopped_ = false;  // a hook has stopped the processor at this instruction
     AddressRange exact_block_{};
     std::uint64_t block_first_ = 0;    // instructions executed before the block running now
     std::uint64_t block_counted_ = 0;  // and counted for it
