@@ -466,7 +466,7 @@ std::string GdbStub::read_registers() const {
     return s;
 }
 
-// Memory is SDRAM and the internal SRAM, read as it is; a device register is read as the
+// Memory is the flash, SDRAM and the internal SRAM, read as it is; a device register is read as the
 // firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
 // that a debugger's look never changes the board. A read that reaches where no register is ends
 // there: the debugger gets the bytes before it, or an error for the first.
@@ -491,7 +491,7 @@ std::string GdbStub::read_memory(const std::string& args) {
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
     if (length == 0) return "OK";  // nothing asked, nothing failed: an empty reply would say "unsupported"
     if (sdram_closed(address, length, false)) return "E14";
-    if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
+    if (const std::uint8_t* bytes = board_->cpu.memory_view(address, length)) {
         std::string s;
         for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
         return s;
