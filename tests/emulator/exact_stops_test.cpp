@@ -179,28 +179,64 @@ TEST(ExactStops, ABreakpointInsideABlockStopsThereAndChangesNothing) {
 }
 
 // An event due while a block runs comes at the block's end: a stop inside the block, and the run
-// going on from it, leave it there.
+// going on from it, leave it there (a run that returns at the stop, and one that goes on after
+// its debugger has seen a breakpoint).
 TEST(ExactStops, AnEventDueInsideABlockComesAtItsEndWhereverTheRunStopped) {
-    auto seen_at = [](ExactStops& run, std::uint64_t stop) {
+    enum class How { Straight, ReturnAt2, ReturnAt7, BreakpointAt4 };
+    for (How how : {How::Straight, How::ReturnAt2, How::ReturnAt7, How::BreakpointAt4}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        ExactStops run;
         const Time inside = 5 * ticks_per_cycle(run.board.cpu.clock_hz()) * run.board.cpu.cpi();
         std::uint64_t seen = 0;
         run.board.scheduler.at(run.start_time + inside,
                                [&run, &seen] { seen = run.board.cpu.instructions() - run.start_instructions; });
-        if (stop) {
-            run.board.cpu.stop_at_instruction(run.start_instructions + stop);
+        if (how == How::ReturnAt2 || how == How::ReturnAt7) {
+            run.board.cpu.stop_at_instruction(run.start_instructions + (how == How::ReturnAt2 ? 2 : 7));
             run.board.cpu.run(kEndOfTime);
             EXPECT_TRUE(run.board.cpu.inside_block());
             run.board.cpu.stop_at_instruction(0);
+        } else if (how == How::BreakpointAt4) {
+            run.record_stops();
+            run.board.cpu.add_breakpoint(kCode + 0x10);
         }
-        run.finish();
-        return seen;
-    };
-    ExactStops straight;
-    EXPECT_EQ(seen_at(straight, 0), 12u) << "at the end of the first block";
-    for (std::uint64_t stop : {2, 7}) {
-        ExactStops stopped;
-        EXPECT_EQ(seen_at(stopped, stop), 12u) << "stopped after " << stop << " instructions";
+        EXPECT_EQ(run.finish(), straight_run());
+        EXPECT_EQ(seen, 12u) << "at the end of the first block";
     }
+}
+
+// An interrupt that the block itself lets in (it unmasks a pending request) is taken at the
+// block's end, wherever the run stopped inside it.
+TEST(ExactStops, AnInterruptLetInInsideABlockComesAtItsEndWhereverTheRunStopped) {
+    constexpr std::uint32_t kHandler = kCode + 0x200;
+    const std::uint32_t handler[] = {
+        0xE1A0700E,  // mov  r7, lr             where it came from
+        0xE14F8000,  // mrs  r8, spsr
+        0xE3888080,  // orr  r8, r8, #0x80      back with IRQs off: the request stays
+        0xE169F008,  // msr  spsr_fc, r8
+        0xE25EF004,  // subs pc, lr, #4
+    };
+    auto run_with_irq = [&](std::uint64_t stop) {
+        ExactStops run;
+        constexpr std::uint32_t kUnmask = 0xE58A9000;  // str r9, [r10] at +28: INTMSK = 0
+        std::memcpy(run.board.cpu.host_pointer(kCode + 0x28, 4), &kUnmask, 4);
+        std::memcpy(run.board.cpu.host_pointer(kHandler, sizeof handler), handler, sizeof handler);
+        std::memcpy(run.board.cpu.host_pointer(fw::pISR_IRQ, 4), &kHandler, 4);
+        run.board.bus.write(fw::INTCON, 0x5, 4);  // IRQ on, not vectored
+        run.board.intc.raise(source::kTimer[0]);  // pending, masked
+        run.board.cpu.set_reg(Reg::R9, 0);
+        run.board.cpu.set_reg(Reg::R10, fw::INTMSK);
+        run.board.cpu.set_cpsr(run.board.cpu.cpsr() & ~kCpsrI);
+        if (stop) {
+            run.board.cpu.stop_at_instruction(run.start_instructions + stop);
+            run.board.cpu.run(kEndOfTime);
+            run.board.cpu.stop_at_instruction(0);
+        }
+        const Outcome o = run.finish();
+        return std::pair{o, run.board.cpu.reg(Reg::R7)};
+    };
+    const auto straight = run_with_irq(0);
+    EXPECT_EQ(straight.second, kCode + 0x34 + 4) << "taken where the block ended";
+    for (std::uint64_t stop : {11}) EXPECT_EQ(run_with_irq(stop), straight) << "stopped after " << stop;
 }
 
 }  // namespace
