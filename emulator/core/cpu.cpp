@@ -366,6 +366,19 @@ void Cpu::enter(Exception e, std::uint32_t at) {
 
 StopReason Cpu::run(Time until) {
     has_run_ = true;
+    // A run made from the debugger's callback inside another one leaves that one's slice as it was.
+    struct Slice {
+        Cpu& cpu;
+        Time until;
+        bool ran, stop;
+        ~Slice() {
+            if (--cpu.run_depth_ == 0) return;
+            cpu.until_ = until;
+            cpu.ran_in_slice_ = ran;
+            cpu.stop_requested_ = stop;
+        }
+    } slice{*this, until_, ran_in_slice_, stop_requested_};
+    ++run_depth_;
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;

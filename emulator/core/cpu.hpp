@@ -168,10 +168,19 @@ public:
     // or request to stop comes before it has. (The hook is there only for the block that holds
     // the stop, or for every block while a watchpoint is set; Thumb code is counted in words.)
     bool inside_block() const { return time_prepaid_ != 0; }
-    // The virtual time the rest of the block owes nothing for, which a snapshot does not hold:
-    // for a debugger that keeps states of the run itself.
-    Time block_time_prepaid() const { return time_prepaid_; }
-    void set_block_time_prepaid(Time t) { time_prepaid_ = t; }
+    // What a run going on from where the processor stopped needs that a snapshot does not hold:
+    // the time the rest of a block has had, and the breakpoint or watched instruction it goes
+    // on through. For a debugger that keeps states of the run itself and puts one back.
+    struct Resumption {
+        Time block_time_prepaid = 0;
+        std::uint32_t leaving_breakpoint = 0xFFFFFFFF, leaving_watch = 0xFFFFFFFF;
+    };
+    Resumption resumption() const { return {time_prepaid_, skip_breakpoint_at_, skip_watch_at_}; }
+    void resume_as(const Resumption& r) {
+        time_prepaid_ = r.block_time_prepaid;
+        skip_breakpoint_at_ = r.leaving_breakpoint;
+        skip_watch_at_ = r.leaving_watch;
+    }
 
     // Data watchpoints on SDRAM. A hit stops the processor right before the instruction that is
     // to make the access, which has not run (as a probe's precise watchpoints do, and as the
@@ -359,6 +368,7 @@ private:
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;
     bool hold_ = false;
+    unsigned run_depth_ = 0;  // a debugger's callback runs the processor itself (a step, a replay)
     bool held();  // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;

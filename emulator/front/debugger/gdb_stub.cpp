@@ -209,7 +209,18 @@ private:
 
 GdbStub::GdbStub(Board& board, std::uint16_t port)
     : board_(&board), listener_(ListeningSocket::loopback(port, "--gdb " + std::to_string(port))) {
+    history_.interrupted = [this] { return move_interrupted(); };
     attach(board);
+}
+
+// While the history runs the board for a long move: the debugger's Ctrl-C (looked for every
+// few milliseconds), its leaving, or a signal that ends the run.
+bool GdbStub::move_interrupted() {
+    if (interrupted && interrupted()) return true;
+    const long long t = now_ns();
+    if (t < next_move_poll_ns_) return false;
+    next_move_poll_ns_ = t + 10'000'000;
+    return client_ && (client_->interrupt_requested() || !client_->open());
 }
 
 void GdbStub::detach() {
@@ -275,8 +286,9 @@ void GdbStub::run_ended(int status) {
 
 void GdbStub::on_stop(Cpu::DebugStop why) {
     if (interrupted && interrupted()) return;  // a signal ends the run: nobody is served any more
-    if (history_.replaying()) {
-        if (why != Cpu::DebugStop::Poll) history_.stopped_while_replaying(stop_reply_for(why));
+    if (history_.running()) {
+        if (why == Cpu::DebugStop::Poll) history_.poll();
+        else history_.stopped_while_running(why, stop_reply_for(why));
         return;
     }
     if (client_ && why == Cpu::DebugStop::Poll) history_.tick();
@@ -383,8 +395,8 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
             return go_on(resume);
         case 'b':
             // Reverse execution: one instruction back, or back to the last stop.
-            if (args == "s") return last_stop_ = history_.step_back() ? "S" + hex_byte(kSigTrap) : kHistoryBegins;
-            if (args == "c") return last_stop_ = history_.continue_back().value_or(kHistoryBegins);
+            if (args == "s") return last_stop_ = reply_for(history_.step_back());
+            if (args == "c") return last_stop_ = reply_for(history_.continue_back(!breakpoints_.empty() || !watchpoints_.empty()));
             return "";
         case 'Z': return set_point(args, true);
         case 'z': return set_point(args, false);
@@ -562,23 +574,31 @@ std::string GdbStub::set_point(const std::string& args, bool insert) {
 }
 
 std::optional<std::string> GdbStub::go_on(bool& resume) {
-    if (history_.in_past())
-        if (auto stop = history_.continue_forward()) return last_stop_ = *stop;
+    if (history_.in_past()) {
+        const ExecutionHistory::Arrival a = history_.continue_forward();
+        if (a.at != ExecutionHistory::Arrival::At::Present) return last_stop_ = reply_for(a);
+        if (a.parted)
+            say("the run lived again did not get to where the live run stands: it goes on from there; this is a "
+                "fault of the emulator's, please report it\n");
+    }
     resume = true;
     return std::nullopt;
 }
 
-std::string GdbStub::step() {
-    if (history_.in_past()) {
-        history_.step_forward();
-        return "S" + hex_byte(kSigTrap);
+// A step is a run to the next instruction, live or in the past: the instruction is lived as the
+// run lives it, an interrupt or an event where it comes.
+std::string GdbStub::step() { return reply_for(history_.step()); }
+
+std::string GdbStub::reply_for(const ExecutionHistory::Arrival& a) const {
+    using At = ExecutionHistory::Arrival::At;
+    switch (a.at) {
+        case At::Stop: return a.reply;
+        case At::Oldest: return kHistoryBegins;
+        case At::Interrupted: return "S" + hex_byte(kSigInt);
+        case At::Target:
+        case At::Present:
+        case At::Ended: break;
     }
-    StopReason r = board_->cpu.step();
-    // Devices keep time with the stepped instruction: a poll loop stepped through sees its
-    // device move on.
-    board_->scheduler.run_due();
-    if (r == StopReason::BusError) return "S" + hex_byte(kSigSegv);
-    if (board_->cpu.watch_hit()) return stop_reply_for(Cpu::DebugStop::Watchpoint);
     return "S" + hex_byte(kSigTrap);
 }
 

@@ -81,6 +81,7 @@ private:
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();
+    std::string reply_for(const ExecutionHistory::Arrival& a) const;
     // 'c': the processor runs on, or while the debugger looks at the past, to the next stop
     // before the present (its reply) and from the present on live.
     std::optional<std::string> go_on(bool& resume);
@@ -99,6 +100,8 @@ private:
     bool said_sdram_closed_ = false;  // since the debugger took hold of the processor
     enum class Reset { None, Run, Halt } reset_ = Reset::None;
     long long next_poll_ns_ = 0;
+    bool move_interrupted();
+    long long next_move_poll_ns_ = 0;
     ExecutionHistory history_;  // for reverse execution, while a debugger is attached
 };
 
