@@ -30,18 +30,6 @@ bool passes(std::uint32_t condition, std::uint32_t cpsr) {
     }
 }
 
-// An immediate shift of the register-offset forms: LSL, LSR, ASR, ROR, with the encodings of
-// amount 0 (LSR and ASR by 32, RRX).
-std::uint32_t shifted(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
-    switch (type) {
-        case 0: return value << amount;
-        case 1: return amount ? value >> amount : 0;
-        case 2: return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
-                              : (value >> 31 ? 0xFFFFFFFFu : 0);
-        default: return amount ? std::rotr(value, static_cast<int>(amount)) : (carry ? 1u << 31 : 0) | value >> 1;
-    }
-}
-
 struct Accesses : InstructionAccesses {
     void add(std::uint32_t address, unsigned size, bool write) { list[count++] = {address, size, write}; }
 };
@@ -57,7 +45,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const std::array<std:
         std::uint32_t offset = insn & 0xFFF;
         if (insn >> 25 & 1) {
             if (insn >> 4 & 1) return a;  // no transfer: undefined
-            offset = shifted(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, cpsr >> 29 & 1);
+            offset = immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, cpsr >> 29 & 1);
         }
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, insn >> 22 & 1 ? 1 : 4, !load);
@@ -78,6 +66,16 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const std::array<std:
 }
 
 }  // namespace
+
+std::uint32_t immediate_shift(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
+    switch (type) {
+        case 0: return value << amount;
+        case 1: return amount ? value >> amount : 0;
+        case 2: return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
+                              : (value >> 31 ? 0xFFFFFFFFu : 0);
+        default: return amount ? std::rotr(value, static_cast<int>(amount)) : (carry ? 1u << 31 : 0) | value >> 1;
+    }
+}
 
 InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
                                     std::uint32_t cpsr) {

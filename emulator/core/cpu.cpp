@@ -1,5 +1,6 @@
 #include "cpu.hpp"
 
+#include "arm7_unaligned.hpp"
 #include "arm_access.hpp"
 #include "arm_effects.hpp"
 #include "counting_loop.hpp"
@@ -25,6 +26,8 @@ void check(uc_err err, const char* what) {
 constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
 // What an erased flash reads.
 constexpr std::uint8_t kErased = 0xFF;
+// The engine's number for a data abort in its interrupt hook (2 is a SWI).
+constexpr std::uint32_t kDataAbort = 4;
 
 // The ARM exception vectors at the bottom of the ROM.
 constexpr std::uint32_t vector_of(Exception e) {
@@ -37,6 +40,39 @@ constexpr std::uint32_t vector_of(Exception e) {
         case Exception::Fiq: return 0x1C;
     }
     return 0x04;
+}
+
+}  // namespace
+
+namespace {
+
+int unicorn_id(Reg r) {
+    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
+    return kIds[static_cast<unsigned>(r)];
+}
+
+std::uint32_t read_unicorn(uc_struct* uc, int id) {
+    std::uint32_t value = 0;
+    uc_reg_read(uc, id, &value);
+    return value;
+}
+
+void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
+
+// r0..r14 of the current mode, then the CPSR, in one call.
+std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
+    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                 UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> values{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
+    return values;
 }
 
 }  // namespace
@@ -56,22 +92,26 @@ std::uint8_t* zeroed(std::size_t size) {
 struct MmioWindow {
     Cpu* cpu;
     std::uint32_t base;
+    std::uint32_t size;
 };
 
 Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
     : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
       ram_(zeroed(memory.sdram.size)), sram_(zeroed(memory.sram.size)), rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
-    // The engine reserves a 1 GiB translation buffer that Unicorn 2.0.1 gives no way to size
-    // (its UC_CTL_TCG_BUFFER_SIZE came later): it is address space, resident only where code
-    // was translated, about 2 MB for the kiosk, as long as nothing flushes it whole (see
-    // invalidate_all_code). Were it to fill, the engine flushes it and translates again.
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
+    // The engine's translation buffer is left at its default, 1 GiB of address space, resident
+    // only where code was translated (about 2 MB for the kiosk) as long as nothing flushes it
+    // whole (see invalidate_all_code). Unicorn 2.1.1 can size it, but crashes once a buffer of
+    // any size fills and it flushes it from inside a run (measured with 1 and 16 MiB: a chained
+    // jump into a flushed block, and the deletion of a code hook that outlived a flush); with
+    // the default size, that takes some 500 times the kiosk's code.
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
     check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
     check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
     check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
+    alignment_fault_ = probe_alignment_fault();
 
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
@@ -79,7 +119,38 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
     set_clock_hz(clock_hz_);
-    set_alignment_check(true);
+}
+
+// The alignment fault: with SCTLR.A set, the engine built by scripts/unicorn/build stops a
+// misaligned word or half-word access before it is made, at its exact instruction, as a data
+// abort (its interrupt hook's number 4); the processor model then carries it out as the
+// ARM7TDMI does. An engine without the fault (QEMU 5.0 checks SCTLR.A only on M-profile cores)
+// is found out by one misaligned load run here, before anything else is translated.
+bool Cpu::probe_alignment_fault() {
+    uc_arm_cp_reg sctlr{15, 0, 0, 1, 0, 0, 0, 0};  // p15, c1, c0, 0
+    check(uc_reg_read(uc_, UC_ARM_REG_CP_REG, &sctlr), "reading the control register");
+    sctlr.val |= 2;  // A: alignment fault checking
+    check(uc_reg_write(uc_, UC_ARM_REG_CP_REG, &sctlr), "setting the alignment check");
+    constexpr std::uint32_t kLoad = 0xE5910000;  // ldr r0, [r1]
+    std::uint32_t word;
+    std::memcpy(&word, &rom_[0], 4);
+    std::memcpy(&rom_[0], &kLoad, 4);
+    write_unicorn(uc_, UC_ARM_REG_R1, memory_.sdram.base + 1);
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_probe_interrupt), this, 1, 0),
+          "alignment probe");
+    probe_faulted_ = false;
+    uc_emu_start(uc_, memory_.rom.base, memory_.rom.base + 4, 0, 0);
+    uc_hook_del(uc_, hook);
+    std::memcpy(&rom_[0], &word, 4);
+    drop_translations(memory_.rom.base, 4);
+    for (int r : {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_PC}) write_unicorn(uc_, r, 0);
+    return probe_faulted_;
+}
+
+void Cpu::on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
+    if (intno == kDataAbort) static_cast<Cpu*>(self)->probe_faulted_ = true;
+    uc_emu_stop(uc);
 }
 
 Cpu::~Cpu() {
@@ -90,7 +161,7 @@ void Cpu::map_devices(const AddressRange& window) {
     constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
     std::uint32_t base = window.base & ~(kPage - 1);
     std::uint32_t size = (window.end() - base + kPage - 1) & ~(kPage - 1);
-    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base}));
+    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base, size}));
     MmioWindow* w = windows_.back().get();
     check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
                       reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_mmio_write), w),
@@ -172,10 +243,15 @@ void Cpu::set_alignment_check(bool on) {
     update_memory_hook();
 }
 
-// One data-access hook serves the alignment check and the watchpoints; it costs 20-50 %, so it
-// is there only while one of them needs it.
+// One data-access hook serves the watchpoints, and the alignment check where the engine has no
+// alignment fault. Any memory hook sends every load and store of code translated while it
+// exists down the engine's slow path, whatever its range: it is there only while needed, it is
+// first added when the processor first runs (so that a board's options decide before anything
+// is translated), and code translated with it is dropped once it goes. The engine keeps a
+// deleted hook until its run ends: nothing is deleted from inside a run.
 void Cpu::update_memory_hook() {
-    bool wanted = alignment_check_ || !watchpoints_.empty();
+    if (!has_run_) return;
+    bool wanted = (alignment_check_ && !alignment_fault_) || !watchpoints_.empty();
     if (wanted && !memory_hook_) {
         uc_hook hook;
         check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
@@ -186,6 +262,7 @@ void Cpu::update_memory_hook() {
     } else if (!wanted && memory_hook_) {
         uc_hook_del(uc_, memory_hook_);
         memory_hook_ = 0;
+        invalidate_all_code();  // code translated with the hook would keep the slow path
     }
 }
 
@@ -220,24 +297,60 @@ void Cpu::update_exact_hook() {
     invalidate_all_code();  // code translated before would not call the hook, or would keep calling it
 }
 
+// The observed memory is mapped as a device window of its own while observed: its loads and
+// stores go through the two callbacks below (a few hundred host instructions each), and every
+// other access keeps the engine's fast path, which a memory hook would take from all of them.
+// The window is mapped from the first slice that starts outside the ROM: the boot program,
+// which runs from the flash, unpacks the syllable bank into SDRAM and checks it, megabytes that
+// would all go through the window; nothing plays sound before it hands over.
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
     if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
-    if (read_observer_hook_) {
-        uc_hook_del(uc_, read_observer_hook_);
-        read_observer_hook_ = 0;
+    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
+    if (observed_window_.size) {
+        const std::uint32_t base = observed_window_.base, size = observed_window_.size;
+        check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
+        check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
+                             &ram_[base - memory_.sdram.base]),
+              "mapping the observed memory back");
+        uc_ctl_flush_tlb(uc_);
+        observed_window_ = {};
     }
     read_observer_ = std::move(observer);
     observed_ = {first, last};
     if (!read_observer_) return;
-    uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
-          "read observer hook");
-    read_observer_hook_ = hook;
-    invalidate_all_code();  // code translated before the hook existed would not call it
+    const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
+    if (!memory_.sdram.holds(base, end - base))
+        throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
+    map_observed_window();
 }
 
-void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
-    static_cast<Cpu*>(self)->read_observer_(static_cast<std::uint32_t>(address));
+void Cpu::map_observed_window() {
+    constexpr std::uint32_t kPage = 0x1000;
+    if (!read_observer_ || observed_window_.size || memory_.rom.contains(pc_)) return;
+    const std::uint32_t base = observed_.first & ~(kPage - 1), end = (observed_.second | (kPage - 1)) + 1;
+    observed_window_ = {base, end - base};
+    check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
+    check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
+                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_observed_write), this),
+          "mapping the memory to observe");
+    if (!sdram_mapped_open_) check(uc_mem_protect(uc_, base, end - base, UC_PROT_NONE), "closing the observed memory");
+    uc_ctl_flush_tlb(uc_);
+}
+
+std::uint64_t Cpu::on_observed_read(uc_struct*, std::uint64_t offset, unsigned size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    std::uint32_t value = 0;
+    std::memcpy(&value, &c.ram_[address - c.memory_.sdram.base], size);
+    if (address <= c.observed_.second && address + size - 1 >= c.observed_.first) c.read_observer_(address);
+    return value;
+}
+
+void Cpu::on_observed_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    const auto v = static_cast<std::uint32_t>(value);
+    std::memcpy(&c.ram_[address - c.memory_.sdram.base], &v, size);
 }
 
 void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
@@ -284,38 +397,6 @@ bool Cpu::held() {
     return was;
 }
 
-namespace {
-
-int unicorn_id(Reg r) {
-    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
-                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
-                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
-    return kIds[static_cast<unsigned>(r)];
-}
-
-std::uint32_t read_unicorn(uc_struct* uc, int id) {
-    std::uint32_t value = 0;
-    uc_reg_read(uc, id, &value);
-    return value;
-}
-
-void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
-
-// r0..r14 of the current mode, then the CPSR, in one call.
-std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
-    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
-                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
-                                 UC_ARM_REG_CPSR};
-    std::array<std::uint32_t, 16> values{};
-    void* pointers[16];
-    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
-    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
-    return values;
-}
-
-}  // namespace
 
 std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
 void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r), value); }
@@ -365,7 +446,10 @@ void Cpu::enter(Exception e, std::uint32_t at) {
 }
 
 StopReason Cpu::run(Time until) {
-    has_run_ = true;
+    if (!has_run_) {
+        has_run_ = true;
+        update_memory_hook();
+    }
     // A run made from the debugger's callback inside another one leaves that one's slice as it was.
     struct Slice {
         Cpu& cpu;
@@ -411,10 +495,12 @@ StopReason Cpu::run(Time until) {
         }
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
+        fault_pending_ = false;
         watch_hit_.reset();
         watch_reported_ = false;
         exact_stopped_ = false;
         apply_sdram_gate();
+        if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
         // The block that holds a stop runs again with the per-instruction hook, translated afresh
         // with it, and once more without it afterwards.
@@ -436,6 +522,13 @@ StopReason Cpu::run(Time until) {
             drop_translations(exact_block_.base, exact_block_.size);
         }
         restore_rom();
+        if (err == UC_ERR_OK && fault_pending_) {
+            if (!complete_unaligned()) {
+                if (debugger.connected()) debugger(DebugStop::BusError);
+                return StopReason::BusError;
+            }
+            continue;  // a Thumb instruction's watched access is reported at the loop's top
+        }
         if (err == UC_ERR_OK) {
             if (swi_taken_) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
@@ -473,12 +566,16 @@ StopReason Cpu::run(Time until) {
 }
 
 StopReason Cpu::step() {
-    has_run_ = true;
+    if (!has_run_) {
+        has_run_ = true;
+        update_memory_hook();
+    }
     last_block_pc_ = 0xFFFFFFFF;
     stepping_ = true;
     step_instructions_ = 0;
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
+    fault_pending_ = false;
     watch_hit_.reset();
     watch_reported_ = false;
     skip_breakpoint_at_ = pc_;
@@ -493,6 +590,7 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
+    if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;
@@ -509,6 +607,7 @@ StopReason Cpu::step() {
         pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
         return StopReason::BusError;
     }
+    if (fault_pending_) return complete_unaligned() ? StopReason::Requested : StopReason::BusError;
     if (swi_taken_) {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
@@ -654,9 +753,52 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     if (m) account_skipped(m * n);
 }
 
+inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
+    skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (pc != skip_watch_at_) skip_watch_at_ = 0xFFFFFFFF;
+    ran_in_slice_ = true;
+    std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    block_first_ = instructions_;
+    block_counted_ = n;
+    instructions_ += n;
+    cycles_ += n * cpi_;
+    Time d = n * ticks_per_instruction_;
+    rest_of_block_ = time_prepaid_ != 0;
+    if (time_prepaid_) [[unlikely]] {
+        const Time paid = std::min(d, time_prepaid_);
+        d -= paid;
+        time_prepaid_ -= paid;
+    }
+    scheduler_.advance(d);
+    block_pc_ = pc;
+    block_size_ = size;
+    device_accesses_in_block_ = 0;
+    bus_.begin_block();
+}
+
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
+    // The common case costs what counting costs: nothing asks for attention (see below, where
+    // each of these is looked at), the slice goes on, and the block is new or a repeat of
+    // itself still in its backoff. It decides exactly what the full path below would.
+    if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
+        !c.exact_everywhere_ && !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
+        pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
+        if (pc != c.last_block_pc_) {
+            c.last_block_pc_ = pc;
+            c.have_snapshot_ = false;
+            c.waited_ = false;
+            c.idle_backoff_ = 0;
+            c.count_block(pc, size);
+            return;
+        }
+        if (c.idle_backoff_) {
+            --c.idle_backoff_;
+            c.count_block(pc, size);
+            return;
+        }
+    }
     if (!c.rom_restore_.empty()) c.restore_rom();
     if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
         c.in_irq_ = false;
@@ -714,25 +856,117 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         uc_emu_stop(uc);
         return;
     }
-    c.skip_breakpoint_at_ = 0xFFFFFFFF;
-    if (pc != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;
-    c.ran_in_slice_ = true;
-    c.block_first_ = c.instructions_;
-    c.block_counted_ = n;
-    c.instructions_ += n;
-    c.cycles_ += n * c.cpi_;
-    Time d = n * c.ticks_per_instruction_;
-    if (rest) {
-        const Time paid = std::min(d, c.time_prepaid_);
-        d -= paid;
-        c.time_prepaid_ -= paid;
+    c.count_block(pc, size);
+}
+
+bool Cpu::complete_unaligned() {
+    fault_pending_ = false;
+    const bool thumb = cpsr() & kCpsrT;
+    const unsigned length = thumb ? 2 : 4;
+    const std::uint32_t at = fault_pc_;
+    const std::uint8_t* code = memory_view(at, length);
+    std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::uint32_t insn = 0;
+    if (code) std::memcpy(&insn, code, length);
+    // The block's hook counted its instructions after this one, which run in a block of their
+    // own: they are taken back here, and their time by the blocks that run them.
+    if (!stepping_ && at >= block_pc_ && at + length < block_pc_ + block_size_) {
+        const std::uint32_t size = block_size_, done = at + length - block_pc_;
+        const std::uint64_t counted = size >= 4 ? size / 4 : 1, ran = done >= 4 ? done / 4 : 1;
+        if (counted > ran) {
+            instructions_ -= counted - ran;
+            cycles_ -= (counted - ran) * cpi_;
+            time_prepaid_ += (counted - ran) * ticks_per_instruction_;
+        }
     }
-    c.scheduler_.advance(d);
-    c.rest_of_block_ = rest;
-    c.block_pc_ = pc;
-    c.block_size_ = size;
-    c.device_accesses_in_block_ = 0;
-    c.bus_.begin_block();
+    block_pc_ = at;  // what a report of the access names
+    block_size_ = length;
+    std::array<std::uint32_t, 15> registers;
+    std::copy(now.begin(), now.begin() + 15, registers.begin());
+    const AlignedMemory memory{
+        [this](std::uint32_t a, unsigned size) { return read_for_instruction(a, size); },
+        [this](std::uint32_t a, std::uint32_t value, unsigned size) { return write_for_instruction(a, value, size); }};
+    const Arm7Step done = execute_unaligned(insn, at, thumb, registers, now[15], memory);
+    if (alignment_check_)  // reported with the registers as they were, so that the report finds the instruction
+        for (const UnalignedAccess& a : done.misaligned) diagnostics_.misaligned(a.address, a.size, a.write);
+    if (!done.done) {
+        if (bus_error_.empty()) {
+            char text[200];
+            std::snprintf(text, sizeof text, "bus error: a misaligned access by %s 0x%0*x at 0x%08x, %s, which the board does not carry out",
+                          thumb ? "the Thumb instruction" : "the instruction", thumb ? 4 : 8, insn, at, done.why_not.c_str());
+            bus_error_ = text;
+        }
+        pc_ = at;
+        return false;
+    }
+    static const int kIds[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+    void* values[15];
+    for (unsigned r = 0; r < 15; ++r) values[r] = &registers[r];
+    uc_reg_write_batch(uc_, const_cast<int*>(kIds), values, 15);
+    pc_ = done.next_pc;
+    last_block_pc_ = 0xFFFFFFFF;
+    return true;
+}
+
+// The instruction's accesses go where the engine's would: memory (watched, observed, and the
+// SDRAM refused while it is closed), the ROM (a store refused), the devices through the bus.
+std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, unsigned size) {
+    std::uint32_t value = 0;
+    if (memory_.sdram.holds(address, size)) {
+        if (!sdram_open_) {
+            refuse_closed_sdram(address, static_cast<int>(size), UC_MEM_READ_PROT, 0);
+            return std::nullopt;
+        }
+        check_watchpoints(address, size, false);
+    }
+    if (const std::uint8_t* p = memory_view(address, size)) {
+        if (read_observer_ && address <= observed_.second && address + size - 1 >= observed_.first) read_observer_(address);
+        std::memcpy(&value, p, size);
+        return value;
+    }
+    for (const auto& w : windows_)
+        if (address - w->base < w->size) {
+            ++device_accesses_in_block_;
+            return bus_.read(address, size);
+        }
+    char text[160];
+    std::snprintf(text, sizeof text, "bus error: %u-bit read of an unmapped address 0x%08x (pc 0x%08x)", size * 8, address,
+                  block_pc_);
+    bus_error_ = text;
+    return std::nullopt;
+}
+
+bool Cpu::write_for_instruction(std::uint32_t address, std::uint32_t value, unsigned size) {
+    if (memory_.sdram.holds(address, size)) {
+        if (!sdram_open_) {
+            refuse_closed_sdram(address, static_cast<int>(size), UC_MEM_WRITE_PROT, value);
+            return false;
+        }
+        check_watchpoints(address, size, true);
+    }
+    if (std::uint8_t* p = host_pointer(address, size)) {
+        std::memcpy(p, &value, size);
+        drop_translations(address, size);  // the engine does not see this store: code there is translated again
+        return true;
+    }
+    if (memory_.rom.holds(address, size)) {
+        diagnostics_.refused(Refusal::ReadOnly, address, size, true, value, "the flash", 0,
+                             "a flash part takes writes only as its programming commands, which the board does not model");
+        return true;
+    }
+    for (const auto& w : windows_)
+        if (address - w->base < w->size) {
+            ++device_accesses_in_block_;
+            bus_.write(address, value, size);
+            return true;
+        }
+    char text[160];
+    std::snprintf(text, sizeof text, "bus error: %u-bit write to an unmapped address 0x%08x (value 0x%x, pc 0x%08x)",
+                  size * 8, address, value, block_pc_);
+    bus_error_ = text;
+    return false;
 }
 
 bool Cpu::run_events_here() {
@@ -833,6 +1067,10 @@ void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
         c.swi_return_ = read_unicorn(uc, UC_ARM_REG_PC);
         c.pc_ = c.swi_return_;
         uc_emu_stop(uc);
+    } else if (intno == kDataAbort && c.alignment_fault_) {  // the PC is the faulting instruction's
+        c.fault_pending_ = true;
+        c.fault_pc_ = read_unicorn(uc, UC_ARM_REG_PC);
+        uc_emu_stop(uc);
     }
 }
 
@@ -887,14 +1125,19 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     Cpu& c = *static_cast<Cpu*>(self);
     auto a = static_cast<std::uint32_t>(address);
     bool write = type == UC_MEM_WRITE;
-    if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
+    if (c.alignment_check_ && !c.alignment_fault_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
         c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write);
-    // An ARM instruction's watched accesses are seen before it runs (watch_ahead).
-    if (c.watchpoints_.empty() || c.watch_hit_ || !c.thumb_instruction_) return;
-    for (const Watchpoint& w : c.watchpoints_)
+    c.check_watchpoints(a, static_cast<unsigned>(size), write);
+}
+
+// An ARM instruction's watched accesses are seen before it runs (watch_ahead): a Thumb one's as
+// it makes them.
+void Cpu::check_watchpoints(std::uint32_t address, unsigned size, bool write) {
+    if (watchpoints_.empty() || watch_hit_ || !thumb_instruction_) return;
+    for (const Watchpoint& w : watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
-            w.address < address + static_cast<std::uint64_t>(size)) {
-            c.watch_hit_ = WatchHit{a, write, w};
+            w.address < std::uint64_t{address} + size) {
+            watch_hit_ = WatchHit{address, write, w};
             return;
         }
 }

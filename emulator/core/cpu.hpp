@@ -94,7 +94,13 @@ public:
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
     std::uint64_t clock_hz() const { return clock_hz_; }
+    // Whether misaligned word and half-word accesses are reported. The processor gives the
+    // ARM7TDMI's results for them either way (see core/arm7_unaligned), through the engine's
+    // alignment fault, which costs nothing on aligned accesses; an engine without it (Debian's
+    // own Unicorn package, unpatched) gives an ARMv6 core's results, and the check then takes a
+    // memory hook on SDRAM, which sends every load and store down the engine's slow path.
     void set_alignment_check(bool on);
+    bool engine_faults_unaligned() const { return alignment_fault_; }
 
     std::uint32_t reg(Reg r) const;
     void set_reg(Reg r, std::uint32_t value);
@@ -209,10 +215,11 @@ public:
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
     void forget_watch_hit() { watch_reported_ = true; }
 
-    // Every load the processor makes from [first, last] is reported with its address, without
-    // stopping it (what a tool needs to tell where data came from). The hook costs while it is
-    // installed, so it is there only while an observer is set; an empty observer removes it.
-    // There is one observer at a time: setting another while one is set throws.
+    // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
+    // without stopping it (what a tool needs to tell where data came from), from the first time
+    // it runs outside the ROM (the boot program's loads are not). Only the accesses to the
+    // observed pages cost more, and only while an observer is set; an empty observer removes
+    // it. There is one observer at a time: setting another while one is set throws.
     void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
@@ -255,10 +262,14 @@ private:
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static std::uint64_t on_observed_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
+    static void on_observed_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+    static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
+    // The block's instructions and their time, once it is known to run.
+    void count_block(std::uint32_t pc, std::uint32_t size);
     void enter(Exception e, std::uint32_t return_address);
     void apply_sdram_gate();
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
@@ -274,6 +285,14 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
+    void map_observed_window();
+    bool probe_alignment_fault();
+    // The load or store that stopped at the alignment fault, carried out on the host; false
+    // (with bus_error_ set) where it cannot be.
+    bool complete_unaligned();
+    std::optional<std::uint32_t> read_for_instruction(std::uint32_t address, unsigned size);
+    bool write_for_instruction(std::uint32_t address, std::uint32_t value, unsigned size);
+    void check_watchpoints(std::uint32_t address, unsigned size, bool write);
     void invalidate_all_code();
     // The engine's translations of [address, address + size), without forgetting the loops there.
     void drop_translations(std::uint32_t address, std::uint32_t size);
@@ -352,14 +371,19 @@ private:
     AddressRange exact_block_{};
     std::uint64_t block_first_ = 0;    // instructions executed before the block running now
     std::uint64_t block_counted_ = 0;  // and counted for it
-    // Virtual time passed for instructions of a block that have not run yet (a stop inside it):
-    // the block's rest does not pass it again.
-    Time time_prepaid_ = 0;
     bool rest_of_block_ = false;  // the block running now is such a rest: observers heard of it whole
     std::string bus_error_;
-    bool alignment_check_ = false;
+    bool alignment_check_ = true;
+    bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
+    bool fault_pending_ = false;    // it has, at fault_pc_
+    bool probe_faulted_ = false;
+    std::uint32_t fault_pc_ = 0;
+    // Virtual time a block hook counted for instructions that did not run in its block (those
+    // after an alignment fault, or after a stop inside it): the blocks that run them do not
+    // advance it again.
+    Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
-    std::size_t read_observer_hook_ = 0;
+    AddressRange observed_window_{};  // the whole pages mapped as a window for the observer
     std::function<void(std::uint32_t)> read_observer_;
     std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
     bool has_run_ = false;

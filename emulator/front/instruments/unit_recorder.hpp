@@ -31,6 +31,8 @@ public:
     void detach();
 
     const std::vector<std::size_t>& units() const { return units_; }
+    // Told when a unit starts playing, with its index in units().
+    Signal<std::size_t> unit_started;
 
     static std::string name(std::size_t unit);  // "ma", "espacio"
     // "ma 59\n" a unit, as `say --ids` prints them.
