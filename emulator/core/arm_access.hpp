@@ -27,10 +27,6 @@ struct BlockState {
     std::uint32_t cpsr;
 };
 
-// An immediate shift of the register-offset forms of loads and stores: LSL, LSR, ASR, ROR (type
-// 0..3), with the encodings of amount 0 (LSR and ASR by 32, RRX with the carry flag).
-std::uint32_t immediate_shift(std::uint32_t value, unsigned type, unsigned amount, bool carry);
-
 // The data accesses an ARM instruction makes, in the order it makes them, evaluated with the
 // registers and flags as they stand right before it runs (exact then): none where its condition
 // fails or it is not a load or store.
