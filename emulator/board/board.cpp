@@ -426,6 +426,7 @@ void Board::boot() {
 
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
+    const Time started = scheduler.now();
     for (;;) {
         if (!boot_stop_.empty()) return Outcome::BootStopped;
         if (!cpu.inside_block()) scheduler.run_due();  // the rest of a block comes first
@@ -441,6 +442,9 @@ Board::Outcome Board::run_until(Time until) {
         // The processor runs the events due meanwhile itself, at instruction boundaries.
         const StopReason stopped = cpu.run(until);
         if (!boot_stop_.empty()) return Outcome::BootStopped;
+        // The debugger took the board back in time (its history, a snapshot loaded): the slice,
+        // planned from a later time, ends here.
+        if (scheduler.now() < started) return Outcome::TimeReached;
         switch (stopped) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;
