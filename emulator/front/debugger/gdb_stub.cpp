@@ -414,7 +414,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     }
     if (p.rfind("qSupported", 0) == 0)
         // The protocol gives the size in hex: in decimal the debugger read 16384 as 0x16384.
-        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
+        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -436,7 +436,8 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         }
         return monitor(command, resume);
     }
-    if (p.rfind("qXfer:features:read:", 0) == 0) return features(p.substr(20));
+    if (p.rfind("qXfer:features:read:", 0) == 0) return transfer(p.substr(20), "target.xml", kTargetXml);
+    if (p.rfind("qXfer:memory-map:read:", 0) == 0) return transfer(p.substr(22), "", memory_map());
     if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
     if (p == "qC") return "QC1";
     if (p == "qfThreadInfo") return "m1";
@@ -445,16 +446,41 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     return "";  // not supported: the debugger falls back
 }
 
-std::string GdbStub::features(const std::string& args) const {
-    // target.xml:OFFSET,LENGTH
+// A document read in pieces: ANNEX:OFFSET,LENGTH.
+std::string GdbStub::transfer(const std::string& args, const std::string& annex, const std::string& document) {
     auto colon = args.find(':');
-    if (args.substr(0, colon) != "target.xml") return "E00";
+    if (args.substr(0, colon) != annex) return "E00";
     std::uint32_t offset = 0, length = 0;
     if (colon == std::string::npos || !parse_range(args.substr(colon + 1), offset, length)) return "E01";
-    std::string xml = kTargetXml;
-    if (offset >= xml.size()) return "l";
-    std::string chunk = xml.substr(offset, length);
-    return (offset + chunk.size() >= xml.size() ? "l" : "m") + chunk;
+    if (offset >= document.size()) return "l";
+    std::string chunk = document.substr(offset, length);
+    return (offset + chunk.size() >= document.size() ? "l" : "m") + chunk;
+}
+
+// The board's memory as the debugger is to treat it: the flash as flash (the debugger then
+// writes it only with flash commands, which this board, unable to program its flash, refuses),
+// SDRAM and the internal SRAM as RAM, and the device space as memory that is not cached (the
+// debugger reads a device register afresh each time): the special registers, and the devices on
+// the external banks. Anywhere else the debugger does not go.
+std::string GdbStub::memory_map() const {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
+                      "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n<memory-map>\n";
+    auto region = [&xml](const char* type, const AddressRange& r, const char* properties = "") {
+        char line[200];
+        std::snprintf(line, sizeof line, "  <memory type=\"%s\" start=\"0x%x\" length=\"0x%x\">%s</memory>\n", type, r.base,
+                      r.size, properties);
+        xml += line;
+    };
+    // The flash's erase blocks do not matter to a board that does not program it: one block.
+    char whole[80];
+    std::snprintf(whole, sizeof whole, "<property name=\"blocksize\">0x%x</property>", kFlash.size);
+    region("flash", kFlash, whole);
+    region("ram", kSdram);
+    region("ram", kInternalSram);
+    region("ram", kSpecialRegisterSpace);
+    for (const Bus::Region& r : board_->bus.regions())
+        if (!kSpecialRegisterSpace.holds(r.base, r.size)) region("ram", {r.base, r.size});
+    return xml + "</memory-map>\n";
 }
 
 std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const { return read_debugger_register(*board_, n); }

@@ -87,7 +87,8 @@ private:
     std::optional<std::string> go_on(bool& resume);
     std::optional<std::string> monitor(const std::string& command, bool& resume);
     void say(const std::string& text);
-    std::string features(const std::string& args) const;
+    static std::string transfer(const std::string& args, const std::string& annex, const std::string& document);
+    std::string memory_map() const;
     void accept_client();
     void drop_client();
 
