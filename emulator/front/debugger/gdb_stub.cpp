@@ -667,12 +667,49 @@ std::optional<std::string> GdbStub::monitor(const std::string& command, bool& re
         else say("monitor reg: the board has no register \"" + words[1] + "\" (a name as in the manual: IISCON, ULCON0)\n");
         return "OK";
     }
+    if (!words.empty() && (words[0] == "save-state" || words[0] == "load-state")) {
+        const bool save = words[0] == "save-state";
+        // The file is the rest of the line: a name may hold spaces.
+        std::string file = command.substr(command.find(words[0]) + words[0].size());
+        file.erase(0, file.find_first_not_of(" \t"));
+        file.erase(file.find_last_not_of(" \t\r\n") + 1);
+        if (file.empty()) {
+            say("usage: monitor " + words[0] + " FILE\n");
+            return "OK";
+        }
+        const auto& act = save ? save_state : load_state;
+        if (!act) {
+            say("monitor " + words[0] + ": this run keeps no snapshots\n");
+            return "OK";
+        }
+        try {
+            act(file);
+        } catch (const std::exception& e) {
+            say("monitor " + words[0] + ": " + e.what() + "\n");
+            return "OK";
+        }
+        if (save) {
+            say("save-state: the board as it stands is in " + file + "\n");
+            return "OK";
+        }
+        // Another run from here on: its past is not this one's.
+        history_.clear();
+        history_.tick();
+        last_stop_ = "S" + hex_byte(kSigTrap);
+        char at[64];
+        std::snprintf(at, sizeof at, "%.3f s", to_seconds(board_->now()));
+        say("load-state: the board goes on from " + file + ", at " + at +
+            " of virtual time (`maintenance flush register-cache` shows its registers)\n");
+        return "OK";
+    }
     say("monitor commands:\n"
         "  reset halt   a fresh board, the processor halted where it starts (the reset vector, or the\n"
         "               image's entry in a direct start)\n"
         "  reset        a fresh board that runs at once (continue or interrupt to follow it)\n"
         "  regs BLOCK   a block's registers by name with their fields, read without side effects (regs iis)\n"
-        "  reg NAME     one register (reg IISCON)\n");
+        "  reg NAME     one register (reg IISCON)\n"
+        "  save-state FILE   a snapshot of the board as it stands (as the script command save-state)\n"
+        "  load-state FILE   the board goes on from a snapshot of the same image (as --load-state)\n");
     return "OK";
 }
 
