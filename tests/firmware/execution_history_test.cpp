@@ -135,5 +135,33 @@ TEST_F(HistoryTest, AWriteInThePastStartsAnotherFuture) {
     EXPECT_EQ(history.step_back().at, At::Target) << "the history goes on";
 }
 
+// A move the debugger's Ctrl-C (or a signal) ends: a move back leaves the board where it began,
+// a move forward where it got, in the past.
+TEST_F(HistoryTest, AnInterruptedMoveEndsAndSaysSo) {
+    run_for(3 * emu::kTicksPerSecond);
+    const Seen present = seen();
+    board->cpu.add_breakpoint(symbol("isr_tick"));
+    unsigned asked = 0;
+    history.interrupted = [&asked] { return ++asked > 2; };
+    EXPECT_EQ(history.continue_back(true).at, At::Interrupted);
+    EXPECT_EQ(seen(), present) << "an interrupted move back goes back to where it began";
+    asked = 0;
+    EXPECT_EQ(history.step_back().at, At::Interrupted);
+    EXPECT_EQ(seen(), present);
+    history.interrupted = nullptr;
+    ASSERT_EQ(history.continue_back(false).at, At::Oldest);
+    const Seen oldest = seen();
+    asked = 0;
+    history.interrupted = [&asked] { return ++asked > 2; };
+    EXPECT_EQ(history.continue_forward().at, At::Interrupted);
+    EXPECT_GT(seen().instructions, oldest.instructions) << "an interrupted move forward stays where it got";
+    EXPECT_LT(seen().instructions, present.instructions);
+    EXPECT_TRUE(history.in_past());
+    history.interrupted = nullptr;
+    board->cpu.remove_breakpoint(symbol("isr_tick"));
+    EXPECT_EQ(history.continue_forward().at, At::Present);
+    EXPECT_EQ(seen(), present);
+}
+
 }  // namespace
 }  // namespace boardtest
