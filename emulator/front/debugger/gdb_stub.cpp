@@ -53,8 +53,18 @@ constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
   <feature name="org.s3cev40.arm.spsr">
     <reg name="spsr" bitsize="32" group="system"/>
   </feature>
-</target>
 )";
+
+// The description GDB is given: the core registers and the SPSR, then every mode's banked
+// registers, numbered on from the SPSR as debugger_access numbers them.
+std::string target_xml() {
+    std::string xml = kTargetXml;
+    xml += "  <feature name=\"org.s3cev40.arm.banked\">\n";
+    for (unsigned n = kGdbRegisterCount; n < kGdbAllRegisterCount; ++n)
+        xml += "    <reg name=\"" + std::string(debugger_register_name(n)) + "\" bitsize=\"32\" type=\"uint32\" regnum=\"" +
+               std::to_string(n) + "\" group=\"banked\"/>\n";
+    return xml + "  </feature>\n</target>\n";
+}
 
 constexpr int kSigInt = 2, kSigTrap = 5, kSigSegv = 11;
 // The stop reply of a reverse step or continue that found no history before the point
@@ -368,7 +378,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         }
         case 'p': {
             auto n = parse_hex(args);
-            if (!n || *n >= kRegisterCount) return "E01";
+            if (!n || *n >= kGdbAllRegisterCount) return "E01";
             auto v = read_register(*n);
             return v ? hex_word_le(*v) : "xxxxxxxx";
         }
@@ -436,7 +446,10 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         }
         return monitor(command, resume);
     }
-    if (p.rfind("qXfer:features:read:", 0) == 0) return transfer(p.substr(20), "target.xml", kTargetXml);
+    if (p.rfind("qXfer:features:read:", 0) == 0) {
+        static const std::string xml = target_xml();
+        return transfer(p.substr(20), "target.xml", xml);
+    }
     if (p.rfind("qXfer:memory-map:read:", 0) == 0) return transfer(p.substr(22), "", memory_map());
     if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
     if (p == "qC") return "QC1";
