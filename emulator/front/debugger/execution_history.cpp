@@ -135,6 +135,11 @@ void ExecutionHistory::quiet(bool on) {
     board_->keypad.input.set_quiet(on);
     board_->uart0.sent_to_board.set_quiet(on);
     board_->cpu.raised.set_quiet(on);
+    board_->leds.lit_changed.set_quiet(on);
+    board_->segments.latched.set_quiet(on);
+    board_->iis.transmit_sample_taken.set_quiet(on);  // the units played
+    board_->iis.ran_dry.set_quiet(on);                // the sound's gaps
+    board_->iis.gap_ended.set_quiet(on);
     // The reports of the run were made the first time.
     if (on) sink_ = std::exchange(board_->diagnostics.sink, [](const std::string&) {});
     else board_->diagnostics.sink = std::move(sink_);
