@@ -163,8 +163,9 @@ public:
     // from one by running its instruction.
     void leave_breakpoint() { skip_breakpoint_at_ = pc_; }
     // Executes exactly one instruction, virtual time advancing by one instruction and no event
-    // run, no IRQ taken: for a test that places an event on a chosen instruction. A run goes
-    // otherwise (see "Exact stops"); a debugger steps by stopping a run.
+    // run, no IRQ taken: for an instruction the run hands to it (an unpredictable load), and for
+    // a test that places an event on a chosen instruction. A run of blocks goes otherwise (see
+    // "Exact stops"), so a debugger steps by stopping a run, not with this.
     StopReason step();
     // For a debugger that runs to a point of the run: the run returns with Requested once `n`
     // instructions have been executed in all (0: no such stop), exactly there; and hold_here,
