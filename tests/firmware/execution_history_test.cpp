@@ -135,6 +135,25 @@ TEST_F(HistoryTest, AWriteInThePastStartsAnotherFuture) {
     EXPECT_EQ(history.step_back().at, At::Target) << "the history goes on";
 }
 
+// Writes the debugger makes while the board stands still (a file loaded again and again) are
+// kept as inputs up to a bound; past it a checkpoint takes them in, and the history before goes.
+TEST_F(HistoryTest, WhatTheWritesKeepIsBounded) {
+    run_for(2 * emu::kTicksPerSecond);
+    const std::uint32_t free = emu::kFreeBetweenImages.base;
+    std::vector<std::uint8_t> bytes(8192);
+    for (std::size_t n = 0; n * bytes.size() <= ExecutionHistory::kInputBytes; ++n) {
+        bytes[0] = static_cast<std::uint8_t>(n);
+        std::memcpy(board->cpu.host_pointer(free, static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+        history.memory_written(free, bytes);
+    }
+    const Seen here = seen();
+    EXPECT_EQ(history.continue_back(false).at, At::Oldest);
+    EXPECT_EQ(seen(), here) << "the oldest place kept is where the writes were made, with them";
+    EXPECT_EQ(history.continue_forward().at, At::Present);
+    run_for(600 * emu::kTicksPerMs);
+    EXPECT_EQ(history.travel_to(here.instructions + 1).at, At::Target) << "the history goes on from there";
+}
+
 // A move the debugger's Ctrl-C (or a signal) ends: a move back leaves the board where it began,
 // a move forward where it got, in the past.
 TEST_F(HistoryTest, AnInterruptedMoveEndsAndSaysSo) {
