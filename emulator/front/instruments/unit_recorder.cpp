@@ -1,7 +1,10 @@
 #include "front/instruments/unit_recorder.hpp"
 
+#include <utility>
+
 // Last: the firmware's headers define the register names as macros.
 #include "bank_layout.hpp"
+#include "wav_locate.h"
 
 namespace emu {
 
@@ -10,27 +13,50 @@ static_assert(kSyllableBank.count == syllables::unit_count, "the bank's slots ar
 void UnitRecorder::attach(Board& board) {
     detach();
     board_ = &board;
-    last_load_.reset();
-    last_source_.reset();
-    board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1,
-                            [this](std::uint32_t address) { last_load_ = address; });
+    began_.reset();
+    one_began_ = false;
+    under_way_.reset();
+    under_way_counted_ = false;
+    samples_left_ = 0;
+    board.cpu.watch_first_loads({kSyllableBank.base, kSyllableBank.end() - kSyllableBank.base},
+                                [this](std::uint32_t address) { loaded(address); });
     sample_listener_ = board.iis.transmit_sample_taken.connect([this] { sample_taken(); });
 }
 
 void UnitRecorder::detach() {
     if (!board_) return;
-    board_->cpu.observe_reads(0, 0, {});
+    board_->cpu.watch_first_loads({}, {});
     board_->iis.transmit_sample_taken.disconnect(sample_listener_);
     board_ = nullptr;
 }
 
+// Loads count once the sound interface runs: the boot program reads the whole bank to check it
+// before the kiosk sets the interface up, and the kiosk reads a recording only to play it.
+void UnitRecorder::loaded(std::uint32_t address) {
+    if (!board_->iis.line().running) return;
+    if (kSyllableBank.starts_slot(address)) began_ = kSyllableBank.index(address);
+    else if (!one_began_) under_way_ = kSyllableBank.index(address);
+}
+
 void UnitRecorder::sample_taken() {
-    if (!last_load_) return;  // not from the bank
-    const std::uint32_t source = *last_load_;
-    const std::size_t unit = kSyllableBank.index(source);
-    const bool same_recording = !units_.empty() && units_.back() == unit && source >= *last_source_;
-    if (!same_recording) units_.push_back(unit);
-    last_source_ = source;
+    if (began_) {
+        const std::size_t unit = *std::exchange(began_, std::nullopt);
+        units_.push_back(unit);
+        one_began_ = true;
+        // The samples the kiosk sends for it, as its own locator (built for the host) finds them.
+        const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
+        WavSamples samples{};
+        samples_left_ = wav_locate(slot, kSyllableBank.slot_bytes, &samples) ? (samples.bytes & ~3u) / 2 : 0;
+    } else if (!one_began_) {
+        if (under_way_ && !under_way_counted_) {
+            units_.push_back(*under_way_);
+            under_way_counted_ = true;
+        }
+        board_->cpu.forget_watched_pages();
+        return;
+    }
+    // After the last one, the next recording's first load finds its page forgotten.
+    if (samples_left_ && --samples_left_ == 0) board_->cpu.forget_watched_pages();
 }
 
 std::string UnitRecorder::name(std::size_t unit) {
