@@ -1072,8 +1072,8 @@ void Cpu::state(StateArchive& archive) {
         });
         for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
     }
-    archive.section("processor", 1, [&] {
-        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
+    archive.section("processor", 2, [&] {
+        archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
         archive.raw(ram_.get(), memory_.sdram.size);

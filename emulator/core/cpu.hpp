@@ -211,8 +211,9 @@ public:
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
     // The processor's part of a snapshot: the registers of every mode, the memories, the
-    // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
-    // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
+    // counts of virtual time (with the time already counted for instructions still to run) and
+    // the IRQ bookkeeping. It is taken between runs, at an instruction boundary; breakpoints
+    // and watchpoints are the debugger's and stay as they are.
     void state(StateArchive& archive);
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
     void set_observer(RunObserver* observer);
@@ -332,7 +333,8 @@ private:
     bool probe_faulted_ = false;
     std::uint32_t fault_pc_ = 0;
     // Virtual time a block hook counted for instructions that did not run in its block (those
-    // after an alignment fault): the blocks that run them do not advance it again.
+    // after an alignment fault): the blocks that run them do not advance it again. A run can
+    // end before they do (its end fell inside the block), so a snapshot holds it.
     Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
     std::uint32_t page_size_ = 0;  // the engine's: its mappings are made of whole pages
