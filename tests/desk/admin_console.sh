@@ -5,6 +5,8 @@
 # administration key (C) on the keypad and follows the dialogue so that the run ends by itself.
 # Usage: admin_console.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
+. "$(dirname "$(realpath "$0")")/exhibition.sh"
+pikachu_console="$(exhibition_value pikachu console_title)"
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 for tool in tmux picocom python3; do
     command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
@@ -54,7 +56,7 @@ tmux send-keys -t "$session" 2 Enter
 screen_has "Volver" 10 || fail "option 2 did not list the pictures"
 tmux send-keys -t "$session" 1 Enter
 screen_has "Volver" 10 2 || fail "the list did not come again after the toggle"
-tmux capture-pane -p -S -200 -t "$session" | grep "El Pikachu:" | tail -1 | grep -q "Oculto" ||
+tmux capture-pane -p -S -200 -t "$session" | grep "$pikachu_console:" | tail -1 | grep -q "Oculto" ||
     fail "picture 1 is not shown hidden after its toggle"
 tmux send-keys -t "$session" 6 Enter
 screen_has "Salir" 10 2 || fail "6 did not bring the menu back"

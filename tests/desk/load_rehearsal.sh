@@ -8,6 +8,9 @@
 # The same script without its memory controller lines must fail at its first write into SDRAM.
 # Usage: load_rehearsal.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
+. "$(dirname "$(realpath "$0")")/exhibition.sh"
+arbol_row="2 - $(exhibition_value arbol title_es)" padrino_row="5 - $(exhibition_value padrino title_es)"
+arbol_text=$(cat "$KIOSK_CONTENT_DIR/$(exhibition_value arbol text_es)")
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
 for file in load.gdb flash.bin kiosk.elf; do
@@ -19,12 +22,12 @@ emu_pid=
 trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
-cat > "$work/visit.script" <<'SCRIPT'
+cat > "$work/visit.script" <<SCRIPT
 until-quiet
 press 0
-expect-screen "2 - Arbol bonito" at 20,64
+expect-screen "$arbol_row" at 20,64
 press 4
-expect-spoken "Aquí tenemos una de las joyas de este museo." within 30s
+expect-spoken "$arbol_text" within 30s
 quit
 SCRIPT
 

@@ -41,7 +41,7 @@ void UnitRecorder::loaded(std::uint32_t address) {
 void UnitRecorder::sample_taken() {
     if (began_) {
         const std::size_t unit = *std::exchange(began_, std::nullopt);
-        units_.push_back(unit);
+        start(unit);
         one_began_ = true;
         // The samples the kiosk sends for it, as its own locator (built for the host) finds them.
         const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
@@ -49,7 +49,7 @@ void UnitRecorder::sample_taken() {
         samples_left_ = wav_locate(slot, kSyllableBank.slot_bytes, &samples) ? (samples.bytes & ~3u) / 2 : 0;
     } else if (!one_began_) {
         if (under_way_ && !under_way_counted_) {
-            units_.push_back(*under_way_);
+            start(*under_way_);
             under_way_counted_ = true;
         }
         board_->cpu.forget_watched_pages();
@@ -57,6 +57,11 @@ void UnitRecorder::sample_taken() {
     }
     // After the last one, the next recording's first load finds its page forgotten.
     if (samples_left_ && --samples_left_ == 0) board_->cpu.forget_watched_pages();
+}
+
+void UnitRecorder::start(std::size_t unit) {
+    units_.push_back(unit);
+    unit_started(units_.size() - 1);
 }
 
 std::string UnitRecorder::name(std::size_t unit) {

@@ -41,6 +41,8 @@ public:
     void detach();
 
     const std::vector<std::size_t>& units() const { return units_; }
+    // Told when a unit starts playing, with its index in units().
+    Signal<std::size_t> unit_started;
 
     static std::string name(std::size_t unit);  // "ma", "espacio"
     // "ma 59\n" a unit, as `say --ids` prints them.
@@ -53,6 +55,7 @@ public:
 private:
     void loaded(std::uint32_t address);
     void sample_taken();
+    void start(std::size_t unit);
 
     Board* board_ = nullptr;
     std::size_t sample_listener_ = 0;
