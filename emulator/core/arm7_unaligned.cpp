@@ -1,6 +1,6 @@
 #include "core/arm7_unaligned.hpp"
 
-#include "core/arm_access.hpp"
+#include "core/arm_decode.hpp"
 
 #include <bit>
 

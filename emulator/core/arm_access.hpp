@@ -27,10 +27,6 @@ struct BlockState {
     std::uint32_t cpsr;
 };
 
-// An immediate shift of the register-offset forms of loads and stores: LSL, LSR, ASR, ROR (type
-// 0..3), with the encodings of amount 0 (LSR and ASR by 32, RRX with the carry flag).
-std::uint32_t immediate_shift(std::uint32_t value, unsigned type, unsigned amount, bool carry);
-
 // The instruction that made `access`. `device_ordinal`: how many device accesses the block made
 // before it (nullopt for an access to memory); `is_device`: whether an address is a device's.
 // nullopt when no instruction of the block can have made it (or the block is Thumb code).

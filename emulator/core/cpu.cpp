@@ -1,7 +1,9 @@
 #include "cpu.hpp"
 
 #include "arm7_unaligned.hpp"
+#include "arm7tdmi.hpp"
 #include "arm_access.hpp"
+#include "arm_decode.hpp"
 #include "arm_effects.hpp"
 #include "counting_loop.hpp"
 
@@ -119,6 +121,12 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
+    // The engine reports each block it has just translated, before it first runs: the host's
+    // instructions in it become exits, where the engine stops instead of running them. With
+    // exits on, the engine's `until` has no effect: every run below passes none.
+    check(uc_hook_add(uc_, &hook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&Cpu::on_new_block), this, 1, 0),
+          "translation hook");
+    check(uc_ctl_exits_enable(uc_), "the engine's exits");
     set_clock_hz(clock_hz_);
 }
 
@@ -436,11 +444,20 @@ StopReason Cpu::run(Time until) {
         count_ahead_ = false;
         watch_hit_.reset();
         apply_sdram_gate();
+        if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        stopped_by_hook_ = false;
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         emulating_ = false;
         restore_rom();
+        if (!new_exits_.empty()) add_new_exits();
+        if (stopped_for_exits_) {
+            stopped_for_exits_ = false;
+            stop_requested_ = false;
+            // The block that held them is translated again, up to the first of them.
+            if (err == UC_ERR_OK && stop_reason_ == StopReason::Requested) continue;
+        }
         if (err == UC_ERR_OK && fault_pending_) {
             if (!complete_unaligned()) {
                 if (debugger.connected()) debugger(DebugStop::BusError);
@@ -450,6 +467,10 @@ StopReason Cpu::run(Time until) {
                 debugger(DebugStop::Watchpoint);
                 if (held()) return StopReason::Requested;
             }
+            continue;
+        }
+        if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) {  // at one of the engine's exits
+            if (std::optional<StopReason> r = at_host_instruction(read_unicorn(uc_, UC_ARM_REG_PC))) return *r;
             continue;
         }
         if (err == UC_ERR_OK) {
@@ -520,6 +541,24 @@ StopReason Cpu::step() {
         update_memory_hook();
     }
     last_block_pc_ = 0xFFFFFFFF;
+    // An instruction the host performs is performed here; an unpredictable load is reported and
+    // run by the engine, with its exit lifted for the step.
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(pc_, insn);
+    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store) {
+        watch_hit_.reset();
+        if (std::optional<StopReason> r = perform_on_host()) return *r;
+        return StopReason::Requested;
+    }
+    const bool lifted = host_exits_.count(pc_) != 0;
+    if (kind == Arm7Instruction::UnpredictableLoad) {
+        if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty()) diagnostics_.unpredictable(pc_, what);
+        if (lifted) {
+            set_engine_exits(pc_);
+            drop_translations(pc_, 4);
+        }
+    }
+    const std::uint32_t stepped_from = pc_;
     stepping_ = true;
     step_instructions_ = 0;
     stop_reason_ = StopReason::TimeReached;
@@ -538,14 +577,23 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
+    stopped_by_hook_ = false;
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;
+    first_block_looked_at_ = true;
     restore_rom();
     uc_hook_del(uc_, hook);
     drop_translations(start & ~1u, 4);
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (lifted) {
+        set_engine_exits();
+        drop_translations(stepped_from, 4);
+    }
+    if (!new_exits_.empty()) add_new_exits();
+    // Stopped at an exit, the next instruction being one the host performs.
+    if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
     if (err == UC_ERR_INSN_INVALID) {
         enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
         return StopReason::Requested;
@@ -741,10 +789,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         }
     }
     if (!c.rom_restore_.empty()) c.restore_rom();
-    if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
-        c.in_irq_ = false;
-        c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
-    }
+    if (c.in_irq_) c.note_irq_return(pc);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -780,6 +825,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     else stop = false;
     if (stop) {
         c.pc_ = pc;
+        c.stopped_by_hook_ = true;
         uc_emu_stop(uc);
         return;
     }
@@ -837,8 +883,9 @@ bool Cpu::complete_unaligned() {
     return true;
 }
 
-// The instruction's accesses go where the engine's would: memory (watched, observed, and the
-// SDRAM refused while it is closed), the ROM (a store refused), the devices through the bus.
+// The instruction's accesses go where the engine's would: memory (its watchpoints checked, a
+// load from the range whose first loads are watched reported, the SDRAM refused while it is
+// closed), the ROM (a store refused), the devices through the bus.
 std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, unsigned size) {
     std::uint32_t value = 0;
     if (memory_.sdram.holds(address, size)) {
@@ -907,6 +954,7 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
     Cpu& c = *static_cast<Cpu*>(self);
     if (c.step_instructions_++ == 0) return;  // the step's own instruction
     c.pc_ = static_cast<std::uint32_t>(address);
+    c.stopped_by_hook_ = true;
     uc_emu_stop(uc);
 }
 
@@ -930,6 +978,165 @@ void Cpu::set_observer(RunObserver* observer) {
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
+}
+
+void Cpu::note_irq_return(std::uint32_t pc) {
+    if (pc == irq_return_ && (cpsr() & 0x1F) != kIrq) {
+        in_irq_ = false;
+        irq_returned(instructions_ - irq_entry_instructions_);
+    }
+}
+
+void Cpu::on_new_block(uc_struct*, uc_tb* block, uc_tb*, void* self) {
+    static_cast<Cpu*>(self)->look_for_host_instructions(static_cast<std::uint32_t>(block->pc), block->size);
+}
+
+Arm7Instruction Cpu::host_kind_at(std::uint32_t at, std::uint32_t& insn) const {
+    const bool thumb = cpsr() & kCpsrT;
+    const std::uint8_t* code = memory_view(at, thumb ? 2 : 4);
+    if (!code) return Arm7Instruction::Ordinary;
+    insn = 0;
+    std::memcpy(&insn, code, thumb ? 2 : 4);
+    return thumb ? classify_thumb(static_cast<std::uint16_t>(insn)) : classify_arm(insn);
+}
+
+// A block just translated, before it first runs (in the engine's state for it: the CPSR's T bit
+// says ARM or Thumb). Its host instructions become exits; the block hook then stops the block
+// before it runs, and it is translated again up to the first of them. During a step the
+// step's block is dropped anyway.
+void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
+    const unsigned step = (cpsr() & kCpsrT) ? 2 : 4;
+    bool found = false;
+    for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
+        std::uint32_t insn = 0;
+        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.count(at)) continue;
+        new_exits_.push_back(at);
+        found = true;
+    }
+    if (found && emulating_ && !stepping_ && !stop_requested_) {
+        stop_requested_ = true;
+        stopped_for_exits_ = true;
+    }
+}
+
+// The engine reports every block it translates but the very first of its life (it reports a
+// block with the one that ran before it): that one is asked for and looked at here.
+void Cpu::look_at_first_block() {
+    first_block_looked_at_ = true;
+    if (!memory_view(pc_, 4) || (memory_.sdram.contains(pc_) && !sdram_open_)) return;
+    uc_tb block{};
+    if (uc_ctl_request_cache(uc_, pc_, &block) == UC_ERR_OK) look_for_host_instructions(pc_, block.size);
+    if (!new_exits_.empty()) add_new_exits();
+}
+
+void Cpu::add_new_exits() {
+    host_exits_.insert(new_exits_.begin(), new_exits_.end());
+    set_engine_exits();
+    for (std::uint32_t at : new_exits_) drop_translations(at, 4);
+    new_exits_.clear();
+}
+
+void Cpu::set_engine_exits(std::optional<std::uint32_t> except) {
+    std::vector<std::uint64_t> exits;
+    exits.reserve(host_exits_.size());
+    for (std::uint32_t at : host_exits_)
+        if (at != except) exits.push_back(at);
+    check(uc_ctl_set_exits(uc_, exits.data(), exits.size()), "setting the engine's exits");
+}
+
+std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
+    pc_ = at;
+    if (!host_exits_.count(at)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "bus error: the engine stopped at 0x%08x for no reason the board knows", at);
+        bus_error_ = text;
+        if (debugger.connected()) debugger(DebugStop::BusError);
+        return StopReason::BusError;
+    }
+    // What the block hook does at the start of a block, at this boundary.
+    if (in_irq_) note_irq_return(at);
+    if (at == halt_address_) return StopReason::Halted;
+    if (breakpoints_.count(at) && skip_breakpoint_at_ != at) {
+        if (!debugger.connected()) return StopReason::Breakpoint;
+        debugger(DebugStop::Breakpoint);
+        skip_breakpoint_at_ = at;  // going on from here performs it
+        if (held()) return StopReason::Requested;
+        return std::nullopt;
+    }
+    const auto requested_or = [this](StopReason r) {
+        const bool requested = stop_requested_;
+        stop_requested_ = false;
+        return requested ? StopReason::Requested : r;
+    };
+    if (stop_requested_) return requested_or(StopReason::Requested);
+    if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
+        return requested_or(StopReason::TimeReached);
+    if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
+    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(at, insn);
+    if (kind == Arm7Instruction::Ordinary) {  // the code there has changed: the engine runs it
+        host_exits_.erase(at);
+        set_engine_exits();
+        drop_translations(at, 4);
+        return std::nullopt;
+    }
+    watch_hit_.reset();
+    if (kind == Arm7Instruction::UnpredictableLoad) {
+        const StopReason r = step();
+        if (r == StopReason::BusError || r == StopReason::Halted) {
+            if (r == StopReason::BusError && debugger.connected()) debugger(DebugStop::BusError);
+            return r;
+        }
+    } else if (std::optional<StopReason> r = perform_on_host()) {
+        if (debugger.connected()) debugger(DebugStop::BusError);
+        return r;
+    }
+    if (watch_hit_ && debugger.connected()) {
+        debugger(DebugStop::Watchpoint);
+        if (held()) return StopReason::Requested;
+    }
+    return std::nullopt;
+}
+
+std::optional<StopReason> Cpu::perform_on_host() {
+    const std::uint32_t at = pc_;
+    const bool thumb = cpsr() & kCpsrT;
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(at, insn);
+    // Counted as one instruction, as the block hook counts the engine's.
+    count_block(at, thumb ? 2 : 4);
+    last_block_pc_ = 0xFFFFFFFF;
+    if (observer_) observer_->block(at, 1);
+
+    if (kind == Arm7Instruction::Coprocessor) {
+        if (condition_passes(insn >> 28, cpsr())) enter(Exception::Undefined, at);
+        else pc_ = at + 4;
+        return std::nullopt;
+    }
+    CoreRegisters regs;
+    const std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::copy(now.begin(), now.begin() + 15, regs.current.begin());
+    regs.cpsr = now[15];
+    if (!thumb && stores_user_bank(insn)) {
+        set_cpsr((regs.cpsr & ~0x1Fu) | kSys);
+        for (unsigned r = 8; r < 15; ++r) regs.user_high[r - 8] = reg(static_cast<Reg>(r));
+        set_cpsr(regs.cpsr);
+    }
+    const Arm7StoreEffect e = thumb ? thumb_store(static_cast<std::uint16_t>(insn), at, regs) : arm_store(insn, at, regs);
+    if (e.executes) {
+        if (!e.unpredictable.empty()) diagnostics_.unpredictable(at, e.unpredictable);
+        for (unsigned i = 0; i < e.count; ++i) {
+            // The ARM7TDMI's memory interface drops the address bits below the size.
+            const Arm7Store& store = e.stores[i];
+            const std::uint32_t aligned = store.address & ~(store.size - 1);
+            if (aligned != store.address && alignment_check_) diagnostics_.misaligned(store.address, store.size, true);
+            if (!write_for_instruction(aligned, store.value, store.size)) return StopReason::BusError;
+        }
+        if (e.write_back) set_reg(static_cast<Reg>(e.write_back->first), e.write_back->second);
+    }
+    pc_ = next_instruction(at);
+    return std::nullopt;
 }
 
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {

@@ -1,9 +1,12 @@
 // The ARM7TDMI on Unicorn's ARMv4T model (TI925T core): ARM modes and banked registers,
 // exception and IRQ entry done by the host at instruction boundaries, and virtual time
-// counted from executed instructions with a cycles-per-instruction model.
+// counted from executed instructions with a cycles-per-instruction model. The few
+// instructions whose results differ between the two cores (core/arm7tdmi) are found as the
+// engine translates code and performed by the host, as the ARM7TDMI performs them.
 #pragma once
 
 #include "address_range.hpp"
+#include "arm7tdmi.hpp"
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "hook.hpp"
@@ -24,6 +27,7 @@
 #include <vector>
 
 struct uc_struct;
+struct uc_tb;
 
 namespace emu {
 
@@ -224,6 +228,7 @@ public:
 
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_new_block(uc_struct* uc, uc_tb* block, uc_tb* previous, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
@@ -236,6 +241,21 @@ private:
     // The block's instructions and their time, once it is known to run.
     void count_block(std::uint32_t pc, std::uint32_t size);
     void enter(Exception e, std::uint32_t return_address);
+    void note_irq_return(std::uint32_t pc);
+    // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
+    // exits), found in every block it translates before the block first runs.
+    void look_for_host_instructions(std::uint32_t pc, std::uint32_t size);
+    void look_at_first_block();
+    Arm7Instruction host_kind_at(std::uint32_t at, std::uint32_t& insn) const;
+    void add_new_exits();
+    void set_engine_exits(std::optional<std::uint32_t> except = std::nullopt);
+    // The engine stopped at the exit `at`: the block hook's duties at that boundary, then the
+    // instruction. nullopt: the run goes on.
+    std::optional<StopReason> at_host_instruction(std::uint32_t at);
+    // Performs the instruction at pc_ as the ARM7TDMI does (counted as one); nullopt once done,
+    // or why the run cannot go on.
+    std::optional<StopReason> perform_on_host();
+    std::uint32_t next_instruction(std::uint32_t at) const { return at + ((cpsr() & kCpsrT) ? 2 : 4); }
     void apply_sdram_gate();
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
     void restore_rom();
@@ -345,6 +365,11 @@ private:
     std::function<void(std::uint32_t)> watch_observer_;
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
+    std::set<std::uint32_t> host_exits_;       // where the engine stops for the host
+    std::vector<std::uint32_t> new_exits_;     // found in a block just translated
+    bool stopped_for_exits_ = false;           // the block hook stops that block before it runs
+    bool stopped_by_hook_ = false;             // the last engine run ended in a hook, not at an exit
+    bool first_block_looked_at_ = false;       // the engine reports every block it translates but its first
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;

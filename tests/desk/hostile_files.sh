@@ -55,6 +55,14 @@ refused "$work/sparse.bin" --manifest "$work/sparse.bin" "$elf"
 refused /dev/zero --flash /dev/zero "$elf"
 refused "$work/folder" --flash "$work/folder" "$elf"
 refused "$work/sparse.bin" --flash "$work/sparse.bin" "$elf"
+# Flash images that cannot boot: empty, too short for the table at 0x4000, and the real one
+# without its last byte.
+: > "$work/empty.bin"
+head -c 5000 "$image_dir/flash.bin" > "$work/short.bin"
+head -c $(($(stat -c %s "$image_dir/flash.bin") - 1)) "$image_dir/flash.bin" > "$work/cut.bin"
+for flash in empty short cut; do
+    refused "$work/$flash.bin" --flash "$work/$flash.bin" "$elf"
+done
 refused "$elf" --load "$elf@$entry" "$elf"
 head -c 100 /dev/urandom > "$work/a.bin"
 refused "$work/a.bin" --load "$work/a.bin@$slot" --load "$work/a.bin@$next" "$elf"

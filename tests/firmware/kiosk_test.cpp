@@ -74,6 +74,12 @@ TEST_F(KioskTest, APictureFillsTheScreenWhileItsDescriptionIsSpoken) {
     wait_until_quiet();
     expect_heard(units_of(text("pikachu_es")));
     expect_screen_is_picture("picachu.bmp");
+    // The one gap since the welcome: from its last frame to the description's first, the keys,
+    // the menu and the picture in between (about a second). The description has no stutter.
+    EXPECT_EQ(sound_gaps.stutter_count().gaps, 0u);
+    EXPECT_EQ(sound_gaps.silences().gaps, 1u);
+    EXPECT_GT(sound_gaps.silences().frames, 10'000u);
+    EXPECT_EQ(sound_gaps.untold().gaps, 0u);
 }
 
 TEST_F(KioskTest, Key1SelectsPictureFiveAndTheEndingKeyIsTheNextChoice) {

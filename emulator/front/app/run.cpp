@@ -20,6 +20,7 @@
 #include "front/control/replay_commands.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/instruments/run_stats.hpp"
+#include "front/instruments/sound_gaps.hpp"
 #include "front/control/script.hpp"
 #include "front/host/serial_endpoint.hpp"
 #include "front/files/snapshot_file.hpp"
@@ -200,6 +201,10 @@ public:
         if (!o_.units_out.empty() || !o_.stats.empty() || control_ || speech_expected) {
             units_ = std::make_unique<UnitRecorder>();
             units_->attach(*board_);
+            if (!o_.stats.empty()) {
+                sound_gaps_ = std::make_unique<SoundGaps>();
+                sound_gaps_->attach(*board_, *units_);
+            }
         }
         if (control_) {
             events_ = std::make_unique<BoardEvents>();
@@ -368,6 +373,7 @@ private:
         if (window_) window_->detach();
         if (audio_out_) audio_out_->detach();
         if (events_) events_->detach();
+        if (sound_gaps_) sound_gaps_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
         if (recorder_) recorder_->detach();
@@ -379,6 +385,7 @@ private:
             if (battery_) battery_->attach(board_->rtc);
             if (audio_out_) audio_out_->attach(*board_);
             if (units_) units_->attach(*board_);
+            if (sound_gaps_) sound_gaps_->attach(*board_, *units_);
             if (events_) events_->attach(*board_, units_.get());
             if (gdb_) gdb_->attach(*board_);
             runner_->attach(*board_);
@@ -550,10 +557,13 @@ private:
                 Board::Outcome outcome = board_->run_until(slice);
                 if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
-                    outcome == Board::Outcome::Stopped) {
+                    outcome == Board::Outcome::Stopped || outcome == Board::Outcome::BootStopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
                     status = 3;
-                    stopped = outcome == Board::Outcome::BusError ? "BUS ERROR" : outcome == Board::Outcome::Halted ? "MAIN RETURNED" : "WATCHDOG RESET";
+                    stopped = outcome == Board::Outcome::BusError      ? "BUS ERROR"
+                              : outcome == Board::Outcome::Halted      ? "MAIN RETURNED"
+                              : outcome == Board::Outcome::BootStopped ? "NO HANDLER"
+                                                                       : "WATCHDOG RESET";
                     if (!window_) return status;  // the window keeps showing the board as it stopped
                 }
             }
@@ -638,6 +648,7 @@ private:
     nlohmann::json stats() const {
         nlohmann::json s = board_stats(*board_);
         if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
+        if (sound_gaps_) s["iis"].update(sound_gaps_->json());
         return s;
     }
 
@@ -651,6 +662,7 @@ private:
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
     std::unique_ptr<UnitRecorder> units_;
+    std::unique_ptr<SoundGaps> sound_gaps_;  // for --stats
     std::unique_ptr<ControlChannel> control_;
     std::unique_ptr<BoardEvents> events_;  // a control client's
     std::unique_ptr<SerialEndpoint> serial_;

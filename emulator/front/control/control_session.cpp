@@ -49,6 +49,7 @@ const char* stop_reason(Board::Outcome outcome) {
     switch (outcome) {
         case Board::Outcome::BusError: return "bus-error";
         case Board::Outcome::Halted: return "main-returned";
+        case Board::Outcome::BootStopped: return "no-handler";
         case Board::Outcome::Breakpoint: return "breakpoint";
         default: return "stopped";
     }

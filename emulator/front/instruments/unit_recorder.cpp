@@ -10,6 +10,20 @@ namespace emu {
 
 static_assert(kSyllableBank.count == syllables::unit_count, "the bank's slots are the speech engine's units");
 
+namespace {
+
+// The samples the kiosk sends for a slot's recording (iis_playwawFile), as its own locator
+// (built for the host) finds them: where they begin in the slot and their bytes, whole frames.
+WavSamples played_samples(const Board& board, std::size_t unit) {
+    const std::uint8_t* slot = board.cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
+    WavSamples samples{};
+    if (!slot || !wav_locate(slot, kSyllableBank.slot_bytes, &samples)) return {0, 0};
+    samples.bytes &= ~3u;
+    return samples;
+}
+
+}  // namespace
+
 void UnitRecorder::attach(Board& board) {
     detach();
     board_ = &board;
@@ -18,6 +32,7 @@ void UnitRecorder::attach(Board& board) {
     under_way_.reset();
     under_way_counted_ = false;
     samples_left_ = 0;
+    playing_.reset();
     board.cpu.watch_first_loads({kSyllableBank.base, kSyllableBank.end() - kSyllableBank.base},
                                 [this](std::uint32_t address) { loaded(address); });
     sample_listener_ = board.iis.transmit_sample_taken.connect([this] { sample_taken(); });
@@ -35,7 +50,7 @@ void UnitRecorder::detach() {
 void UnitRecorder::loaded(std::uint32_t address) {
     if (!board_->iis.line().running) return;
     if (kSyllableBank.starts_slot(address)) began_ = kSyllableBank.index(address);
-    else if (!one_began_) under_way_ = kSyllableBank.index(address);
+    else if (!one_began_) under_way_ = address;
 }
 
 void UnitRecorder::sample_taken() {
@@ -43,20 +58,37 @@ void UnitRecorder::sample_taken() {
         const std::size_t unit = *std::exchange(began_, std::nullopt);
         start(unit);
         one_began_ = true;
-        // The samples the kiosk sends for it, as its own locator (built for the host) finds them.
-        const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
-        WavSamples samples{};
-        samples_left_ = wav_locate(slot, kSyllableBank.slot_bytes, &samples) ? (samples.bytes & ~3u) / 2 : 0;
+        samples_left_ = played_samples(*board_, unit).bytes / 2;
     } else if (!one_began_) {
-        if (under_way_ && !under_way_counted_) {
-            start(*under_way_);
-            under_way_counted_ = true;
-        }
-        board_->cpu.forget_watched_pages();
+        taken_under_way();
         return;
     }
     // After the last one, the next recording's first load finds its page forgotten.
     if (samples_left_ && --samples_left_ == 0) board_->cpu.forget_watched_pages();
+    playing_ = Playing{units_.back(), samples_left_};
+}
+
+// Until a recording is heard to begin, every sample forgets the record: each frame's first
+// load is heard of, and where it was tells the recording under way and how far it has got.
+void UnitRecorder::taken_under_way() {
+    board_->cpu.forget_watched_pages();
+    if (const std::optional<std::uint32_t> at = std::exchange(under_way_, std::nullopt)) {
+        // This sample is the first of the frame loaded there.
+        const std::size_t unit = kSyllableBank.index(*at);
+        if (!under_way_counted_) {
+            start(unit);
+            under_way_counted_ = true;
+        }
+        const WavSamples samples = played_samples(*board_, unit);
+        const std::uint32_t data = kSyllableBank.slot(static_cast<std::uint32_t>(unit)) + samples.offset;
+        const std::uint32_t frames = samples.bytes / 4, frame = *at >= data ? (*at - data) / 4 : 0;
+        samples_left_ = frame < frames ? (frames - frame) * 2 - 1 : 0;
+    } else if (!under_way_counted_) {
+        return;  // from no recording heard of yet
+    } else if (samples_left_) {
+        --samples_left_;
+    }
+    playing_ = Playing{units_.back(), samples_left_};
 }
 
 void UnitRecorder::start(std::size_t unit) {

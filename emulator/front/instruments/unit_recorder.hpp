@@ -41,6 +41,13 @@ public:
     void detach();
 
     const std::vector<std::size_t>& units() const { return units_; }
+    // The recording the last sample the interface took belongs to, and how many of its samples
+    // are still to come (0 once its last has gone in), or nullopt before any from the bank.
+    struct Playing {
+        std::size_t unit;
+        std::uint32_t samples_left;
+    };
+    const std::optional<Playing>& playing() const { return playing_; }
     // Told when a unit starts playing, with its index in units().
     Signal<std::size_t> unit_started;
 
@@ -55,15 +62,17 @@ public:
 private:
     void loaded(std::uint32_t address);
     void sample_taken();
+    void taken_under_way();
     void start(std::size_t unit);
 
     Board* board_ = nullptr;
     std::size_t sample_listener_ = 0;
-    std::optional<std::size_t> began_;      // the slot whose first byte was loaded since the last sample
-    bool one_began_ = false;                // since the recorder was attached
-    std::optional<std::size_t> under_way_;  // before that, the slot loaded from last
+    std::optional<std::size_t> began_;         // the slot whose first byte was loaded since the last sample
+    bool one_began_ = false;                   // since the recorder was attached
+    std::optional<std::uint32_t> under_way_;   // before that, the load heard of since the last sample
     bool under_way_counted_ = false;
-    std::uint32_t samples_left_ = 0;        // of the recording playing
+    std::uint32_t samples_left_ = 0;           // of the recording playing
+    std::optional<Playing> playing_;
     std::vector<std::size_t> units_;
 };
 

@@ -5,6 +5,9 @@
 
 #include "harness/board_fixture.hpp"
 
+#include "front/instruments/sound_gaps.hpp"
+#include "front/instruments/unit_recorder.hpp"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +18,8 @@ protected:
     void SetUp() override {}
     // A fresh board booted from its flash, at a fixed date and time from main on, run until the
     // language menu has been drawn and the welcome spoken; the serial output and the audio
-    // heard so far are cleared.
+    // heard so far are cleared. The units played and the sound's gaps are followed from main on,
+    // as --stats follows them.
     void boot_to_language_menu();
 
     void press(unsigned key, emu::Time hold = 120 * emu::kTicksPerMs);
@@ -42,6 +46,8 @@ protected:
 
     std::vector<emu::AudioFrame> heard;
     std::string serial;
+    emu::UnitRecorder units;
+    emu::SoundGaps sound_gaps;
 };
 
 }  // namespace boardtest
