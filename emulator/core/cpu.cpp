@@ -378,10 +378,20 @@ void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r)
 std::uint32_t Cpu::cpsr() const { return read_unicorn(uc_, UC_ARM_REG_CPSR); }
 void Cpu::set_cpsr(std::uint32_t cpsr) { write_unicorn(uc_, UC_ARM_REG_CPSR, cpsr); }
 
-void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
-    std::uint32_t saved = cpsr();
+// The engine keeps only the current mode's registers at hand: a look into another bank passes
+// through that mode and back, which changes nothing else.
+std::uint32_t Cpu::banked_reg(Mode mode, Reg r) const {
+    const std::uint32_t saved = cpsr();
+    write_unicorn(uc_, UC_ARM_REG_CPSR, (saved & ~0x1Fu) | mode);
+    const std::uint32_t value = reg(r);
+    write_unicorn(uc_, UC_ARM_REG_CPSR, saved);
+    return value;
+}
+
+void Cpu::set_banked_reg(Mode mode, Reg r, std::uint32_t value) {
+    const std::uint32_t saved = cpsr();
     set_cpsr((saved & ~0x1Fu) | mode);
-    set_reg(Reg::Sp, sp);
+    set_reg(r, value);
     set_cpsr(saved);
 }
 

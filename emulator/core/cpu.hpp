@@ -111,8 +111,12 @@ public:
     void set_pc(std::uint32_t pc) { pc_ = pc; }
     std::uint32_t cpsr() const;
     void set_cpsr(std::uint32_t cpsr);
+    // A register as `mode` sees it (its own r13, r14 and SPSR, and r8..r12 too in FIQ mode;
+    // user and system mode share theirs), read or set without disturbing the current mode.
+    std::uint32_t banked_reg(Mode mode, Reg r) const;
+    void set_banked_reg(Mode mode, Reg r, std::uint32_t value);
     // Banked stack pointer of `mode`, set without disturbing the current mode.
-    void set_banked_sp(Mode mode, std::uint32_t sp);
+    void set_banked_sp(Mode mode, std::uint32_t sp) { set_banked_reg(mode, Reg::Sp, sp); }
 
     // Runs until virtual time reaches `until`, or something stops the processor first.
     StopReason run(Time until);
