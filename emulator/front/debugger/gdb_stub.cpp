@@ -154,6 +154,23 @@ public:
         }
     }
 
+    // The last packet of the connection (the run is over): sent, and its acknowledgement, or the
+    // debugger's closing its side, waited for a moment, so that the connection ends cleanly
+    // (closed with the acknowledgement unread, it would be reset, and the packet lost with it).
+    void send_last(const std::string& payload) {
+        ending_ = nullptr;
+        const bool acknowledged = !no_ack_;
+        no_ack_ = true;  // the acknowledgement is looked for here, not waited for in send_packet
+        send_packet(payload);
+        ::shutdown(fd_, SHUT_WR);
+        for (int waited = 0; acknowledged && open_ && waited < 10; ++waited) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) break;
+        }
+    }
+
     // While the processor runs: true if the debugger sent the interrupt byte. Never blocks.
     bool interrupt_requested() {
         for (;;) {
@@ -290,7 +307,7 @@ void GdbStub::drop_client() {
 
 void GdbStub::run_ended(int status) {
     if (!client_) return;
-    client_->send_packet("W" + hex_byte(static_cast<unsigned>(status)));
+    client_->send_last("W" + hex_byte(static_cast<unsigned>(status)));
     drop_client();
 }
 
