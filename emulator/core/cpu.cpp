@@ -285,14 +285,16 @@ void Cpu::add_watchpoint(const Watchpoint& w) {
 void Cpu::remove_watchpoint(const Watchpoint& w) {
     std::erase(watchpoints_, w);
     update_memory_hook();
-    update_exact_hook();
 }
 
 // A watchpoint's hit may come from any instruction of any block: while one is set, every block
 // is translated with the per-instruction hook, which costs 3 to 5 times the run's speed. Without
-// one, only a block that holds a stop gets it, for one run of it.
+// one, only a block that holds a stop gets it, for one run of it. The hook goes only when a run
+// that is not a debugger's move to an instruction starts without a watchpoint: a debugger takes
+// its watchpoints out at every stop, steps over the instruction of a hit without them, and puts
+// them back to go on, and each change of the hook has every block translated again.
 void Cpu::update_exact_hook() {
-    const bool wanted = !watchpoints_.empty();
+    const bool wanted = !watchpoints_.empty() || (exact_everywhere_ && stop_at_);
     if (wanted == exact_everywhere_) return;
     exact_everywhere_ = wanted;
     if (wanted) {
@@ -457,6 +459,7 @@ StopReason Cpu::run(Time until) {
         has_run_ = true;
         update_memory_hook();
     }
+    if (exact_everywhere_ && watchpoints_.empty()) update_exact_hook();
     // A run made from the debugger's callback inside another one leaves that one's slice as it was.
     struct Slice {
         Cpu& cpu;
