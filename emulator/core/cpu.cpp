@@ -113,6 +113,7 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
     check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
     check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
+    check(uc_ctl_get_page_size(uc_, &page_size_), "reading the engine's page size");
     alignment_fault_ = probe_alignment_fault();
 
     uc_hook hook;
@@ -198,8 +199,9 @@ void Cpu::load_rom(const std::vector<std::uint8_t>& bytes) {
 }
 
 void Cpu::set_sdram_open(bool open, std::string why) {
-    sdram_open_ = open;
     sdram_closed_reason_ = open ? std::string() : std::move(why);
+    if (open == sdram_open_) return;  // only why it stays closed changed
+    sdram_open_ = open;
     // The engine's mapping changes between runs of it: from inside one (a memory controller's
     // register write) the change waits for the end of the block, except that an access to
     // SDRAM meanwhile finds it open at once (on_invalid_memory).
@@ -213,6 +215,7 @@ void Cpu::apply_sdram_gate() {
     check(uc_mem_protect(uc_, memory_.sdram.base, memory_.sdram.size, sdram_open_ ? UC_PROT_ALL : UC_PROT_NONE),
           "opening or closing SDRAM");
     sdram_mapped_open_ = sdram_open_;
+    protect_watched_range();
 }
 
 void Cpu::refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value) {
@@ -276,6 +279,7 @@ void Cpu::update_memory_hook() {
 void Cpu::add_watchpoint(const Watchpoint& w) {
     watchpoints_.push_back(w);
     update_memory_hook();
+    update_exact_hook();
 }
 
 void Cpu::remove_watchpoint(const Watchpoint& w) {
@@ -283,61 +287,70 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
     update_memory_hook();
 }
 
-// The observed memory is mapped as a device window of its own while observed: its loads and
-// stores go through the two callbacks below (a few hundred host instructions each), and every
-// other access keeps the engine's fast path, which a memory hook would take from all of them.
-// The window is mapped from the first slice that starts outside the ROM: the boot program,
-// which runs from the flash, unpacks the syllable bank into SDRAM and checks it, megabytes that
-// would all go through the window; nothing plays sound before it hands over.
-void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
-    if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
-    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
-    if (observed_window_.size) {
-        const std::uint32_t base = observed_window_.base, size = observed_window_.size;
-        check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
-        check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
-                             &ram_[base - memory_.sdram.base]),
-              "mapping the observed memory back");
-        uc_ctl_flush_tlb(uc_);
-        observed_window_ = {};
+// A watchpoint's hit may come from any instruction of any block: while one is set, every block
+// is translated with the per-instruction hook, which costs 3 to 5 times the run's speed. Without
+// one, only a block that holds a stop gets it, for one run of it. The hook goes only when a run
+// that is not a debugger's move to an instruction starts without a watchpoint: a debugger takes
+// its watchpoints out at every stop, steps over the instruction of a hit without them, and puts
+// them back to go on, and each change of the hook has every block translated again.
+void Cpu::update_exact_hook() {
+    const bool wanted = !watchpoints_.empty() || (exact_everywhere_ && stop_at_);
+    if (wanted == exact_everywhere_) return;
+    exact_everywhere_ = wanted;
+    if (wanted) {
+        uc_hook hook;
+        check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, 1, 0),
+              "exact-stop hook");
+        exact_hook_ = hook;
+    } else {
+        uc_hook_del(uc_, exact_hook_);
+        exact_hook_ = 0;
     }
-    read_observer_ = std::move(observer);
-    observed_ = {first, last};
-    if (!read_observer_) return;
-    const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
-    if (!memory_.sdram.holds(base, end - base))
-        throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
-    map_observed_window();
+    invalidate_all_code();  // code translated before would not call the hook, or would keep calling it
 }
 
-void Cpu::map_observed_window() {
-    constexpr std::uint32_t kPage = 0x1000;
-    if (!read_observer_ || observed_window_.size || memory_.rom.contains(pc_)) return;
-    const std::uint32_t base = observed_.first & ~(kPage - 1), end = (observed_.second | (kPage - 1)) + 1;
-    observed_window_ = {base, end - base};
-    check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
-    check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
-                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_observed_write), this),
-          "mapping the memory to observe");
-    if (!sdram_mapped_open_) check(uc_mem_protect(uc_, base, end - base, UC_PROT_NONE), "closing the observed memory");
-    uc_ctl_flush_tlb(uc_);
+// The watched range is a memory of its own in the engine, readable only through its protection
+// fault. The engine looks at a memory's protection where it fills its record of the pages in
+// use, and a load from a page it holds goes straight to memory: with the range unreadable, the
+// fault (on_invalid_memory) hears of each load that refills one of its pages and lets it go
+// ahead, and no other load is slowed down. A memory hook would send every load and store down
+// the engine's slow path, and a device window every access to the range. The mapping of its
+// own is made once: mapping memory anew costs the engine work for each of its pages.
+void Cpu::watch_first_loads(AddressRange range, std::function<void(std::uint32_t)> observer) {
+    if (emulating_) throw std::logic_error("the processor's loads are watched from between its runs");
+    if (observer && watch_observer_) throw std::logic_error("the processor's loads are watched twice");
+    if (!observer) {
+        if (watch_observer_) {
+            watch_observer_ = {};
+            check(uc_mem_protect(uc_, watched_.base, watched_.size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE),
+                  "ending the watch of loads");
+            uc_ctl_flush_tlb(uc_);
+        }
+        watched_ = {};
+        return;
+    }
+    if (!range.size || ((range.base | range.size) & (page_size_ - 1)) || !memory_.sdram.holds(range.base, range.size))
+        throw std::logic_error("only whole pages of SDRAM can be watched: " + hex_address(range.base) + ", " +
+                               std::to_string(range.size) + " bytes");
+    if (own_mapping_.base != range.base || own_mapping_.size != range.size) {
+        check(uc_mem_unmap(uc_, range.base, range.size), "unmapping the memory to watch");
+        check(uc_mem_map_ptr(uc_, range.base, range.size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
+                             &ram_[range.base - memory_.sdram.base]),
+              "mapping the memory to watch");
+        own_mapping_ = range;
+    }
+    watched_ = range;
+    watch_observer_ = std::move(observer);
+    protect_watched_range();
 }
 
-std::uint64_t Cpu::on_observed_read(uc_struct*, std::uint64_t offset, unsigned size, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
-    std::uint32_t value = 0;
-    std::memcpy(&value, &c.ram_[address - c.memory_.sdram.base], size);
-    if (address <= c.observed_.second && address + size - 1 >= c.observed_.first) c.read_observer_(address);
-    return value;
+void Cpu::protect_watched_range() {
+    if (!watch_observer_ || !sdram_mapped_open_) return;  // closed, SDRAM refuses every access anyway
+    check(uc_mem_protect(uc_, watched_.base, watched_.size, UC_PROT_WRITE | UC_PROT_EXEC), "watching loads");
+    forget_watched_pages();
 }
 
-void Cpu::on_observed_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
-    const auto v = static_cast<std::uint32_t>(value);
-    std::memcpy(&c.ram_[address - c.memory_.sdram.base], &v, size);
-}
+void Cpu::forget_watched_pages() { uc_ctl_flush_tlb(uc_); }
 
 void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
     uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
@@ -365,21 +378,22 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
     return std::nullopt;
 }
 
+void Cpu::add_breakpoint(std::uint32_t address) {
+    breakpoints_.insert(address);
+    if (breakpoint_hooks_.count(address)) return;
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, address, address),
+          "breakpoint hook");
+    breakpoint_hooks_[address] = hook;
+    drop_translations(address, 4);  // code translated before would not call it
+}
+
+void Cpu::remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+
 bool Cpu::held() {
     const bool was = hold_;
     hold_ = false;
     return was;
-}
-
-StopReason Cpu::step_to_breakpoint() {
-    std::uint32_t start = pc_, end = block_end_;
-    while (pc_ >= start && pc_ < end) {
-        StopReason r = step();
-        if (r == StopReason::BusError || r == StopReason::Halted) return r;
-        if (breakpoints_.contains(pc_)) return StopReason::Breakpoint;
-        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
-    }
-    return StopReason::TimeReached;
 }
 
 
@@ -445,6 +459,20 @@ StopReason Cpu::run(Time until) {
         has_run_ = true;
         update_memory_hook();
     }
+    if (exact_everywhere_ && watchpoints_.empty()) update_exact_hook();
+    // A run made from the debugger's callback inside another one leaves that one's slice as it was.
+    struct Slice {
+        Cpu& cpu;
+        Time until;
+        bool ran, stop;
+        ~Slice() {
+            if (--cpu.run_depth_ == 0) return;
+            cpu.until_ = until;
+            cpu.ran_in_slice_ = ran;
+            cpu.stop_requested_ = stop;
+        }
+    } slice{*this, until_, ran_in_slice_, stop_requested_};
+    ++run_depth_;
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
@@ -454,24 +482,56 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
-        if (debugger.connected()) debugger(DebugStop::Poll);
-        if (held()) return StopReason::Requested;
-        if (fiq_wanted()) enter(Exception::Fiq, pc_);
-        else if (irq_wanted()) enter(Exception::Irq, pc_);
+        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+        if (watch_hit_ && !watch_reported_) {
+            watch_reported_ = true;
+            skip_watch_at_ = pc_;  // the instruction that is to make the access runs on
+            if (debugger.connected()) {
+                debugger(DebugStop::Watchpoint);
+                leave_breakpoint();
+                if (held()) return StopReason::Requested;
+            }
+        }
+        if (debugger.connected()) {
+            // The debugger looks in with the events due here run, as they are between slices.
+            if (!inside_block() && ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()))
+                return StopReason::TimeReached;
+            debugger(DebugStop::Poll);
+            if (held()) return StopReason::Requested;
+        }
+        if (!inside_block()) {
+            if (fiq_wanted()) enter(Exception::Fiq, pc_);
+            else if (irq_wanted()) enter(Exception::Irq, pc_);
+        }
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
         fault_pending_ = false;
-        breakpoint_ahead_ = false;
-        count_ahead_ = false;
         watch_hit_.reset();
+        watch_reported_ = false;
+        exact_stopped_ = false;
         apply_sdram_gate();
-        if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
         if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        // The block that holds a stop runs again with the per-instruction hook, translated afresh
+        // with it, and once more without it afterwards.
+        uc_hook one_block = 0;
+        if (exact_ahead_) {
+            exact_ahead_ = false;
+            check(uc_hook_add(uc_, &one_block, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this,
+                              exact_block_.base, exact_block_.end() - 1),
+                  "exact-stop hook");
+            exact_hook_ = one_block;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         stopped_by_hook_ = false;
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         emulating_ = false;
+        if (one_block) {
+            uc_hook_del(uc_, one_block);
+            exact_hook_ = 0;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         restore_rom();
         if (!new_exits_.empty()) add_new_exits();
         if (stopped_for_exits_) {
@@ -485,11 +545,7 @@ StopReason Cpu::run(Time until) {
                 if (debugger.connected()) debugger(DebugStop::BusError);
                 return StopReason::BusError;
             }
-            if (watch_hit_ && debugger.connected()) {
-                debugger(DebugStop::Watchpoint);
-                if (held()) return StopReason::Requested;
-            }
-            continue;
+            continue;  // a Thumb instruction's watched access is reported at the loop's top
         }
         if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) {  // at one of the engine's exits
             if (std::optional<StopReason> r = at_host_instruction(read_unicorn(uc_, UC_ARM_REG_PC))) return *r;
@@ -500,43 +556,19 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (count_ahead_) {
-                count_ahead_ = false;
-                while (instructions_ < stop_at_) {
-                    StopReason r = step();
-                    if (r == StopReason::BusError || r == StopReason::Halted) return r;
-                    if (watch_hit_ && debugger.connected()) {
-                        debugger(DebugStop::Watchpoint);
-                        if (held()) return StopReason::Requested;
-                    }
-                }
-                return StopReason::Requested;
-            }
-            if (watch_hit_ && debugger.connected()) {
-                debugger(DebugStop::Watchpoint);
-                if (held()) return StopReason::Requested;
-                continue;
-            }
-            if (breakpoint_ahead_) {
-                StopReason r = step_to_breakpoint();
-                if (r == StopReason::BusError) {
-                    if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
-                    if (debugger.connected()) debugger(DebugStop::BusError);
-                    return r;
-                }
-                if (r == StopReason::Halted || r == StopReason::Requested) return r;
-                if (r != StopReason::Breakpoint) continue;
-                stop_reason_ = StopReason::Breakpoint;
-            }
+            if (exact_ahead_) continue;
             if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
-                skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
+                leave_breakpoint();  // going on from here must not stop at once again
                 if (held()) return StopReason::Requested;
                 continue;
             }
-            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
-                !stop_requested_) {
-                continue;  // stopped only to take an IRQ or FIQ
+            // Stopped for a watchpoint's hit (reported at the loop's top), only to take an IRQ or
+            // FIQ, or to apply the SDRAM's gate: the run goes on, unless its slice is over (inside a
+            // block, only the run's end is: the events due wait for the block's end).
+            if (stop_reason_ == StopReason::TimeReached) {
+                const bool over = scheduler_.now() >= until_ || (!inside_block() && scheduler_.now() >= scheduler_.next_due());
+                if ((watch_hit_ && !watch_reported_) || (!over && (!stop_requested_ || inside_block()))) continue;
             }
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
             stop_requested_ = false;
@@ -587,6 +619,7 @@ StopReason Cpu::step() {
     swi_taken_ = false;
     fault_pending_ = false;
     watch_hit_.reset();
+    watch_reported_ = false;
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
     // One instruction: a code hook stops the processor at the second instruction of the block
@@ -599,7 +632,6 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
-    if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
     stopped_by_hook_ = false;
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
@@ -647,7 +679,10 @@ constexpr std::uint32_t kLongestLoop = 16 * 4;
 std::uint64_t Cpu::passes_before_limit(std::uint64_t n) const {
     const Time now = scheduler_.now(), d = n * ticks_per_instruction_;
     const Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
-    return limit <= now ? 0 : (limit - now + d - 1) / d;
+    const std::uint64_t passes = limit <= now ? 0 : (limit - now + d - 1) / d;
+    // A debugger's stop at an instruction count is run to, not skipped over.
+    if (stop_at_) return std::min(passes, stop_at_ > instructions_ ? (stop_at_ - instructions_) / n : 0);
+    return passes;
 }
 
 void Cpu::account_skipped(std::uint64_t instructions) {
@@ -661,7 +696,8 @@ void Cpu::account_skipped(std::uint64_t instructions) {
 
 // A loop that only counts (see core/counting_loop) is run to just before its last pass, or to
 // the next event: its registers, the flags and the counters it stores are set to what its
-// passes would have left. A loop on watched or observed memory is run: each access is reported.
+// passes would have left. A loop on watched memory is run: its loads reach the engine as
+// they would unwatched, and the watch hears of them as it would.
 bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
                                const std::array<std::uint32_t, 16>& registers) {
     std::array<std::uint32_t, kLongestLoop / 4> words{};
@@ -680,7 +716,7 @@ bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64
     for (unsigned s = 0; s < loop->slots; ++s) {
         const std::uint32_t a = loop->address[s];
         if (loop->stored[s] && !host_pointer(a, 4)) return false;  // a write to the ROM is reported
-        if (read_observer_ && a + 3 >= observed_.first && a <= observed_.second) return false;
+        if (watches(a, 4)) return false;
         for (const Watchpoint& w : watchpoints_)
             if (a < std::uint64_t{w.address} + w.length && w.address < a + 4u) return false;
     }
@@ -770,11 +806,15 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
 
 inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
     skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (pc != skip_watch_at_) skip_watch_at_ = 0xFFFFFFFF;
     ran_in_slice_ = true;
     std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    block_first_ = instructions_;
+    block_counted_ = n;
     instructions_ += n;
     cycles_ += n * cpi_;
     Time d = n * ticks_per_instruction_;
+    rest_of_block_ = time_prepaid_ != 0;
     if (time_prepaid_) [[unlikely]] {
         const Time paid = std::min(d, time_prepaid_);
         d -= paid;
@@ -794,7 +834,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     // each of these is looked at), the slice goes on, and the block is new or a repeat of
     // itself still in its backoff. It decides exactly what the full path below would.
     if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
-        !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
+        !c.exact_everywhere_ && !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
         pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
         if (pc != c.last_block_pc_) {
             c.last_block_pc_ = pc;
@@ -812,6 +852,10 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     }
     if (!c.rom_restore_.empty()) c.restore_rom();
     if (c.in_irq_) c.note_irq_return(pc);
+    // The rest of a block the processor stopped inside runs as part of that block: nothing that
+    // comes between blocks comes before it.
+    const bool rest = c.time_prepaid_ != 0;
+    const std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -819,32 +863,42 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
-    } else if (c.idle_skip_ && !c.stop_at_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
-               (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
+    } else if (c.idle_skip_ && !rest && !c.stepping_ && !c.stop_requested_ && !c.watch_hit_ && pc != c.halt_address_ &&
+               !c.irq_line_ && !c.fiq_line_ && (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     }
     bool stop = true;
-    std::optional<std::uint32_t> breakpoint;
-    if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
-    else if (breakpoint && *breakpoint == pc) c.stop_reason_ = StopReason::Breakpoint;
-    else if (c.stepping_) stop = c.step_instructions_ > 0;  // the step's instruction has run
-    else if (breakpoint) {
-        c.breakpoint_ahead_ = true;
-        c.block_end_ = pc + size;
+    else if (c.stepping_) {
+        if (c.breakpoints_.count(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
+        else stop = c.step_instructions_ > 0;  // the step's instruction has run
     }
-    else if (c.watch_hit_) {}
-    else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
+    else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
     // Events due before the slice's end run here, at this instruction boundary, as the board
     // would run them between two slices; what they set in motion (an interrupt request, a
     // request to stop) is seen at once below.
     else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
-             !c.run_events_here())
+             (rest ? c.scheduler_.now() >= c.until_ : !c.run_events_here()))  // a run may end in a block
         c.stop_reason_ = StopReason::TimeReached;
-    else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
+    else if (!rest && ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())))
+        c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
-    else if (c.stop_at_ && c.instructions_ + (size >= 4 ? size / 4 : 1) > c.stop_at_) c.count_ahead_ = true;
-    else stop = false;
+    else if (c.watch_hit_) {}  // a Thumb instruction at the end of the block before made it: run() reports it
+    else if (c.stop_at_ && c.instructions_ >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else {
+        const std::optional<std::uint32_t> breakpoint = c.breakpoints_.empty() ? std::nullopt : c.breakpoint_in(pc, size);
+        std::optional<WatchHit> ahead;
+        if (breakpoint && *breakpoint == pc) {
+            c.stop_reason_ = StopReason::Breakpoint;
+        } else if (c.exact_everywhere_ && pc != c.skip_watch_at_ && (ahead = c.watch_ahead(pc))) {
+            c.watch_hit_ = ahead;  // run() reports it
+        } else if (!c.exact_hook_ && c.stop_at_ && c.instructions_ + n > c.stop_at_) {
+            c.exact_ahead_ = true;  // the stop is inside: run() runs the block again with the hook
+            c.exact_block_ = {pc, size};
+        } else {
+            stop = false;
+        }
+    }
     if (stop) {
         c.pc_ = pc;
         c.stopped_by_hook_ = true;
@@ -905,8 +959,9 @@ bool Cpu::complete_unaligned() {
     return true;
 }
 
-// The instruction's accesses go where the engine's would: memory (watched, observed, and the
-// SDRAM refused while it is closed), the ROM (a store refused), the devices through the bus.
+// The instruction's accesses go where the engine's would: memory (its watchpoints checked, a
+// load from the range whose first loads are watched reported, the SDRAM refused while it is
+// closed), the ROM (a store refused), the devices through the bus.
 std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, unsigned size) {
     std::uint32_t value = 0;
     if (memory_.sdram.holds(address, size)) {
@@ -917,7 +972,7 @@ std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, un
         check_watchpoints(address, size, false);
     }
     if (const std::uint8_t* p = memory_view(address, size)) {
-        if (read_observer_ && address <= observed_.second && address + size - 1 >= observed_.first) read_observer_(address);
+        if (watches(address, size)) watch_observer_(address);
         std::memcpy(&value, p, size);
         return value;
     }
@@ -979,6 +1034,39 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
     uc_emu_stop(uc);
 }
 
+// Before each instruction of a block translated with the exact-stop hook, but its first (the
+// block hook has judged that boundary): the stop that falls here, if one does. The registers are
+// current at this point and the engine keeps the PC here, so the run resumes at this very
+// instruction.
+void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const auto at = static_cast<std::uint32_t>(address);
+    if (c.stepping_ || c.exact_stopped_) return;
+    c.thumb_instruction_ = size == 2;
+    if (at != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;  // the reported instruction has run
+    if (at == c.block_pc_) return;
+    const std::uint64_t here = c.block_first_ + (at - c.block_pc_) / 4;
+    std::optional<WatchHit> ahead;
+    if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
+    else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
+    else if (c.exact_everywhere_ && size == 4 && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
+        c.watch_hit_ = ahead;
+        c.stop_reason_ = StopReason::TimeReached;
+    }
+    else return;
+    const std::uint64_t rest = c.block_first_ + c.block_counted_ - here;
+    c.instructions_ -= rest;
+    c.cycles_ -= rest * c.cpi_;
+    c.time_prepaid_ += rest * c.ticks_per_instruction_;
+    c.block_counted_ -= rest;
+    c.pc_ = at;
+    c.last_block_pc_ = 0xFFFFFFFF;
+    c.exact_stopped_ = true;  // the next hook on this instruction, if there is one, has nothing to add
+    c.stopped_by_hook_ = true;
+    uc_emu_stop(uc);
+}
+
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
 // in the order they were added and none after one that stopped it, so this one hears of exactly
 // the blocks on_block counted, and a run without an observer pays nothing per block.
@@ -996,8 +1084,31 @@ void Cpu::set_observer(RunObserver* observer) {
     }
 }
 
+std::optional<Cpu::WatchHit> Cpu::watch_ahead(std::uint32_t at) const {
+    const std::uint8_t* code = memory_view(at, 4);
+    if (!code) return std::nullopt;
+    std::uint32_t insn;
+    std::memcpy(&insn, code, 4);
+    // Loads and stores only: single, multiple, half-word and signed, swap.
+    const std::uint32_t kind = insn >> 25 & 7;
+    if (kind != 2 && kind != 3 && kind != 4 && !(kind == 0 && (insn & 0x90) == 0x90)) return std::nullopt;
+    const std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::array<std::uint32_t, 15> registers;
+    std::copy(now.begin(), now.begin() + 15, registers.begin());
+    const InstructionAccesses made = accesses_before(insn, at, registers, now[15]);
+    for (unsigned i = 0; i < made.count; ++i) {
+        const DataAccess& a = made.list[i];
+        for (const Watchpoint& w : watchpoints_)
+            if ((a.write ? w.on_write : w.on_read) && a.address < std::uint64_t{w.address} + w.length &&
+                w.address < std::uint64_t{a.address} + a.size)
+                return WatchHit{a.address < w.address ? w.address : a.address, a.write, w};
+    }
+    return std::nullopt;
+}
+
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
+    if (c.rest_of_block_) return;  // heard of whole as the block began
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
@@ -1074,9 +1185,21 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (debugger.connected()) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
-    // What the block hook does at the start of a block, at this boundary.
+    // What the block hook does at the start of a block, at this boundary, in its order.
     if (in_irq_) note_irq_return(at);
     if (at == halt_address_) return StopReason::Halted;
+    const auto requested_or = [this](StopReason r) {
+        const bool requested = stop_requested_;
+        stop_requested_ = false;
+        return requested ? StopReason::Requested : r;
+    };
+    if (!inside_block()) {
+        if (stop_requested_) return requested_or(StopReason::Requested);
+        if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
+            return requested_or(StopReason::TimeReached);
+        if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
+    }
+    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
     if (breakpoints_.contains(at) && skip_breakpoint_at_ != at) {
         if (!debugger.connected()) return StopReason::Breakpoint;
         debugger(DebugStop::Breakpoint);
@@ -1084,16 +1207,12 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (held()) return StopReason::Requested;
         return std::nullopt;
     }
-    const auto requested_or = [this](StopReason r) {
-        const bool requested = stop_requested_;
-        stop_requested_ = false;
-        return requested ? StopReason::Requested : r;
-    };
-    if (stop_requested_) return requested_or(StopReason::Requested);
-    if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
-        return requested_or(StopReason::TimeReached);
-    if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
-    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+    if (exact_everywhere_ && at != skip_watch_at_) {
+        if (std::optional<WatchHit> ahead = watch_ahead(at)) {
+            watch_hit_ = ahead;  // reported at the run's loop top, before the instruction is performed
+            return std::nullopt;
+        }
+    }
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(at, insn);
     if (kind == Arm7Instruction::Ordinary) {  // the code there has changed: the engine runs it
@@ -1113,11 +1232,7 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (debugger.connected()) debugger(DebugStop::BusError);
         return r;
     }
-    if (watch_hit_ && debugger.connected()) {
-        debugger(DebugStop::Watchpoint);
-        if (held()) return StopReason::Requested;
-    }
-    return std::nullopt;
+    return std::nullopt;  // a Thumb instruction's watched access is reported at the run's loop top
 }
 
 std::optional<StopReason> Cpu::perform_on_host() {
@@ -1183,9 +1298,12 @@ bool Cpu::on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int 
             c.refuse_closed_sdram(a, size, type, value);
             return false;
         }
-        // Opened by a register write earlier in this block: the access goes ahead.
-        uc_mem_protect(uc, c.memory_.sdram.base, c.memory_.sdram.size, UC_PROT_ALL);
-        c.sdram_mapped_open_ = true;
+        if (!c.sdram_mapped_open_) {  // opened by a register write earlier in this block: the access goes ahead
+            uc_mem_protect(uc, c.memory_.sdram.base, c.memory_.sdram.size, UC_PROT_ALL);
+            c.sdram_mapped_open_ = true;
+            c.protect_watched_range();
+        }
+        if (type == UC_MEM_READ_PROT && c.watches(a, static_cast<unsigned>(size))) c.watch_observer_(a);
         return true;
     }
     if (type == UC_MEM_WRITE_PROT && c.memory_.rom.holds(a, static_cast<std::uint32_t>(size))) {
@@ -1230,8 +1348,10 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     c.check_watchpoints(a, static_cast<unsigned>(size), write);
 }
 
+// An ARM instruction's watched accesses are seen before it runs (watch_ahead): a Thumb one's as
+// it makes them.
 void Cpu::check_watchpoints(std::uint32_t address, unsigned size, bool write) {
-    if (watchpoints_.empty() || watch_hit_) return;
+    if (watchpoints_.empty() || watch_hit_ || !thumb_instruction_) return;
     for (const Watchpoint& w : watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
             w.address < std::uint64_t{address} + size) {
@@ -1297,13 +1417,12 @@ void Cpu::state(StateArchive& archive) {
         });
         for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
     }
-    archive.section("processor", 1, [&] {
-        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
+    archive.section("processor", 2, [&] {
+        archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
-        archive.raw(ram_.get(), memory_.sdram.size);
-        archive.raw(sram_.get(), memory_.sram.size);
-        archive.raw(rom_.get(), memory_.rom.size);
+        for (auto [bytes, range] : {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
+            memory_state(archive, bytes, range);
     });
     if (!archive.loading()) return;
     in_each_bank([&](Bank& bank, bool has_spsr) {
@@ -1318,10 +1437,27 @@ void Cpu::state(StateArchive& archive) {
     loops_.clear();  // what was learnt of the code: the snapshot's code may differ
     recent_loops_ = {};
     watch_hit_.reset();
-    // The code in memory is the snapshot's now: translations of what was there go.
-    if (has_run_) {
-        for (const AddressRange& r : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(r.base, r.size);
-        uc_ctl_flush_tlb(uc_);
+    exact_ahead_ = false;
+}
+
+// A memory as a snapshot holds it. Loading into a processor that has run, only the pages that
+// differ are taken, and only their translations dropped: a debugger going back in its history
+// restores a board that differs from the one it has in a few pages, and dropping every
+// translation made the engine translate all the code again (and, flushed whole, keep its code
+// buffer resident).
+void Cpu::memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range) {
+    if (!archive.loading()) return archive.raw(memory, range.size);
+    const std::span<const std::uint8_t> held = archive.view(range.size);
+    if (!has_run_) {
+        std::memcpy(memory, held.data(), range.size);
+        return;
+    }
+    constexpr std::uint32_t kPage = 1024;  // the engine's pages
+    for (std::uint32_t at = 0; at < range.size; at += kPage) {
+        const std::uint32_t length = std::min(kPage, range.size - at);
+        if (std::memcmp(memory + at, held.data() + at, length) == 0) continue;
+        std::memcpy(memory + at, held.data() + at, length);
+        drop_translations(range.base + at, length);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -150,22 +151,57 @@ public:
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
-    // A breakpoint anywhere in a block stops the processor exactly at its address: the block
-    // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
-    // keep no per-instruction hook.
-    void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
-    void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
-    // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
+    // A breakpoint anywhere in a block stops the processor exactly at its address, before the
+    // instruction there runs (see "Exact stops" below): a hook on that instruction alone, in
+    // the code translated with it, so that a breakpoint in a loop hit again and again costs a
+    // stop each time and nothing more. The hook stays when the breakpoint goes (a debugger
+    // takes its breakpoints out at every stop and puts them back to go on), so that the code
+    // is not translated again each time.
+    void add_breakpoint(std::uint32_t address);
+    void remove_breakpoint(std::uint32_t address);
+    // The next run does not stop at a breakpoint where the processor stands: a debugger goes on
+    // from one by running its instruction.
+    void leave_breakpoint() { skip_breakpoint_at_ = pc_; }
+    // Executes exactly one instruction, virtual time advancing by one instruction and no event
+    // run, no IRQ taken: for an instruction the run hands to it (an unpredictable load), and for
+    // a test that places an event on a chosen instruction. A run of blocks goes otherwise (see
+    // "Exact stops"), so a debugger steps by stopping a run, not with this.
     StopReason step();
-    // For a debugger that re-executes to a point of an earlier run: the run returns with
-    // Requested once `n` instructions have been executed in all (0: no such stop), the last
-    // ones of a block single-stepped so that it stops exactly there; and hold_here, from the
-    // debugger's callback, makes the run return at once, right where the callback was made.
+    // For a debugger that runs to a point of the run: the run returns with Requested once `n`
+    // instructions have been executed in all (0: no such stop), exactly there; and hold_here,
+    // from the debugger's callback, makes the run return at once, right where the callback was
+    // made.
     void stop_at_instruction(std::uint64_t n) { stop_at_ = n; }
     void hold_here() { hold_ = true; }
 
-    // Data watchpoints on SDRAM. A hit stops the processor at the end of the block that made
-    // the access (the access itself has happened).
+    // Exact stops. A block's instructions are counted, and their virtual time passed, as the
+    // block starts: a device read in it sees the time at its end, and events and interrupts come
+    // between blocks. A stop inside a block (a watchpoint, a breakpoint, stop_at_instruction)
+    // changes none of that, so that a debugger's stop changes nothing the run does: the block
+    // runs up to the stop with a per-instruction hook; what follows is taken back and runs when
+    // the run goes on, as the rest of the block, with the block's time, and no event, interrupt
+    // or request to stop comes before it has (the end of a run may: a snapshot holds the time
+    // the rest has had). (A breakpoint's hook is on its own instruction;
+    // the per-instruction hook is there for the one block that holds a stop at an instruction
+    // count, or for every block while a watchpoint is set; Thumb code is counted in words.)
+    bool inside_block() const { return time_prepaid_ != 0; }
+    // What a run going on from where the processor stopped needs that a snapshot does not hold:
+    // the breakpoint or watched instruction it goes on through. For a debugger that keeps states
+    // of the run itself and puts one back.
+    struct Resumption {
+        std::uint32_t leaving_breakpoint = 0xFFFFFFFF, leaving_watch = 0xFFFFFFFF;
+    };
+    Resumption resumption() const { return {skip_breakpoint_at_, skip_watch_at_}; }
+    void resume_as(const Resumption& r) {
+        skip_breakpoint_at_ = r.leaving_breakpoint;
+        skip_watch_at_ = r.leaving_watch;
+    }
+
+    // Data watchpoints on SDRAM. A hit stops the processor right before the instruction that is
+    // to make the access, which has not run (as a probe's precise watchpoints do, and as the
+    // debugger expects of an ARM core: it steps over the instruction, then shows the values).
+    // The instruction's accesses are known exactly there, from its registers; in Thumb code,
+    // which this is not done for, the stop comes right after the instruction instead.
     struct Watchpoint {
         std::uint32_t address;
         std::uint32_t length;
@@ -180,15 +216,27 @@ public:
     };
     void add_watchpoint(const Watchpoint& w);
     void remove_watchpoint(const Watchpoint& w);
-    // The access that stopped the processor last, cleared when it runs again.
+    // The access that stopped the processor last, cleared when it runs again. A Thumb
+    // instruction's hit at the end of a block is reported once what is due at that boundary has
+    // been done (the events run), before an interrupt is taken there: a run that returns first
+    // leaves it to be reported by the next one, unless forget_watch_hit says it has been seen.
+    // Once reported, the instruction that is to make the access runs without stopping again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
+    void forget_watch_hit() { watch_reported_ = true; }
 
-    // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
-    // without stopping it (what a tool needs to tell where data came from), from the first time
-    // it runs outside the ROM (the boot program's loads are not). Only the accesses to the
-    // observed pages cost more, and only while an observer is set; an empty observer removes
-    // it. There is one observer at a time: setting another while one is set throws.
-    void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
+    // Loads from `range` (whole pages of SDRAM, 1 KiB) that find their page missing from the
+    // processor's record of the pages it uses (the engine's cache of address translations, its
+    // TLB) are reported with their address, without stopping the processor: always the first
+    // load from a page after forget_watched_pages(), and besides wherever the engine had dropped
+    // the page (at the start of every slice, and when the record is full), which no tool can
+    // foresee. So a tool hears of exactly the loads it needs where it knows the order the
+    // firmware reads in and forgets at the right moments, and every other load costs what it
+    // costs unwatched. Stores are not reported. An empty observer removes it; there is one at a
+    // time: setting another while one is set throws, and so does setting one while it runs.
+    void watch_first_loads(AddressRange range, std::function<void(std::uint32_t)> observer);
+    // Empties the record, also from a device's or the observer's callback while the processor
+    // runs: the next load from every page of the watched range is reported.
+    void forget_watched_pages();
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
     // instruction boundary and virtual time standing still: before every slice (Poll, so that
@@ -212,8 +260,9 @@ public:
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
     // The processor's part of a snapshot: the registers of every mode, the memories, the
-    // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
-    // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
+    // counts of virtual time (with the time already counted for instructions still to run) and
+    // the IRQ bookkeeping. It is taken between runs, at an instruction boundary; breakpoints
+    // and watchpoints are the debugger's and stay as they are.
     void state(StateArchive& archive);
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
     void set_observer(RunObserver* observer);
@@ -227,11 +276,10 @@ private:
     static void on_new_block(uc_struct* uc, uc_tb* block, uc_tb* previous, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static std::uint64_t on_observed_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
-    static void on_observed_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
     static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* window);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
@@ -268,7 +316,12 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
-    void map_observed_window();
+    // The watched range as the engine has it while SDRAM is open: readable only through the
+    // protection fault.
+    void protect_watched_range();
+    bool watches(std::uint32_t address, unsigned size) const {
+        return watch_observer_ && address < watched_.end() && watched_.base < address + size;
+    }
     bool probe_alignment_fault();
     // The load or store that stopped at the alignment fault, carried out on the host; false
     // (with bus_error_ set) where it cannot be.
@@ -281,7 +334,11 @@ private:
     void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
-    StopReason step_to_breakpoint();
+    void memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range);
+    // The per-instruction hook of exact stops: for every block while a watchpoint is set.
+    void update_exact_hook();
+    // The watched access the ARM instruction at `at` is about to make, if it is to make one.
+    std::optional<WatchHit> watch_ahead(std::uint32_t at) const;
 
     Scheduler& scheduler_;
     Bus& bus_;
@@ -332,13 +389,25 @@ private:
     std::uint64_t irq_entry_instructions_ = 0;
     std::uint32_t halt_address_ = 0xFFFFFFFF;
     std::set<std::uint32_t> breakpoints_;
+    std::map<std::uint32_t, std::size_t> breakpoint_hooks_;  // every breakpoint's instruction hook, set once
     bool stepping_ = false;
     unsigned step_instructions_ = 0;  // instructions of the step begun, while stepping
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
-    bool breakpoint_ahead_ = false;
-    std::uint32_t block_end_ = 0;
     std::vector<Watchpoint> watchpoints_;
     std::optional<WatchHit> watch_hit_;
+    bool watch_reported_ = false;
+    std::uint32_t skip_watch_at_ = 0xFFFFFFFF;  // the instruction of the hit reported, until it has run
+    bool thumb_instruction_ = false;            // the instruction running now, while the hook is there
+    // Exact stops: the per-instruction hook (for every block, or for the one block at
+    // exact_block_ that holds a stop), and the count of the block running now.
+    std::size_t exact_hook_ = 0;
+    bool exact_everywhere_ = false;
+    bool exact_ahead_ = false;  // the block at the PC holds a stop: it runs again with the hook
+    bool exact_stopped_ = false;  // a hook has stopped the processor at this instruction
+    AddressRange exact_block_{};
+    std::uint64_t block_first_ = 0;    // instructions executed before the block running now
+    std::uint64_t block_counted_ = 0;  // and counted for it
+    bool rest_of_block_ = false;  // the block running now is such a rest: observers heard of it whole
     std::string bus_error_;
     bool alignment_check_ = true;
     bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
@@ -346,12 +415,17 @@ private:
     bool probe_faulted_ = false;
     std::uint32_t fault_pc_ = 0;
     // Virtual time a block hook counted for instructions that did not run in its block (those
-    // after an alignment fault): the blocks that run them do not advance it again.
+    // after an alignment fault, or after a stop inside it): the blocks that run them do not
+    // advance it again. A run can end before they do (its end fell inside the block), so a
+    // snapshot holds it.
     Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
-    AddressRange observed_window_{};  // the whole pages mapped as a window for the observer
-    std::function<void(std::uint32_t)> read_observer_;
-    std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
+    std::uint32_t page_size_ = 0;  // the engine's: its mappings are made of whole pages
+    // The range whose first loads are reported, the mapping of its own it has in the engine
+    // (kept once made), and the observer.
+    AddressRange watched_{};
+    AddressRange own_mapping_{};
+    std::function<void(std::uint32_t)> watch_observer_;
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
     std::set<std::uint32_t> host_exits_;       // where the engine stops for the host
@@ -362,8 +436,8 @@ private:
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;
-    bool count_ahead_ = false;  // the block at the PC would pass stop_at_
     bool hold_ = false;
+    unsigned run_depth_ = 0;  // a debugger's callback runs the processor itself (a step, a replay)
     bool held();  // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;

@@ -18,7 +18,7 @@ struct Layout {
     std::uint64_t bytes;  // on a board at power-on (a direct start's, before the image is loaded)
 };
 const std::map<std::string, Layout> kLayouts = {
-    {"virtual time", {1, 16}}, {"processor", {1, 10504494}}, {"SYSCFG", {1, 22}},  {"SBUS", {1, 14}},
+    {"virtual time", {1, 16}}, {"processor", {2, 10504502}}, {"SYSCFG", {1, 22}},  {"SBUS", {1, 14}},
     {"MEMCTL", {1, 127}},      {"UART0", {1, 160}},          {"UART1", {1, 160}},  {"SIO", {1, 30}},
     {"IIS", {2, 196}},         {"IOPORT", {1, 230}},         {"WDT", {1, 59}},     {"ADC", {1, 22}},
     {"PWM", {1, 444}},         {"IIC", {1, 26}},             {"RTC", {1, 170}},    {"CLKPWR", {1, 39}},
