@@ -380,7 +380,7 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
 
 void Cpu::add_breakpoint(std::uint32_t address) {
     breakpoints_.insert(address);
-    if (breakpoint_hooks_.count(address)) return;
+    if (breakpoint_hooks_.contains(address)) return;
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, address, address),
           "breakpoint hook");
@@ -870,7 +870,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     bool stop = true;
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
     else if (c.stepping_) {
-        if (c.breakpoints_.count(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
+        if (c.breakpoints_.contains(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
         else stop = c.step_instructions_ > 0;  // the step's instruction has run
     }
     else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
@@ -1049,7 +1049,7 @@ void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t siz
     std::optional<WatchHit> ahead;
     if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
     else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
-    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
+    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.contains(at)) c.stop_reason_ = StopReason::Breakpoint;
     else if (c.exact_everywhere_ && size == 4 && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
         c.watch_hit_ = ahead;
         c.stop_reason_ = StopReason::TimeReached;

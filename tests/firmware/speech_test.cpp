@@ -108,7 +108,7 @@ TEST_F(SpeechTest, HandMadeRecordingsAreCountedAsTheEnginePlaysThem) {
     // A RIFF/WAVE header, `padding` bytes of another chunk, then `frames` frames of sound.
     const auto recording = [](std::size_t padding, std::uint32_t frames, const char* tag = "data") {
         std::vector<std::uint8_t> bytes(kSlot, 0);
-        std::memcpy(&bytes[0], "RIFF\0\0\0\0WAVEfmt ", 16);
+        std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
         std::size_t at = 36;
         std::memset(&bytes[at], 'x', padding);
         at += padding;

@@ -123,7 +123,7 @@ private:
     State save(const State* like = nullptr) const;
     void restore(const State& state);
     void checkpoint_now();
-    void drop_checkpoints_before(std::size_t kept);
+    void drop_checkpoints_before(std::size_t n);
     // Runs from where the board stands to `target`, re-giving the logged inputs from number
     // `first_input` (by default those after now): the same run as the live one. Stops at the
     // `hold`-th debugger stop instead when there is one (a breakpoint where it starts is gone
