@@ -124,6 +124,11 @@ Arm7StoreEffect thumb_store(std::uint16_t insn, std::uint32_t, const CoreRegiste
     return e;
 }
 
+std::uint32_t thumb_bl_first_half_lr(std::uint16_t insn, std::uint32_t at) {
+    const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::uint32_t{insn} << 21) >> 9);
+    return at + 4 + high;
+}
+
 std::string unpredictable_load(std::uint32_t insn, std::uint32_t cpsr) {
     if (!condition_passes(insn >> 28, cpsr)) return {};
     return "LDM with write-back loads its base " + register_name(insn >> 16 & 0xF) +

@@ -70,4 +70,11 @@ Arm7StoreEffect thumb_store(std::uint16_t insn, std::uint32_t at, const CoreRegi
 // For an UnpredictableLoad whose condition passes, what to report; empty when it fails.
 std::string unpredictable_load(std::uint32_t insn, std::uint32_t cpsr);
 
+// Thumb's BL is two instructions on the ARMv4T: the first half (bits 15..11 = 11110) sets LR to
+// its address + 4 + the offset's high part, the second branches. The engine runs the pair as
+// one; where the processor single-steps, it performs the first half itself, so that a step is
+// one instruction, as on the ARM7TDMI.
+inline bool is_thumb_bl_first_half(std::uint16_t insn) { return (insn & 0xF800) == 0xF000; }
+std::uint32_t thumb_bl_first_half_lr(std::uint16_t insn, std::uint32_t at);
+
 }  // namespace emu

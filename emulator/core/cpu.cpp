@@ -458,6 +458,7 @@ StopReason Cpu::run(Time until) {
         if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
         if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        if (start & 1) thumb_translated_ = true;  // its first block may have been translated unseen
         stopped_by_hook_ = false;
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
@@ -553,11 +554,13 @@ StopReason Cpu::step() {
         update_memory_hook();
     }
     last_block_pc_ = 0xFFFFFFFF;
-    // An instruction the host performs is performed here; an unpredictable load is reported and
-    // run by the engine, with its exit lifted for the step.
+    // An instruction the host performs is performed here, and so is the first half of a Thumb
+    // BL; an unpredictable load is reported and run by the engine, with its exit lifted for the
+    // step.
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(pc_, insn);
-    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store) {
+    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store ||
+        ((cpsr() & kCpsrT) && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn)))) {
         watch_hit_.reset();
         if (std::optional<StopReason> r = perform_on_host()) return *r;
         return StopReason::Requested;
@@ -758,10 +761,10 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     if (m) account_skipped(m * n);
 }
 
-inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
+inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
     skip_breakpoint_at_ = 0xFFFFFFFF;
     ran_in_slice_ = true;
-    std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    block_instructions_ = n;
     instructions_ += n;
     cycles_ += n * cpi_;
     Time d = n * ticks_per_instruction_;
@@ -780,6 +783,8 @@ inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
+    const bool thumb = c.in_thumb_block();
+    const std::uint64_t n = c.stepping_ ? 1 : instructions_in(size, thumb);
     // The common case costs what counting costs: nothing asks for attention (see below, where
     // each of these is looked at), the slice goes on, and the block is new or a repeat of
     // itself still in its backoff. It decides exactly what the full path below would.
@@ -791,12 +796,12 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
             c.have_snapshot_ = false;
             c.waited_ = false;
             c.idle_backoff_ = 0;
-            c.count_block(pc, size);
+            c.count_block(pc, size, n);
             return;
         }
         if (c.idle_backoff_) {
             --c.idle_backoff_;
-            c.count_block(pc, size);
+            c.count_block(pc, size, n);
             return;
         }
     }
@@ -809,9 +814,11 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
+    } else if (thumb) {
+        c.idle_backoff_ = 1u << 30;  // the loops' analysis reads ARM code: a Thumb loop always runs
     } else if (c.idle_skip_ && !c.stop_at_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
                (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
-        c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
+        c.skip_idle_iterations(pc, size, n);
     }
     bool stop = true;
     std::optional<std::uint32_t> breakpoint;
@@ -833,7 +840,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.stop_reason_ = StopReason::TimeReached;
     else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
-    else if (c.stop_at_ && c.instructions_ + (size >= 4 ? size / 4 : 1) > c.stop_at_) c.count_ahead_ = true;
+    else if (c.stop_at_ && c.instructions_ + n > c.stop_at_) c.count_ahead_ = true;
     else stop = false;
     if (stop) {
         c.pc_ = pc;
@@ -841,7 +848,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         uc_emu_stop(uc);
         return;
     }
-    c.count_block(pc, size);
+    c.count_block(pc, size, n);
 }
 
 bool Cpu::complete_unaligned() {
@@ -853,15 +860,18 @@ bool Cpu::complete_unaligned() {
     std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
     std::uint32_t insn = 0;
     if (code) std::memcpy(&insn, code, length);
-    // The block's hook counted its instructions after this one, which run in a block of their
-    // own: they are taken back here, and their time by the blocks that run them.
-    if (!stepping_ && at >= block_pc_ && at + length < block_pc_ + block_size_) {
-        const std::uint32_t size = block_size_, done = at + length - block_pc_;
-        const std::uint64_t counted = size >= 4 ? size / 4 : 1, ran = done >= 4 ? done / 4 : 1;
-        if (counted > ran) {
-            instructions_ -= counted - ran;
-            cycles_ -= (counted - ran) * cpi_;
-            time_prepaid_ += (counted - ran) * ticks_per_instruction_;
+    // The block's hook counted its instructions after this one (a step counts only its own),
+    // which run in a block of their own: they are taken back here, from the tools that look
+    // inside the run too, and their time by the blocks that run them.
+    if (at >= block_pc_ && at + length < block_pc_ + block_size_) {
+        const std::uint64_t ran = instructions_in(at + length - block_pc_, thumb);
+        if (block_instructions_ > ran) {
+            const std::uint64_t later = block_instructions_ - ran;
+            instructions_ -= later;
+            cycles_ -= later * cpi_;
+            time_prepaid_ += later * ticks_per_instruction_;
+            block_instructions_ = ran;
+            if (observer_) observer_->taken_back(later);
         }
     }
     block_pc_ = at;  // what a report of the access names
@@ -971,7 +981,8 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
 
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
 // in the order they were added and none after one that stopped it, so this one hears of exactly
-// the blocks on_block counted, and a run without an observer pays nothing per block.
+// the blocks on_block counted, as it counted them, and a run without an observer pays nothing per
+// block.
 void Cpu::set_observer(RunObserver* observer) {
     observer_ = observer;
     if (observer && !observer_hook_) {
@@ -986,9 +997,9 @@ void Cpu::set_observer(RunObserver* observer) {
     }
 }
 
-void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
+void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
-    c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
+    c.observer_->block(static_cast<std::uint32_t>(address), c.block_instructions_);
 }
 
 void Cpu::note_irq_return(std::uint32_t pc) {
@@ -1017,6 +1028,7 @@ Arm7Instruction Cpu::host_kind_at(std::uint32_t at, std::uint32_t& insn) const {
 // step's block is dropped anyway.
 void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
     const unsigned step = (cpsr() & kCpsrT) ? 2 : 4;
+    if (step == 2) thumb_translated_ = true;
     bool found = false;
     for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
         std::uint32_t insn = 0;
@@ -1116,13 +1128,18 @@ std::optional<StopReason> Cpu::perform_on_host() {
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(at, insn);
     // Counted as one instruction, as the block hook counts the engine's.
-    count_block(at, thumb ? 2 : 4);
+    count_block(at, thumb ? 2 : 4, 1);
     last_block_pc_ = 0xFFFFFFFF;
     if (observer_) observer_->block(at, 1);
 
     if (kind == Arm7Instruction::Coprocessor) {
         if (condition_passes(insn >> 28, cpsr())) enter(Exception::Undefined, at);
         else pc_ = at + 4;
+        return std::nullopt;
+    }
+    if (thumb && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn))) {  // a step's (see step)
+        set_reg(Reg::Lr, thumb_bl_first_half_lr(static_cast<std::uint16_t>(insn), at));
+        pc_ = at + 2;
         return std::nullopt;
     }
     CoreRegisters regs;

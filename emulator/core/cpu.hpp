@@ -14,6 +14,7 @@
 #include "scheduler.hpp"
 #include "state.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -232,8 +233,16 @@ private:
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
+    // The instructions in `bytes` of code: an ARM instruction takes 4, a Thumb one 2 (BL is two
+    // Thumb instructions, as the ARM7TDMI executes it); a block is never none.
+    static std::uint64_t instructions_in(std::uint32_t bytes, bool thumb) {
+        return std::max<std::uint64_t>(1, bytes >> (thumb ? 1 : 2));
+    }
+    // Whether the block the engine is about to run is Thumb code. The T bit is read only once the
+    // engine has translated Thumb code: a firmware all in ARM code pays nothing for it.
+    bool in_thumb_block() const { return thumb_translated_ && (cpsr() & kCpsrT); }
     // The block's instructions and their time, once it is known to run.
-    void count_block(std::uint32_t pc, std::uint32_t size);
+    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t instructions);
     void enter(Exception e, std::uint32_t return_address);
     void note_irq_return(std::uint32_t pc);
     // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
@@ -313,6 +322,8 @@ private:
     std::uint32_t pc_ = 0;           // where the processor resumes
     std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
     std::uint32_t block_size_ = 0;
+    std::uint64_t block_instructions_ = 0;  // as count_block counted them
+    bool thumb_translated_ = false;  // the engine has translated Thumb code (or started in it)
     unsigned device_accesses_in_block_ = 0;
     Time until_ = 0;
     bool ran_in_slice_ = false;
