@@ -29,7 +29,7 @@ bool base_stored_after_write_back(std::uint32_t list, unsigned base) {
 }  // namespace
 
 Arm7Instruction classify_arm(std::uint32_t insn) {
-    if (insn >> 28 == 0xF) return Arm7Instruction::Ordinary;  // never on the ARMv4T; the engine undefines it
+    if (insn >> 28 == 0xF) return Arm7Instruction::Never;
     if ((insn >> 25 & 7) == 6 || (insn >> 24 & 0xF) == 0xE) return Arm7Instruction::Coprocessor;
     const unsigned rn = insn >> 16 & 0xF, rd = insn >> 12 & 0xF;
     const std::uint32_t list = insn & 0xFFFF;

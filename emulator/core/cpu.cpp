@@ -559,7 +559,7 @@ StopReason Cpu::step() {
     // step.
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(pc_, insn);
-    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store ||
+    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store || kind == Arm7Instruction::Never ||
         ((cpsr() & kCpsrT) && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn)))) {
         watch_hit_.reset();
         if (std::optional<StopReason> r = perform_on_host()) return *r;
@@ -1135,6 +1135,11 @@ std::optional<StopReason> Cpu::perform_on_host() {
     if (kind == Arm7Instruction::Coprocessor) {
         if (condition_passes(insn >> 28, cpsr())) enter(Exception::Undefined, at);
         else pc_ = at + 4;
+        return std::nullopt;
+    }
+    if (kind == Arm7Instruction::Never) {
+        diagnostics_.unpredictable(at, kNeverExecuted);
+        pc_ = at + 4;
         return std::nullopt;
     }
     if (thumb && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn))) {  // a step's (see step)

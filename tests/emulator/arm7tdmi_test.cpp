@@ -153,6 +153,13 @@ std::vector<Case> cases() {
          false, 1},
         {"thumb_stmia_base_second", {}, [] { return kBuffer + 8; },
          [] { return std::vector<std::uint32_t>{0x5A, kBuffer + 8}; }, false, 1},
+        // The NV condition: passed over, and reported.
+        {"nv_mov", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_str", {7}, buffer, [] { return std::vector<std::uint32_t>{7}; }, false, 1},
+        {"nv_branch", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_coprocessor", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_undefined", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_swi", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
     };
 }
 

@@ -179,6 +179,25 @@ thumb_stmia_base_second_at:
     bx lr
     .arm
 
+// The NV condition: each is passed over, whatever instruction it would be on a later core or
+// the engine's (which takes it as undefined); r0, r1 and the buffer stay as they were.
+.macro never name, instruction
+    .global \name
+\name:
+    mov r1, r0
+    .global \name\()_at
+\name\()_at:
+    .inst \instruction
+    bx lr
+.endm
+
+    never nv_mov, 0xF3A00001          // movnv r0, #1
+    never nv_str, 0xF5810000          // strnv r0, [r1]
+    never nv_branch, 0xFA000010       // bnv (BLX on an ARMv5)
+    never nv_coprocessor, 0xFE110F10  // mrcnv p15, 0, r0, c1, c0 (MRC2 on an ARMv5)
+    never nv_undefined, 0xF7F000F0    // the undefined-instruction space
+    never nv_swi, 0xFF000000          // swinv 0
+
 // Twelve instructions with the return, five of them the host's, and a misaligned load that ends
 // its block early: each counts once.
     .global counted
