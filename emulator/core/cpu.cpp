@@ -420,6 +420,7 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         irq_entry_instructions_ = instructions_;
         pc_ = irq_dispatch.connected() ? irq_dispatch() : vector_of(e);
     } else {
+        if (e == Exception::Fiq) fiq_entered();
         pc_ = exception_vector.connected() ? exception_vector(e) : vector_of(e);
     }
     if (observer_) {

@@ -130,6 +130,9 @@ public:
     Hook<std::uint32_t()> irq_dispatch{"the IRQ entry's destination"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
     Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
+    // Called at FIQ entry, before the processor goes on to the FIQ's vector: the board connects
+    // the interrupt controller, which marks the source it serves.
+    Hook<void()> fiq_entered{"the FIQ entry"};
     // Where each exception goes: its vector in ROM (0x04 undefined instruction, 0x08 SWI, 0x0C
     // prefetch abort, 0x10 data abort, 0x1C FIQ) while unconnected; a direct start connects
     // the boot program's jump through each exception's slot.
