@@ -22,10 +22,10 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; [ -n "$emu_pid" ] && kill "$e
 fail() { echo "FAIL: $*"; echo "--- terminal"; tmux capture-pane -p -t "$session" 2>/dev/null; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
 # The welcome is spoken before the language menu reads its key; a key held through it is read
-# at once, and its release lets the menu go on.
+# at once, and its release lets the menu go on. until-quiet: however long the museum's welcome.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 10s
 expect "Volver" within 120s

@@ -18,10 +18,11 @@ emu_pid=
 trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
-# The welcome is spoken before the language menu reads its key; a key held through it is read at once.
+# The welcome is spoken before the language menu reads its key; a key held through it, however
+# long the museum's welcome, is read at once.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 20s
 type "2\n"

@@ -3,8 +3,12 @@
 # reset vector with the memory controller as reset leaves it, gdb-multiarch runs load.gdb through
 # the board's GDB stub from the image folder (the clock, the memory controller, the memory images,
 # the kiosk, the stacks, main), and the kiosk comes up: its banner on the serial line without the
-# boot program's lines, the Spanish menu on the screen and a description spoken. The stub has no
-# `monitor reset halt`: the emulator is started halted at reset instead, and the line is left out.
+# boot program's lines, the Spanish menu on the screen and a description spoken. A run driven by
+# a script, as this visit is, cannot start afresh at `monitor reset halt`: the emulator is started
+# halted at reset instead, and the line is left out.
+# The script sets each mode's stack by the probe's name for it ($sp_irq, ...), which the stub
+# answers too; since GDB takes an unknown $name for a variable of its own, the rehearsal reads
+# each one back as a register before the kiosk starts.
 # The same script without its memory controller lines must fail at its first write into SDRAM.
 # Usage: load_rehearsal.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 set -u
@@ -16,11 +20,14 @@ command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not instal
 for file in load.gdb flash.bin kiosk.elf; do
     [ -f "$image_dir/$file" ] || { echo "FAIL: $image_dir/$file is missing: run make"; exit 1; }
 done
+# The banked registers the script sets: NAME VALUE lines.
+banked=$(sed -En 's/^set \$([a-z0-9]+_(usr|fiq|irq|svc|abt|und)) = (0x[0-9A-Fa-f]+)$/\1 \3/p' "$image_dir/load.gdb")
 
 work=$(mktemp -d)
 emu_pid=
 trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+[ "$(wc -l <<< "$banked")" -ge 6 ] || { echo "FAIL: load.gdb does not set the six stacks by their banked names (set \$sp_irq = ...)"; exit 1; }
 
 cat > "$work/visit.script" <<SCRIPT
 until-quiet
@@ -40,7 +47,8 @@ rehearse() {
     local port
     port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
     [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
-    sed -e "s/^target extended-remote :3333\$/target extended-remote :$port/" -e '/^monitor reset halt$/d' "$1" > "$work/load.gdb"
+    sed -e "s/^target extended-remote :3333\$/target extended-remote :$port/" -e '/^monitor reset halt$/d' \
+        -e "s/^continue\$/info registers $(echo $(cut -d' ' -f1 <<< "$banked"))\ncontinue/" "$1" > "$work/load.gdb"
     grep -q ":$port\$" "$work/load.gdb" || fail "load.gdb does not connect with 'target extended-remote :3333'"
     # The script names its files relative to the image folder, as it is run from there.
     (cd "$image_dir" && timeout 120 gdb-multiarch -batch -nx -x "$work/load.gdb") > "$work/gdb.out" 2>&1
@@ -49,12 +57,18 @@ rehearse() {
 
 rehearse "$image_dir/load.gdb"
 wait "$emu_pid"; status=$?; emu_pid=
+unknown=$(grep -o "Invalid register .*" "$work/gdb.out" | head -1)
+[ -z "$unknown" ] || fail "the stub does not answer a register load.gdb sets by name ($unknown)"
 [ $status = 0 ] || fail "the emulator ended with status $status: the visit after the load did not pass"
 grep -q 'exited normally' "$work/gdb.out" || fail "gdb did not see the kiosk run to the end of the visit"
 grep -q 'ViRo Firmware' "$work/serial.txt" || fail "no kiosk banner on the serial line"
 ! grep -q 'ViRo boot' "$work/serial.txt" || fail "the boot program ran: the load script should have started main itself"
 ! grep -q 'bank not set up' "$work/emu.err" || fail "something reached a bank before the memory controller set it up"
-echo "load.gdb: the kiosk came up, the Spanish menu shown and a description spoken"
+while read -r name value; do
+    read_back=$(awk -v name="$name" '$1 == name { print $2; exit }' "$work/gdb.out")
+    [ $((read_back)) = $((value)) ] || fail "load.gdb set $name to $value, the stub reads it back as ${read_back:-nothing}"
+done <<< "$banked"
+echo "load.gdb: each stack set by its banked name, the kiosk came up, the Spanish menu shown and a description spoken"
 
 # Without the memory controller's set-up, the first restore into SDRAM fails and says so.
 grep -Ev '^set \*\(unsigned int \*\) 0x01C800' "$image_dir/load.gdb" > "$work/no-controller.gdb"

@@ -20,9 +20,10 @@ emu_pid=
 trap 'tmux kill-session -t "$session" 2>/dev/null; [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
+# The administration key held through the welcome, however long the museum made it.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 10s
 expect "Volver" within 120s

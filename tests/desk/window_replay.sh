@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A window session recorded and replayed: under Xvfb, xdotool holds the keyboard's Z (the pad's
+# A window session recorded and replayed: under Xvfb, xdotool presses the keyboard's Z (the pad's
 # C) for the administration console while its answer comes on the serial console, presses F5
 # (a reset), clicks the pad's key 0 (Spanish) and presses Q (a picture). The run is recorded
 # with --record; the recording replayed headless gives the session's serial bytes, last screen,
@@ -23,18 +23,24 @@ cd "$work"
 . "$here/same_run.sh"
 outputs() { echo --audio-out "$1.wav" --stats "$1.json" --screenshot "$1.png"; }
 
-# The console's bytes come from a pipe, 16 s after the start: the console's menu is up by then.
+# The console's bytes come from a pipe, 5 s after the console's menu has come (at most a minute).
 mkfifo console.in
 "$emu" --rtc-state none --serial stdio --serial-charset raw --record window.rec $(outputs window) "$elf" \
     < console.in > window.serial 2> window.err &
 emu_pid=$!
-( sleep 16; printf '1\r'; exec sleep 60 ) > console.in &
+( for _ in $(seq 600); do grep -q "Salir" window.serial && break; sleep 0.1; done; sleep 5; printf '1\r'; exec sleep 60 ) \
+    > console.in &
 feeder=$!
 window=
 for _ in $(seq 100); do window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
 [ -n "$window" ] || fail "no window appeared"
 sleep 2
-xdotool keydown --window "$window" z; sleep 9; xdotool keyup --window "$window" z
+# Z pressed once a second until the console's menu comes (at most two minutes): a press during
+# the welcome is not seen, the first after it is, however long the museum made the welcome.
+for _ in $(seq 120); do
+    xdotool keydown --window "$window" z; sleep 0.5; xdotool keyup --window "$window" z; sleep 0.5
+    grep -q "Salir" window.serial && break
+done
 sleep 8
 grep -q "Salir" window.serial || fail "the console's menu did not come"
 xdotool key --window "$window" F5

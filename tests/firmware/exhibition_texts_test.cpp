@@ -65,7 +65,28 @@ const ShippedTitles kTitles[] = {
 
 exhibition::Exhibition the_content() { return exhibition::load_exhibition(KIOSK_CONTENT_DIR); }
 
-std::string quoted(const std::string& latin1) { return "\"" + exhibition::to_utf8(latin1) + "\""; }
+// A text as a message shows it: UTF-8, a tab as \t (the shipped texts carry some).
+std::string shown(const std::string& latin1) {
+    std::string text;
+    for (char c : exhibition::to_utf8(latin1)) text += c == '\t' ? std::string("\\t") : std::string(1, c);
+    return "\"" + text + "\"";
+}
+
+// Where two texts part: each from a few characters before the first that differs to a few after
+// the last, the rest left out as "...", so that a word changed in a long text stands out.
+std::string difference(const std::string& shipped, const std::string& now) {
+    constexpr std::size_t kContext = 12;
+    std::size_t head = 0, tail = 0;
+    while (head < shipped.size() && head < now.size() && shipped[head] == now[head]) ++head;
+    while (tail < shipped.size() - head && tail < now.size() - head &&
+           shipped[shipped.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const std::size_t from = head > kContext ? head - kContext : 0, cut = tail > kContext ? tail - kContext : 0;
+    const auto part = [&](const std::string& text) {
+        return (from ? "..." : "") + shown(text.substr(from, text.size() - from - cut)) + (cut ? "..." : "");
+    };
+    return "shipped " + part(shipped) + ", now " + part(now);
+}
 
 // The one check of the shipped exhibition: a museum that has changed it sees this test alone
 // fail, saying that it changed and how.
@@ -73,23 +94,28 @@ TEST(ShippedExhibition, IsTheOneTheKioskShipsWith) {
     const exhibition::Exhibition content = the_content();
     std::string differences;
     const auto compare = [&](const std::string& what, const std::string& shipped, const std::string& now) {
-        if (shipped != now) differences += "\n  " + what + ": shipped " + quoted(shipped) + ", now " + quoted(now);
+        if (shipped != now) differences += "\n  " + what + ": " + difference(shipped, now);
     };
     for (const Narration& n : kNarrations) {
         ASSERT_EQ(std::strlen(n.text), n.length) << "the record itself";
         const exhibition::Narration* narration = content.narration(n.name);
-        compare(std::string("the text ") + n.name, n.text, narration ? narration->text.bytes : "(none)");
+        if (!narration) differences += "\n  the text " + std::string(n.name) + ": none";
+        else compare(narration->text.file.filename().string() + " (" + n.name + ")", n.text, narration->text.bytes);
     }
     for (std::size_t k = 0; k < std::size(kTitles); ++k) {
         const exhibition::Picture& picture = content.pictures[k];
-        compare(std::string(kTitles[k].picture) + "'s title_es", kTitles[k].es, picture.title_es.bytes);
-        compare(std::string(kTitles[k].picture) + "'s title_en", kTitles[k].en, picture.title_en.bytes);
-        compare(std::string(kTitles[k].picture) + "'s console_title", kTitles[k].console, picture.console_title.bytes);
-        if (picture.source) differences += "\n  " + std::string(kTitles[k].picture) + " shows a picture of its own";
+        const std::string where = "[" + std::string(kTitles[k].picture) + "] ";
+        compare(where + "title_es", kTitles[k].es, picture.title_es.bytes);
+        compare(where + "title_en", kTitles[k].en, picture.title_en.bytes);
+        compare(where + "console_title", kTitles[k].console, picture.console_title.bytes);
+        if (picture.source) differences += "\n  " + where + "picture: " + picture.source->filename().string() +
+                                           ", where the kiosk ships with its own drawing";
     }
-    EXPECT_EQ(differences, "") << KIOSK_CONTENT_DIR " is no longer the exhibition the kiosk ships with (only this "
-                                  "test says so: the others check the kiosk against the folder as it is):"
-                               << differences;
+    if (!differences.empty())
+        ADD_FAILURE() << KIOSK_CONTENT_DIR " is no longer the exhibition the kiosk ships with. After an edit of the "
+                         "exhibition that is expected, and this test alone says so: the other tests check the kiosk "
+                         "against the folder as it is. What differs from the shipped exhibition:"
+                      << differences;
     if (differences.empty()) {
         std::string warnings;
         for (const exhibition::Diagnostic& d : content.all_diagnostics()) warnings += "\n  " + exhibition::format(d);

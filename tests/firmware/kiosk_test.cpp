@@ -65,8 +65,8 @@ TEST_F(KioskTest, APictureFillsTheScreenWhileItsDescriptionIsSpoken) {
     boot_to_language_menu();
     press(0x0);  // Spanish
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 48, 14), "1 - El Pikachu");
-    EXPECT_EQ(text_at(20, 112, 14), "5 - El padrino");
+    for (const auto& [n, y] : {std::pair{1, 48}, std::pair{5, 112}})
+        EXPECT_EQ(text_at(20, y, static_cast<int>(menu_line(n, true).size())), menu_line(n, true));
     heard.clear();
     press(0x0);  // picture 1
     run_for(500 * emu::kTicksPerMs);
@@ -86,7 +86,7 @@ TEST_F(KioskTest, Key1SelectsPictureFiveAndTheEndingKeyIsTheNextChoice) {
     boot_to_language_menu();
     press(0x4);  // English
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 112, 17), "5 - The Godfather");
+    EXPECT_EQ(text_at(20, 112, static_cast<int>(menu_line(5, false).size())), menu_line(5, false));
     heard.clear();
     press(0x1);
     run_for(500 * emu::kTicksPerMs);
@@ -111,10 +111,8 @@ TEST_F(KioskTest, AdministrationSessionByteForByte) {
         "  - 2 - Cambiar estado de cuadros: \n"
         "  - 4 - Salir: \n";
     auto list = [](const char* states[5]) {
-        const char* lines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
         std::string s = "\nListado de cuadros disponibles\n";
-        for (int i = 0; i < 5; ++i) s += std::string(lines[i]) + states[i];
+        for (int i = 0; i < 5; ++i) s += console_line(i + 1) + states[i];
         return s + "\n 6 - Volver atr\xE1s";
     };
     const char* M = " Mostrando\n";
@@ -161,9 +159,9 @@ TEST_F(KioskTest, AdministrationSessionByteForByte) {
     expect_heard(units_of(welcome()));
     press(0x0);
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 48, 14), "              ") << "picture 1 hidden";
-    EXPECT_EQ(text_at(20, 80, 27), "3 - Harry tiene una pistola");
-    EXPECT_EQ(text_at(20, 96, 24), "                        ") << "picture 4 hidden";
+    EXPECT_EQ(text_at(20, 48, 33), std::string(33, ' ')) << "picture 1 hidden";
+    EXPECT_EQ(text_at(20, 80, static_cast<int>(menu_line(3, true).size())), menu_line(3, true));
+    EXPECT_EQ(text_at(20, 96, 33), std::string(33, ' ')) << "picture 4 hidden";
     press(0x0);  // a hidden picture's key only redraws the list
     run_for(500 * emu::kTicksPerMs);
     EXPECT_EQ(text_at(0, 0, 20, 2), "SELECCIONA UN CUADRO");

@@ -6,24 +6,30 @@
 //   - the screen, once still, is the one the kiosk must draw next (language menu, wrong-key
 //     screen, administration screen, the Spanish or English list for the flags as they are, one
 //     of the five pictures), compared byte for byte with the clock's cells left out;
-//   - every narration is heard whole: the frames of its units' recordings, in order;
+//   - every narration is heard whole: the frames of its units' recordings, in order, and the
+//     units the unit recorder says were played are those units;
 //   - every console answer byte for byte, and nothing on the console outside it;
 //   - the clock: the real-time clock against the virtual time since it was last set, and the
 //     clock on the screen against the real-time clock.
+// The titles and the narrations' texts are those of the content folder the image was built
+// from, whatever a museum has made of it.
 // The same seed gives the same run, instruction for instruction.
 //
 //   kiosk_soak [--hours H | --minutes M] [--seed N]      (default: 12 hours, seed 1)
 #include "board/board.hpp"
 #include "front/app/board_setup.hpp"
 #include "front/instruments/coverage.hpp"
+#include "front/instruments/unit_recorder.hpp"
 
 #include "lcd.h"
 #include "lcd_frame.h"
-#include "sintesisVoz.h"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
 #include "front/app/memory_images.hpp"
 #include "front/host/rtc_battery.hpp"
+
+#include "exhibition.hpp"
+#include "spoken_units.hpp"
 
 #include <algorithm>
 #include <array>
@@ -43,13 +49,6 @@
 
 using namespace emu;
 
-// The speech engine built for the host tells which slots a narration plays; this is its audio
-// driver here.
-static std::vector<unsigned>* g_units = nullptr;
-extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back(kSyllableBank.index(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fileAddr))));
-}
-
 namespace {
 
 constexpr std::uint32_t kScreenBytes = LCD_BUFFER_SIZE;
@@ -66,18 +65,52 @@ enum Language { kSpanish = 0, kEnglish = 1 };
 struct Picture {
     unsigned key;
     unsigned slot;  // of the five picture slots, in address order
-    const char* title[2];
     const char* text[2];  // the narration texts' symbols
     std::uint16_t row;
 };
 const Picture kCatalogue[5] = {
-    {0x0, 2, {"1 - El Pikachu", "1 - The Pikachu"}, {"pikachu_es", "pikachu_en"}, 48},
-    {0x4, 0, {"2 - Arbol bonito", "2 - Pretty three"}, {"arbol_es", "arbol_en"}, 64},
-    {0x8, 3, {"3 - Harry tiene una pistola", "3 - Harry have got a gun"}, {"harry_es", "harry_en"}, 80},
-    {0xC, 4, {"4 - Provincias Espa\xF1olas", "4 - Spanish provinces"}, {"mapa_es", "mapa_en"}, 96},
-    {0x1, 1, {"5 - El padrino", "5 - The Godfather"}, {"padrino_es", "padrino_en"}, 112},
+    {0x0, 2, {"pikachu_es", "pikachu_en"}, 48}, {0x4, 0, {"arbol_es", "arbol_en"}, 64},
+    {0x8, 3, {"harry_es", "harry_en"}, 80},     {0xC, 4, {"mapa_es", "mapa_en"}, 96},
+    {0x1, 1, {"padrino_es", "padrino_en"}, 112},
 };
 const char* const kFlagSymbols[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
+
+// What the museum wrote into the content folder the image was built from: the pictures' titles
+// as the menus and the console list them, and the narrations' texts.
+class Exhibit {
+public:
+    explicit Exhibit(const std::string& folder) {
+        const exhibition::Exhibition content = exhibition::load_exhibition(folder);
+        for (const exhibition::Diagnostic& d : content.all_diagnostics())
+            if (d.severity == exhibition::Severity::error)
+                throw std::runtime_error(folder + " is not the content an image can be built from: " + exhibition::format(d));
+        for (int n = 0; n < 5; ++n) {
+            const exhibition::Picture& picture = content.pictures[static_cast<std::size_t>(n)];
+            const std::string number = std::to_string(n + 1);
+            menu_[n][kSpanish] = number + " - " + picture.title_es.bytes;
+            menu_[n][kEnglish] = number + " - " + picture.title_en.bytes;
+            console_[n] = "\n " + number + " - " + picture.console_title.bytes + ":";
+        }
+        for (const exhibition::Narration* narration : content.narrations()) texts_[narration->name] = narration->text.bytes;
+    }
+
+    // "2 - Arbol bonito", as the menu in `language` lists picture n (from 0).
+    const std::string& menu_title(int n, Language language) const { return menu_[n][language]; }
+    // "\n 2 - Arbol bonito:", as the console's list of pictures names picture n.
+    const std::string& console_line(int n) const { return console_[n]; }
+    // The text of the narration `symbol` ("texto_presentacion", "arbol_es", ...), ISO 8859-1.
+    const std::string& text(const std::string& symbol) const {
+        const auto it = texts_.find(symbol);
+        if (it == texts_.end()) throw std::runtime_error("the content folder has no narration " + symbol);
+        return it->second;
+    }
+
+private:
+    std::array<std::array<std::string, 2>, 5> menu_;
+    std::array<std::string, 5> console_;
+    std::map<std::string, std::string> texts_;
+};
+
 constexpr unsigned kAdminKey = 0xC, kSpanishKey = 0x0, kEnglishKey = 0x4;
 
 const std::string kMenu =
@@ -86,14 +119,12 @@ const std::string kMenu =
     "  - 2 - Cambiar estado de cuadros: \n"
     "  - 4 - Salir: \n";
 const std::string kWrong = " Opci\xF3n incorrecta.Vuelve a introducir el n\xBA.\n";
-const char* const kListLines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                   "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
 
 using Flags = std::array<bool, 5>;
 
-std::string console_list(const Flags& flags) {
+std::string console_list(const Exhibit& exhibit, const Flags& flags) {
     std::string s = "\nListado de cuadros disponibles\n";
-    for (int i = 0; i < 5; ++i) s += std::string(kListLines[i]) + (flags[i] ? " Mostrando\n" : " Oculto\n");
+    for (int i = 0; i < 5; ++i) s += exhibit.console_line(i) + (flags[i] ? " Mostrando\n" : " Oculto\n");
     return s + "\n 6 - Volver atr\xE1s";
 }
 
@@ -109,7 +140,7 @@ Screen without_clock(const std::uint8_t* frame) {
 class ScreenBook {
 public:
     // `slots`: the five picture slots as loaded, in address order.
-    explicit ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots) {
+    ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots, const Exhibit& exhibit) : exhibit_(exhibit) {
         language_menu_ = draw([] {
             lcd_puts_x2(20, 0, BLACK, "MUSEO VIRO");
             lcd_puts(20, 32, BLACK, "IDIOMA - LANGUAJE");
@@ -147,7 +178,7 @@ public:
             if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
             else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
             for (int i = 0; i < 5; ++i)
-                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, kCatalogue[i].title[language]);
+                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, exhibit_.menu_title(i, language).c_str());
         });
     }
 
@@ -187,6 +218,7 @@ private:
         return without_clock(lcd_buffer);
     }
 
+    const Exhibit& exhibit_;
     Screen language_menu_, wrong_key_, admin_;
     std::array<Screen, 5> pictures_;
     std::map<unsigned, Screen> lists_;
@@ -252,7 +284,7 @@ enum class Where { LanguageMenu, Admin, List, Picture };
 
 class Soak {
 public:
-    explicit Soak(const Options& options) : options_(options), random_(options.seed) {
+    explicit Soak(const Options& options) : options_(options), random_(options.seed), exhibit_(KIOSK_CONTENT_DIR) {
         const std::string dir = KIOSK_IMAGE_DIR;
         setup_.options.start = Start::Reset;
         setup_.flash = read_flash_image(dir + "/flash.bin");
@@ -276,7 +308,7 @@ public:
             std::ifstream in(m.file, std::ios::binary);
             in.read(reinterpret_cast<char*>(slots[kPictureSlots.index(m.address)].data()), kPictureSlots.slot_bytes);
         }
-        book_ = std::make_unique<ScreenBook>(slots);
+        book_ = std::make_unique<ScreenBook>(slots, exhibit_);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
                     clock_text(options_.duration).c_str(), start);
     }
@@ -313,6 +345,7 @@ private:
 
     void attach() {
         if (coverage_) coverage_->attach(*board_);
+        recorder_.attach(*board_);
         board_->diagnostics.sink = [](const std::string&) {};
         board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
         board_->codec.add_output_listener(
@@ -410,22 +443,15 @@ private:
 
     // -- narrations ------------------------------------------------------------------------------
 
-    std::string text(const std::string& symbol) {
-        const char* p = reinterpret_cast<const char*>(board_->cpu.host_pointer(board_->symbol(symbol), TXT_MAXLEN));
-        return std::string(p, strnlen(p, TXT_MAXLEN));
-    }
     // The frames the recordings of a text's units hold, as far as each slot holds them.
     std::vector<AudioFrame> narration(const std::string& latin1) {
         auto it = narrations_.find(latin1);
         if (it != narrations_.end()) return it->second;
-        std::vector<unsigned> units;
-        g_units = &units;
-        iis_textToSpeech(latin1.c_str());
-        g_units = nullptr;
         std::vector<AudioFrame> frames;
-        for (unsigned u : units) {
+        // The speech engine built for the host says which slots the kiosk plays for the text.
+        for (std::size_t u : syllables::units_spoken(latin1)) {
             const std::uint32_t slot_bytes = kSyllableBank.slot_bytes;
-            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(u), slot_bytes);
+            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(static_cast<unsigned>(u)), slot_bytes);
             for (std::uint32_t i = 0; i + 8 <= slot_bytes; ++i)
                 if (std::memcmp(slot + i, "data", 4) == 0) {
                     std::uint32_t n;
@@ -441,23 +467,35 @@ private:
         }
         return narrations_[latin1] = frames;
     }
-    // What was heard since `heard_` was last cleared is the narration of `symbol`, whole
-    // (silence left out on both sides: the interface running dry for a moment is no loss).
+    // What was heard since it was last forgotten is the narration of `symbol`, whole (silence
+    // left out on both sides: the interface running dry for a moment is no loss), and the units
+    // recorded meanwhile are its units.
     void expect_heard(const std::string& symbol) {
         std::vector<AudioFrame> got;
         for (const AudioFrame& f : heard_)
             if (!(f == AudioFrame{})) got.push_back(f);
-        heard_.clear();
+        const std::vector<std::size_t> played(recorder_.units().begin() + static_cast<std::ptrdiff_t>(units_heard_),
+                                              recorder_.units().end());
+        forget_heard();
         if (symbol.empty()) {
             if (!got.empty()) problem(std::to_string(got.size()) + " frames heard where the kiosk should be silent");
+            if (!played.empty()) problem("the units " + UnitRecorder::names(played) + " recorded where the kiosk should be silent");
             return;
         }
-        const std::vector<AudioFrame>& expected = narration(text(symbol));
+        const std::vector<AudioFrame>& expected = narration(exhibit_.text(symbol));
         ++narrations_checked_[symbol == "texto_presentacion" ? "the welcome" : "picture descriptions"];
         frames_compared_ += expected.size();
         if (got != expected)
             problem("the narration " + symbol + " was not heard whole: " + std::to_string(got.size()) + " frames of " +
                     std::to_string(expected.size()));
+        const std::vector<std::size_t> units = syllables::units_spoken(exhibit_.text(symbol));
+        units_compared_ += units.size();
+        if (played != units)
+            problem("the narration " + symbol + " was recorded as the units " + UnitRecorder::names(played));
+    }
+    void forget_heard() {
+        heard_.clear();
+        units_heard_ = recorder_.units().size();
     }
 
     // -- the clock -------------------------------------------------------------------------------
@@ -530,12 +568,13 @@ private:
         note_ticks();
         before_reset_ += board_->now();
         if (coverage_) coverage_->detach();
+        recorder_.detach();
         reset_board(board_, setup_);
         refused_ = misaligned_ = 0;
         warnings_ = 0;
         attach();
         flags_.fill(true);
-        heard_.clear();
+        forget_heard();
         arrive_at_language_menu("a power cycle", true);
     }
 
@@ -549,7 +588,7 @@ private:
 
     void language_menu_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.30) {
             press(kAdminKey, random_hold());
             where_ = Where::Admin;
@@ -604,7 +643,7 @@ private:
 
     void list_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.70) {
             unsigned key = r < 0.55 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             press(key, random_hold());
@@ -623,7 +662,7 @@ private:
     // held, is the next choice. A bounce ends the picture and is gone before the list asks.
     void picture_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.60) {
             unsigned key = r < 0.45 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             press(key, random_hold());
@@ -661,15 +700,15 @@ private:
         for (int ops = std::uniform_int_distribution<int>(1, 5)(random_); ops > 0 && !stopped_; --ops) {
             const double r = std::uniform_real_distribution<double>(0, 1)(random_);
             if (r < 0.40) {
-                exchange("2\n", console_list(flags_));
+                exchange("2\n", console_list(exhibit_, flags_));
                 for (int n = std::uniform_int_distribution<int>(0, 4)(random_); n > 0; --n) {
                     if (chance(0.15)) {
-                        exchange(chance(0.5) ? "7\n" : "0\n", kWrong + console_list(flags_));
+                        exchange(chance(0.5) ? "7\n" : "0\n", kWrong + console_list(exhibit_, flags_));
                         continue;
                     }
                     int picture = std::uniform_int_distribution<int>(1, 5)(random_);
                     flags_[picture - 1] = !flags_[picture - 1];
-                    exchange(std::to_string(picture + (chance(0.1) ? 256 : 0)) + "\n", console_list(flags_));
+                    exchange(std::to_string(picture + (chance(0.1) ? 256 : 0)) + "\n", console_list(exhibit_, flags_));
                 }
                 exchange("6\n", kMenu);
                 for (int i = 0; i < 5; ++i)
@@ -758,8 +797,8 @@ private:
                     static_cast<unsigned long long>(admin_sessions_), static_cast<unsigned long long>(clock_settings_),
                     static_cast<unsigned long long>(serial_bytes_));
         std::printf("  screens checked: %s\n", list(screens_checked_).c_str());
-        std::printf("  narrations heard whole: %s, %llu frames compared\n", list(narrations_checked_).c_str(),
-                    static_cast<unsigned long long>(frames_compared_));
+        std::printf("  narrations heard whole: %s, %llu frames and %llu units compared\n", list(narrations_checked_).c_str(),
+                    static_cast<unsigned long long>(frames_compared_), static_cast<unsigned long long>(units_compared_));
         std::printf("  clock checks %llu, real-time clock at most %.2f s off the virtual time; final clock %s\n",
                     static_cast<unsigned long long>(clock_checks_), max_clock_off_, board_->rtc.date_time().c_str());
         note_ticks();
@@ -771,8 +810,11 @@ private:
 
     Options options_;
     std::mt19937_64 random_;
+    Exhibit exhibit_;
     BoardSetup setup_;
     std::unique_ptr<Board> board_;
+    UnitRecorder recorder_;  // its units carry over from board to board
+    std::size_t units_heard_ = 0;
     std::unique_ptr<SuiteCoverage> coverage_;  // with S3CEV40_COVERAGE_DIR set: make coverage
     std::unique_ptr<ScreenBook> book_;
     Time before_reset_ = 0;  // virtual time of the boards before the last power cycle
@@ -792,7 +834,7 @@ private:
     std::uint64_t steps_ = 0, problems_ = 0, presses_ = 0, bounces_ = 0, presses_while_speaking_ = 0, idles_ = 0;
     std::uint64_t ticks_ = 0, worst_tick_ = 0;
     std::uint64_t power_cycles_ = 0, admin_sessions_ = 0, clock_settings_ = 0, serial_bytes_ = 0, clock_checks_ = 0;
-    std::uint64_t frames_compared_ = 0, refused_ = 0, misaligned_ = 0;
+    std::uint64_t frames_compared_ = 0, units_compared_ = 0, refused_ = 0, misaligned_ = 0;
     std::size_t warnings_ = 0;
     double max_clock_off_ = 0;
     std::map<std::string, std::uint64_t> screens_checked_, narrations_checked_;

@@ -67,7 +67,8 @@ const std::vector<Command>& command_table() {
          "the debugger's write of bytes (ADDRESS with 0x, the bytes as hex digits: `01FF`): SDRAM and SRAM as they are, a device register by "
          "one access"},
         {"set-register", "set-register NAME VALUE", {{"name", Form::Value, true}, {"value", Form::Value, true}},
-         "the debugger's write of `r0`..`r12`, `sp`, `lr`, `pc`, `cpsr` or `spsr`"},
+         "the debugger's write of `r0`..`r12`, `sp`, `lr`, `pc`, `cpsr`, `spsr` or a mode's own register by the probe's "
+         "name (`sp_irq`, `lr_svc`, `r8_fiq`, `spsr_abt`, ...)"},
         {"reset", "reset", {}, "the reset button: the board power-cycles and the kiosk starts again; the clock keeps its time"},
         {"save-state", "save-state FILE", {{"file", Form::Value, true}},
          "a snapshot of the whole board now ([the desk](desk.md))"},

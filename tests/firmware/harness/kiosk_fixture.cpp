@@ -4,6 +4,8 @@
 #include "front/control/screen_text.hpp"
 #include "spoken_units.hpp"
 
+#include "exhibition.hpp"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,6 +93,22 @@ void KioskFixture::expect_screen_is_picture(const std::string& bmp_file) {
 std::string KioskFixture::text(const std::string& symbol_name) {
     const char* p = reinterpret_cast<const char*>(board->cpu.host_pointer(symbol(symbol_name), 2000));
     return std::string(p, strnlen(p, 2000));
+}
+
+namespace {
+const exhibition::Picture& content_picture(int n) {
+    static const exhibition::Exhibition content = exhibition::load_exhibition(KIOSK_CONTENT_DIR);
+    return content.pictures.at(static_cast<std::size_t>(n - 1));
+}
+}  // namespace
+
+std::string KioskFixture::menu_line(int n, bool spanish) {
+    const exhibition::Picture& picture = content_picture(n);
+    return std::to_string(n) + " - " + (spanish ? picture.title_es.bytes : picture.title_en.bytes);
+}
+
+std::string KioskFixture::console_line(int n) {
+    return "\n " + std::to_string(n) + " - " + content_picture(n).console_title.bytes + ":";
 }
 
 std::vector<unsigned> KioskFixture::units_of(const std::string& latin1) {

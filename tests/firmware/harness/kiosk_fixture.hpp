@@ -38,6 +38,11 @@ protected:
 
     std::string welcome() { return text("texto_presentacion"); }
     std::string text(const std::string& symbol_name);  // a narration text of the image
+    // Picture n (1 to 5) as the Spanish or the English menu lists it ("2 - Arbol bonito") and as
+    // the console's list of pictures names it ("\n 2 - Arbol bonito:"), with the titles of the
+    // content folder the image was built from.
+    static std::string menu_line(int n, bool spanish);
+    static std::string console_line(int n);
     // The bank slots the speech engine plays for `latin1`, in order.
     std::vector<unsigned> units_of(const std::string& latin1);
     // What was heard since `heard` was last cleared equals those units' recordings, whole,
