@@ -227,7 +227,8 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
         GuestBoard fresh;
         const Time before = fresh.board.scheduler.now();
         const std::uint64_t cycles = fresh.board.cpu.cycles();
-        EXPECT_EQ(fresh.call(p.function, {}).instructions, p.instructions) << "first thing on a fresh board";
+        const Outcome whole = fresh.call(p.function, {});
+        EXPECT_EQ(whole.instructions, p.instructions) << "first thing on a fresh board";
         EXPECT_EQ(fresh.board.cpu.cycles() - cycles, p.instructions * fresh.board.cpu.cpi());
         EXPECT_EQ(fresh.board.scheduler.now() - before,
                   p.instructions * fresh.board.cpu.cpi() * ticks_per_cycle(fresh.board.cpu.clock_hz()))
@@ -260,7 +261,8 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
         EXPECT_EQ(line_runs, p.line_runs) << "coverage, line by line";
 
         // By single steps: each one instruction, where the debugger's stop after k instructions
-        // must land too (a Thumb BL's second half included).
+        // must land too (between a Thumb BL's halves included), and from where the run goes on to
+        // the same end.
         GuestBoard stepped;
         begin_host_call(stepped.board, sym(p.function), {kBuffer});
         const std::uint64_t start = stepped.board.cpu.instructions();
@@ -273,6 +275,7 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
         EXPECT_EQ(pcs.size() - 1, p.instructions) << "steps";
         GuestBoard stopped;
         for (std::uint64_t k = 1; k < pcs.size(); ++k) {
+            for (unsigned i = 0; i < kBufferWords; ++i) stopped.poke(kBuffer + 4 * i, 0);
             begin_host_call(stopped.board, sym(p.function), {kBuffer});
             const std::uint64_t from = stopped.board.cpu.instructions();
             stopped.board.cpu.stop_at_instruction(from + k);
@@ -280,8 +283,11 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
             EXPECT_TRUE(r == StopReason::Requested || (r == StopReason::Halted && k == p.instructions)) << k;
             EXPECT_EQ(stopped.board.cpu.instructions() - from, k);
             EXPECT_EQ(stopped.board.cpu.pc(), pcs[k]) << "stopped after " << k << " instructions";
+            stopped.board.cpu.stop_at_instruction(0);
+            if (k < p.instructions) EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k;
+            EXPECT_EQ(stopped.board.cpu.reg(Reg::R0), whole.r0);
+            EXPECT_EQ(stopped.board.cpu.instructions() - from, p.instructions) << "on from " << k;
         }
-        stopped.board.cpu.stop_at_instruction(0);
     }
 }
 
