@@ -18,10 +18,6 @@ public:
     // A block of code starting at `pc` is about to run `instructions` instructions (counted
     // into the run's total already): the block's own, or 1 when the debugger steps.
     virtual void block(std::uint32_t pc, std::uint64_t instructions) { (void)pc, (void)instructions; }
-    // The block heard of last ran `instructions` fewer: a misaligned access ended it early (the
-    // processor carried that access out itself), and the rest run, and are heard of, as blocks
-    // of their own.
-    virtual void taken_back(std::uint64_t instructions) { (void)instructions; }
     // The idle-loop skip accounted `instructions` of the polling loop at `pc` without running them.
     virtual void skipped(std::uint32_t pc, std::uint64_t instructions) { (void)pc, (void)instructions; }
     // Exception entry: taken at an instruction boundary from `from_cpsr`; the handler starts at
@@ -43,9 +39,6 @@ public:
     bool empty() const { return observers_.empty(); }
     void block(std::uint32_t pc, std::uint64_t n) override {
         for (RunObserver* o : observers_) o->block(pc, n);
-    }
-    void taken_back(std::uint64_t n) override {
-        for (RunObserver* o : observers_) o->taken_back(n);
     }
     void skipped(std::uint32_t pc, std::uint64_t n) override {
         for (RunObserver* o : observers_) o->skipped(pc, n);

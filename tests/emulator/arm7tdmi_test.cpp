@@ -220,7 +220,6 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
             instructions += n;
             if (n == 1) host_blocks.push_back(pc);
         }
-        void taken_back(std::uint64_t n) override { instructions -= n; }
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(p.function);

@@ -200,15 +200,6 @@ void CoverageRecorder::block(std::uint32_t pc, std::uint64_t instructions) {
     ++blocks_[last_block_];
 }
 
-// The block recorded last ran only its first instructions; the rest are recorded as they run.
-void CoverageRecorder::taken_back(std::uint64_t instructions) {
-    const auto n = static_cast<std::uint32_t>(last_block_);
-    if (instructions >= n) return;
-    if (--blocks_[last_block_] == 0) blocks_.erase(last_block_);
-    last_block_ = block_key(static_cast<std::uint32_t>(last_block_ >> 32), n - instructions);
-    ++blocks_[last_block_];
-}
-
 void CoverageRecorder::skipped(std::uint32_t pc, std::uint64_t instructions) {
     // The iterations skipped are of the loop that ran last, which is the block at pc.
     const std::uint64_t per_iteration = static_cast<std::uint32_t>(last_block_);

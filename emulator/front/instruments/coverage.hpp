@@ -57,7 +57,6 @@ public:
 
     void block(std::uint32_t pc, std::uint64_t instructions) override;
     void skipped(std::uint32_t pc, std::uint64_t instructions) override;
-    void taken_back(std::uint64_t instructions) override;
     void access(const Device* device, std::uint32_t address, unsigned size, bool write, std::uint32_t value) override;
 
 private:

@@ -132,21 +132,6 @@ void Profile::skipped(std::uint32_t pc, std::uint64_t instructions) {
     if (board_) charge(function_of(pc), instructions);
 }
 
-// What the block charged last did not run comes off its function; the block ended at the
-// access that cut it short, not with a call's branch, and the rest goes on from there.
-void Profile::taken_back(std::uint64_t instructions) {
-    Context& c = contexts_.back();
-    if (!board_ || !c.has_previous) return;
-    const std::uint64_t cycles = instructions * board_->cpu.cpi();
-    for (Cost* cost : {&functions_[c.previous_function].self, &now_, &c.own}) {
-        cost->instructions -= instructions;
-        cost->cycles -= cycles;
-    }
-    instructions_ -= instructions;
-    c.previous_last -= 4 * static_cast<std::uint32_t>(instructions);
-    c.previous_linked = false;
-}
-
 void Profile::exception(Exception, std::uint32_t resume, std::uint32_t, std::uint32_t from_cpsr) {
     if (!board_) return;
     Context c;

@@ -48,7 +48,6 @@ public:
 
     void block(std::uint32_t pc, std::uint64_t instructions) override;
     void skipped(std::uint32_t pc, std::uint64_t instructions) override;
-    void taken_back(std::uint64_t instructions) override;
     void exception(Exception e, std::uint32_t resume, std::uint32_t handler, std::uint32_t from_cpsr) override;
 
 private:
