@@ -224,7 +224,8 @@ void Board::connect_pins() {
 // Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset, the
 // controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a direct
 // start the host does the boot program's jumps through the RAM vector slots (direct_start.cpp).
-// Each service is timed, from its request to the handler's return.
+// An FIQ's source is marked in F_ISPR. Each IRQ service is timed, from its request to the
+// handler's return.
 void Board::connect_exception_entry() {
     intc.requested.connect([this](unsigned source) { irq_timing.requested(source, scheduler.event_time()); });
     cpu.irq_dispatch.connect([this] {
@@ -234,6 +235,7 @@ void Board::connect_exception_entry() {
         if (start_ == Start::Direct) return direct_irq_destination(vectored ? serving : -1);
         return vectored ? source::vector_address(static_cast<unsigned>(serving)) : kIrqVector;
     });
+    cpu.fiq_entered.connect([this] { intc.serve_fiq(); });
     cpu.irq_returned.connect([this](std::uint64_t instructions) { irq_timing.returned(instructions, cpu.cycles()); });
     if (start_ == Start::Direct) connect_direct_exception_entry();
 }

@@ -23,6 +23,7 @@ entry=$(arm-none-eabi-readelf -h "$elf" | awk '/Entry point/ { print $4 }')
 
 # A headless board waiting for the debugger, with OPTIONS; sets emu_pid and port.
 start_board() {
+    : > "$work/emu.err"  # emptied here, not in the child: the wait below must not find the last board's port
     "$emu" --headless --rtc-state none --gdb 0 "$@" "$elf" 2> "$work/emu.err" &
     emu_pid=$!
     for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done

@@ -72,7 +72,9 @@ else
     grep -q '= 64000000' "$out" || fail "mclk does not read 64000000 after start-up"
 fi
 # Ctrl-C: gdb in batch mode cannot send it, so a minimal client of the remote protocol does:
-# the interrupt byte while the board runs must stop it with SIGINT, at once.
+# the interrupt byte while the board runs must stop it with SIGINT, at once. The file is emptied
+# here, not in the child: the wait below must not find the first board's port.
+: > "$work/emu.err"
 "$emu" --headless --rtc-state none --gdb 0 --serial "file:$work/serial2.txt" --realtime --for 600 "$elf" 2> "$work/emu.err" &
 emu_pid=$!
 for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
