@@ -298,7 +298,7 @@ private:
     // engine has translated Thumb code: a firmware all in ARM code pays nothing for it.
     bool in_thumb_block() const { return thumb_translated_ && (cpsr() & kCpsrT); }
     // The block's instructions and their time, once it is known to run.
-    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t instructions);
+    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t n);  // `n`: its instructions
     void enter(Exception e, std::uint32_t at);  // `at`: the instruction the exception is taken at
     void note_irq_return(std::uint32_t pc);
     // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
