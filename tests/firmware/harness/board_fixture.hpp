@@ -68,6 +68,8 @@ protected:
     std::unique_ptr<emu::ElfImage> image;
 
 private:
+    // Replaces the board (and reads the image), the coverage following it.
+    void new_board(const emu::BoardOptions& options);
     // With S3CEV40_COVERAGE_DIR set, what the test ran counts into `make coverage`.
     std::unique_ptr<emu::SuiteCoverage> coverage_;
     std::string serial_;
