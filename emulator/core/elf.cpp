@@ -51,6 +51,13 @@ std::optional<std::vector<std::uint8_t>> ElfImage::memory_bytes(std::uint32_t& b
     return bytes;
 }
 
+std::optional<std::span<const std::uint8_t>> ElfImage::contents(std::uint32_t address, std::uint32_t size) const {
+    for (const ElfSegment& s : segments_)
+        if (address >= s.address && std::uint64_t{address} + size <= std::uint64_t{s.address} + s.bytes.size())
+            return std::span<const std::uint8_t>(s.bytes.data() + (address - s.address), size);
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> ElfImage::symbol(const std::string& name) const {
     auto it = symbols_.find(name);
     if (it == symbols_.end()) return std::nullopt;

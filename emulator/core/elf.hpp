@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     // (`base`), the gaps and each segment's zero-initialised rest as zeros. Empty without
     // segments; nullopt where they span more than `max_bytes`.
     std::optional<std::vector<std::uint8_t>> memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const;
+    // The `size` bytes the image holds from `address` on, inside the file contents of one
+    // loadable segment (a constant table, whatever memory holds at the moment); nullopt where
+    // they are not.
+    std::optional<std::span<const std::uint8_t>> contents(std::uint32_t address, std::uint32_t size) const;
     std::optional<std::uint32_t> symbol(const std::string& name) const;
     // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
     // nullopt; describe() falls back to the address itself.
