@@ -114,14 +114,8 @@ BoardSetup board_setup(const Options& o) {
                                  "): make builds both from the same image; or name the image the flash was made from");
             // and the boot program's from its own image, where the one beside it is the one
             // at the start of this flash.
-            const fs::path boot = fs::path(o.flash).parent_path() / "boot.elf";
-            if (fs::exists(boot)) try {
-                ElfImage boot_image = read_elf(boot.string());
-                std::uint32_t base = 0;
-                auto bytes = boot_image.memory_bytes(base, 64 * 1024);
-                const bool same = bytes && base == 0 && bytes->size() >= 0x100 && setup.flash.size() >= 0x100 &&
-                                  std::equal(bytes->begin(), bytes->begin() + 0x100, setup.flash.begin());
-                if (same) setup.image->add_symbols_of(boot_image);
+            try {
+                add_boot_program_names(*setup.image, setup.flash, fs::path(o.flash).parent_path() / "boot.elf");
             } catch (const std::runtime_error& e) {  // only names are lost: the run goes on
                 std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", e.what());
             }

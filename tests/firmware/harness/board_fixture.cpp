@@ -62,6 +62,8 @@ void BoardTest::start_at_reset(const std::vector<std::uint8_t>& flash, const emu
     emu::BoardOptions from_reset = options;
     from_reset.start = emu::Start::Reset;
     new_board(from_reset);
+    // The names the emulator gives a flash boot: the boot program's as well as the kiosk's.
+    emu::add_boot_program_names(*image, flash, image_dir() + "/boot.elf");
     board->load_flash(flash);
     board->use_symbols(*image);
     board->boot();
