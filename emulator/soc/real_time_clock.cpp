@@ -208,12 +208,14 @@ void RealTimeClock::catch_up() {
 void RealTimeClock::set_counters(const RtcCounters& counters) {
     catch_up();
     counters_ = masked(counters);
+    set_from_outside();
 }
 
 void RealTimeClock::set_next_carry(Time when) {
     catch_up();
     next_carry_ = when;
     schedule_alarm();
+    set_from_outside();
 }
 
 void RealTimeClock::check_alarm() {

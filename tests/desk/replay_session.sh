@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --record and its replay: a scripted session (a bounce, a visit, console bytes, a reset, the
-# administrator's menu, a forced exception) and a console session whose bytes come from a pipe at the wall clock's
+# administrator's menu, the clock set, forced exceptions, the debugger's writes to a register
+# and to the frame buffer) and a console session whose bytes come from a pipe at the wall clock's
 # moments are recorded, replayed headless from the recordings, and give the same serial bytes,
 # screen, sound and statistics (instruction count, virtual time, the clock) as the sessions.
 # Usage: replay_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
@@ -8,6 +9,9 @@ set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
 command -v python3 > /dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+command -v arm-none-eabi-nm > /dev/null || { echo "SKIP: arm-none-eabi-nm is not installed"; exit 77; }
+# A word of the frame buffer that the fatal error's screen leaves as it is.
+screen_word=$(printf '0x%08X' $((0x$(arm-none-eabi-nm "$elf" | awk '$3 == "_lcdbuffer_start" { print $1 }') + 9600)))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
@@ -32,13 +36,22 @@ release C
 expect "Salir" within 5s
 type "1\r"
 wait 3s
+clock 2025-06-01T12:00:00
+wait 2s
 exception undef
 expect "isr_UNDEF" within 1s
+exception fiq
+expect "isr_FIQ" within 1s
+set-register r0 0x12345678
+poke SCREEN_WORD FFFFFFFF
 wait 500ms
 SCRIPT
+sed -i "s/SCREEN_WORD/$screen_word/" session.script
 "$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.serial" $(outputs session) \
     --record session.rec --script session.script "$elf" > /dev/null 2> session.err || fail "the scripted session failed"
-for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$' '^exception undef$'; do
+for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$' \
+           '^clock 2025-06-01T12:00:00 ' '^exception undef$' '^exception fiq$' '^set-register r0 0x12345678$' \
+           "^poke $screen_word FFFFFFFF\$"; do
     grep -q "$line" session.rec || fail "the recording has no line $line"
 done
 "$emu" --headless --rtc-state none --serial "file:replay.serial" $(outputs replay) --script session.rec "$elf" \

@@ -17,6 +17,7 @@
 #include "front/instruments/input_recorder.hpp"
 #include "front/control/keypad_commands.hpp"
 #include "front/app/output_paths.hpp"
+#include "front/app/terminal_text.hpp"
 #include "front/control/replay_commands.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/instruments/run_stats.hpp"
@@ -117,7 +118,7 @@ BoardSetup board_setup(const Options& o) {
             try {
                 add_boot_program_names(*setup.image, setup.flash, fs::path(o.flash).parent_path() / "boot.elf");
             } catch (const std::runtime_error& e) {  // only names are lost: the run goes on
-                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", e.what());
+                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", error_message(e).c_str());
             }
         }
         return setup;
@@ -197,12 +198,6 @@ public:
                 gdb_->interrupted = stop_requested;
                 // Only the run that drives the board in slices can replace it between two.
                 gdb_->can_reset = !scripted_ && !control_;
-                if (recorder_) {
-                    gdb_->memory_written = [this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-                        recorder_->memory_written(address, bytes);
-                    };
-                    gdb_->register_written = [this](unsigned n, std::uint32_t value) { recorder_->register_written(n, value); };
-                }
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -293,7 +288,7 @@ private:
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
         runner.interrupted = stop_requested;
-        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", reading.c_str()); };
+        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(reading).c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
@@ -434,10 +429,10 @@ private:
             say_if_time_ran_out();
             switch (result) {
                 case ScriptRunner::Result::Failed:
-                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(runner_->failure()).c_str());
                     return 1;
                 case ScriptRunner::Result::BadUsage:
-                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(runner_->failure()).c_str());
                     return 2;
                 case ScriptRunner::Result::BoardStopped: return 3;
                 case ScriptRunner::Result::Quit:
@@ -611,7 +606,7 @@ std::string error_message(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "the host has no more memory to give the emulator (" + std::string(e.what()) +
                "): close other programs, or give the run less to hold";
-    return e.what();
+    return terminal_text(e.what());
 }
 
 int run(const Options& o) { return Run(o).execute(); }

@@ -86,6 +86,8 @@ void ExecutionHistory::quiet(bool on) {
     board_->keypad.input.set_quiet(on);
     board_->uart0.sent_to_board.set_quiet(on);
     board_->cpu.raised.set_quiet(on);
+    board_->debugger_wrote_memory.set_quiet(on);
+    board_->debugger_wrote_register.set_quiet(on);
 }
 
 void ExecutionHistory::stopped_while_replaying(const std::string& reply) {
