@@ -270,7 +270,19 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] { archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_); });
+    archive.section("boot program", 1, [&] {
+        archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_);
+        archive.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources), "a source served that is none");
+    });
+    if (!archive.loading()) return;
+    // What one model derives from another, and the models from their registers.
+    for (const Device* device : devices()) device->check_loaded_state(archive);
+    archive.checking("board", [&] {
+        archive.check(cpu.clock_hz() == clock.mclk(), "a processor clock that is not the clock block's");
+        archive.check(cpu.sdram_open() == memory_controller.sdram_ready(), "SDRAM open to the processor but not set up, or closed though set up");
+        archive.check(iis_pins_ == carries(ports, kIisPins) && lcd_pins_ == carries(ports, kLcdPins),
+                      "signals passing that the pins' functions do not carry");
+    });
 }
 
 // The pins' functions may have changed: which signals pass now.

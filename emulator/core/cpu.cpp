@@ -812,6 +812,7 @@ void Cpu::state(StateArchive& archive) {
     struct Bank {
         std::array<std::uint32_t, 7> high;  // r8..r14
         std::uint32_t spsr;
+        void state(StateArchive& archive) { archive(high, spsr); }
     };
     std::array<Bank, std::size(kBanks)> banks{};
     std::array<std::uint32_t, 8> low{};  // r0..r7, shared by every mode
@@ -834,6 +835,13 @@ void Cpu::state(StateArchive& archive) {
         archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
+        archive.check(valid_mode(status), "a CPSR of no processor mode");
+        archive.check(cpi_ >= 1 && cpi_ <= kMaxCpi, "cycles per instruction out of 1 to " + std::to_string(kMaxCpi));
+        archive.check(clock_hz_ >= kMinClockHz && clock_hz_ <= kMaxClockHz, "a processor clock of " + std::to_string(clock_hz_) +
+                                                                               " Hz, which no PLL setting gives");
+        archive.check(skipped_instructions_ <= instructions_ && irq_entry_instructions_ <= instructions_,
+                      "more instructions skipped or at an interrupt's entry than run");
+        archive.check(sdram_open_ == sdram_closed_reason_.empty(), "SDRAM closed without a reason, or open with one");
         archive.raw(ram_.get(), memory_.sdram.size);
         archive.raw(sram_.get(), memory_.sram.size);
         archive.raw(rom_.get(), memory_.rom.size);

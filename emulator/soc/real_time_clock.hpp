@@ -41,6 +41,8 @@ namespace emu {
 struct RtcCounters {
     std::uint8_t year = 0x00, mon = 0x01, mday = 0x01, wday = 0x07, hour = 0x00, min = 0x00, sec = 0x00;
     bool operator==(const RtcCounters&) const = default;
+    template <class Archive>
+    void state(Archive& a) { a(year, mon, mday, wday, hour, min, sec); }
 };
 
 // The counters for a date and time (the year within its century), with its day of the week.

@@ -15,12 +15,7 @@ bool has_spsr(const Cpu& cpu) {
 
 }  // namespace
 
-bool processor_mode(std::uint32_t cpsr) {
-    switch (cpsr & 0x1F) {
-        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
-        default: return false;
-    }
-}
+bool processor_mode(std::uint32_t cpsr) { return valid_mode(cpsr); }
 
 std::string_view debugger_register_name(unsigned n) { return n < kGdbRegisterCount ? kNames[n] : std::string_view{}; }
 
