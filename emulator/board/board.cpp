@@ -263,6 +263,10 @@ void Board::wire() {
 }
 
 void Board::state(StateArchive& archive) {
+    // The interface's frames due by now go out before the snapshot, to whoever listens now: a
+    // run continued from the snapshot must not send them a second time. (A silent interface
+    // brings its frames up to date only when next looked at.)
+    if (!archive.loading()) iis.sync();
     // Virtual time first: loading it drops the pending events, which the models then schedule again.
     archive.section("virtual time", 1, [&] { scheduler.state(archive); });
     cpu.state(archive);

@@ -115,6 +115,41 @@ TEST_F(Snapshot, ARunContinuedFromOneIsTheUninterruptedRunsRemainder) {
     EXPECT_TRUE(resumed.final_state == uninterrupted.final_state) << "the boards' states differ at the end";
 }
 
+// The sound of a run that ends at a snapshot and the sound of the run continued from it are the
+// whole run's, no frame twice: a snapshot taken while the kiosk is silent (the interface sends
+// silence, and its frames go out only when next looked at) holds none of the frames due before it.
+TEST_F(Snapshot, TheSoundBeforeOneAndAfterItIsTheWholeRunsFrameForFrame) {
+    BoardSetup setup = kiosk_setup();
+    setup.options.start = Start::Reset;
+    setup.flash = read_flash_image(boardtest::image_dir() + "/flash.bin");
+    std::unique_ptr<Board> whole = booted(setup);
+    std::vector<std::tuple<Time, AudioFrame, std::uint64_t>> heard;
+    whole->codec.add_output_listener([&](Time first, AudioFrame frame, std::uint64_t count) { heard.emplace_back(first, frame, count); });
+    whole->run_for(12500 * kTicksPerMs);  // the welcome spoken, the language menu waiting
+    const ImageIdentity image = identify_loaded_image(*load_board(setup), "kiosk.elf");
+    save_snapshot(*whole, image, file.string());
+    whole->iis.sync();  // as a run that ends there brings its sound up to its end
+    const auto before = heard;
+    whole->run_for(1500 * kTicksPerMs);
+
+    std::unique_ptr<Board> continued = booted(setup);
+    load_snapshot(*continued, image, file.string());
+    Outputs resumed;
+    resumed.watch(*continued);
+    continued->run_until(whole->now());
+    continued->iis.sync();
+    whole->iis.sync();
+    auto joined = before;
+    joined.insert(joined.end(), resumed.sound.begin(), resumed.sound.end());
+    const auto frames = [](const std::vector<std::tuple<Time, AudioFrame, std::uint64_t>>& sound) {
+        std::uint64_t n = 0;
+        for (const auto& piece : sound) n += std::get<2>(piece);
+        return n;
+    };
+    EXPECT_EQ(frames(joined), frames(heard)) << "frames before the snapshot and after it, against the whole run's";
+    EXPECT_TRUE(joined == heard) << "the sound before and after the snapshot is not the whole run's";
+}
+
 // No check refuses a board a run made: a snapshot taken every half second of a visit,
 // from power-on through the boot program (SDRAM closed, then opened) and from main, loads back
 // at once, and the run goes on as the one never saved.
