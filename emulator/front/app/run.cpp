@@ -174,9 +174,18 @@ public:
         board_ = load_board(setup_);
         image_ = identify_loaded_image(*board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
         open_observers();
-        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        if (o_.load_state.empty()) {
+            if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        } else if (!o_.rtc_state.empty() && o_.rtc_state != "none") {
+            // Told where: the run's clock, the snapshot's, is kept there when the run ends.
+            battery_.emplace(board_->rtc, o_.rtc_state, false);
+            battery_->hold_for_the_run();
+        }
         board_->boot();
-        if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
+        if (!o_.load_state.empty()) {
+            load_snapshot(*board_, image_, o_.load_state);
+            say_which_clock_runs();
+        }
         if (!o_.record.empty()) {
             recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
             recorder_->attach(*board_, o_.load_state.empty());
@@ -229,6 +238,18 @@ private:
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // A run from a snapshot runs the snapshot's clock: the desk's kept clock is not its clock, and
+    // is left alone unless --rtc-state names where to keep this one.
+    void say_which_clock_runs() const {
+        std::string kept;
+        if (battery_) kept = "it is kept in " + o_.rtc_state + " when the run ends";
+        else if (o_.rtc_state == "none") kept = "no clock is kept";
+        else kept = "the kept clock" + (default_rtc_state_file().empty() ? std::string() : " (" + default_rtc_state_file().string() + ")") +
+                    " is left alone (--rtc-state FILE keeps this one)";
+        std::fprintf(stderr, "s3cev40-emu: the clock runs on from the snapshot, at %s%s; %s\n", board_->rtc.date_time().c_str(),
+                     o_.rtc ? " (--rtc is not used)" : "", terminal_text(kept).c_str());
     }
 
     // The recording's first lines: how to replay it.
