@@ -145,7 +145,8 @@ void Device::nothing_answers(unsigned index, unsigned element, unsigned size) {
 
 void Device::state(StateArchive& archive) {
     archive.section(identifier_, state_layout(), [&] {
-        const std::size_t count = values_.size();
+        std::size_t count = 0;  // the table's values, whatever an earlier, refused load left
+        for (const Register& r : registers_) count += r.count;
         archive(values_, clock_running_, gated_reported_);
         archive.check(values_.size() == count, "the values of " + std::to_string(values_.size()) + " registers where its table has " +
                                                    std::to_string(count));
