@@ -6,7 +6,7 @@ unsupported; a CPSR with no processor mode in it is refused ('P' and 'G'), the m
 Usage: gdb_packets.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
 import os, socket, subprocess, sys, tempfile, time
 
-from emulator_port import announced_port
+from desk import announced_port
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")

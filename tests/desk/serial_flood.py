@@ -5,7 +5,7 @@ clean line: its first line is answered at once, not after the flood's answers.
 Usage: serial_flood.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
 import os, resource, select, socket, subprocess, sys, tempfile, threading, time
 
-from emulator_port import announced_port
+from desk import announced_port
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
