@@ -9,9 +9,10 @@
 #   start_emulator NAME ARGS...        "$emu" ARGS in the background, stderr in NAME.err; emu_pid
 #   announced NAME PATTERN [SECONDS]   the first match of PATTERN in NAME.err, in $announcement
 #   announced_port NAME                the 127.0.0.1 port NAME.err announces, in $port
-#   wait_emulator [SECONDS]            its end within SECONDS (default 300); its status in $status
+#   wait_emulator [SECONDS]            its end within SECONDS (default 120); its status in $status
 #   wait_until SECONDS WHAT COMMAND... COMMAND holds within SECONDS, else fail "WHAT did not ..."
 #   fail WHAT                          FAIL: WHAT, the folder's logs, exit 1
+#   desk_exec COMMAND...               goes on as COMMAND (the test again, under xvfb-run)
 # A test may define desk_show (called by fail before the logs) and desk_cleanup (at the end).
 set -u
 
@@ -21,12 +22,22 @@ emu_pid=
 
 # What the test left running in the background (its own jobs, nothing else) ends with it.
 desk_end() {
-    local pid
+    local pid pids
     declare -F desk_cleanup > /dev/null && desk_cleanup
-    for pid in $(jobs -p); do kill -KILL "$pid" 2> /dev/null; done
+    pids=$(jobs -p)
+    disown -a 2> /dev/null  # no report of their end
+    for pid in $pids; do kill -KILL "$pid" 2> /dev/null; done
     cd / && rm -rf "$desk_work"
 }
 trap desk_end EXIT
+
+# desk_exec COMMAND...: the test goes on as COMMAND (itself under xvfb-run), its folder removed
+# first (an exec runs no trap).
+desk_exec() {
+    rm -rf "$desk_work"
+    trap - EXIT
+    exec "$@"
+}
 
 # need TOOL...: the test is skipped (exit 77) unless every TOOL is on the PATH.
 need() {
@@ -49,12 +60,15 @@ fail() {
 }
 
 # start_emulator NAME ARGS...: the emulator with ARGS in the background, its standard error in
-# NAME.err (emptied first, by this shell, so that nothing of an earlier run is read from it).
+# NAME.err (emptied first, by this shell, so that nothing of an earlier run is read from it);
+# its standard input and output are the call's.
 start_emulator() {
     local name=$1
     shift
     : > "$desk_work/$name.err"
-    "$emu" "$@" 2>> "$desk_work/$name.err" &
+    # Its standard input is the caller's (start_emulator ... < FIFO), not the /dev/null a
+    # background command gets without job control.
+    "$emu" "$@" 0<&0 2>> "$desk_work/$name.err" &
     emu_pid=$!
 }
 
@@ -81,10 +95,10 @@ announced_port() {
     port=${announcement#127.0.0.1:}
 }
 
-# wait_emulator [SECONDS]: the last emulator started ends within SECONDS (default 300), its exit
+# wait_emulator [SECONDS]: the last emulator started ends within SECONDS (default 120), its exit
 # status in $status; else it is killed and the test fails.
 wait_emulator() {
-    local seconds=${1:-300} deadline
+    local seconds=${1:-120} deadline
     deadline=$((SECONDS + seconds))
     while kill -0 "$emu_pid" 2> /dev/null; do
         if [ $SECONDS -ge $deadline ]; then
@@ -95,7 +109,7 @@ wait_emulator() {
         fi
         sleep 0.1
     done
-    wait "$emu_pid"
+    wait "$emu_pid" 2> /dev/null
     status=$?
     emu_pid=
 }

@@ -4,13 +4,10 @@
 # grown process, or a run that goes on silently wrong).
 # Addresses come from the image, its manifest and the board's header.
 # Usage: hostile_files.sh S3CEV40-EMU IMAGE-DIR SOURCE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2") source_dir=$(realpath "$3")
 elf=$image_dir/kiosk.elf
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need python3
 
 # The kiosk's own image with one field broken: FIELD OFFSET-FROM VALUE per variant.
 python3 - "$elf" "$work" "$source_dir/firmware/BSP/include/s3cev40.h" <<'PY'

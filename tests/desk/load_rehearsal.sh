@@ -7,17 +7,12 @@
 # `monitor reset halt`: the emulator is started halted at reset instead, and the line is left out.
 # The same script without its memory controller lines must fail at its first write into SDRAM.
 # Usage: load_rehearsal.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch
 for file in load.gdb flash.bin kiosk.elf; do
     [ -f "$image_dir/$file" ] || { echo "FAIL: $image_dir/$file is missing: run make"; exit 1; }
 done
-
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
 cat > "$work/visit.script" <<'SCRIPT'
 until-quiet
@@ -30,13 +25,9 @@ SCRIPT
 
 # Starts the board halted at reset for a debugger, then runs the load script `$1` through it.
 rehearse() {
-    "$emu" --headless --rtc-state none --rtc 2026-12-22T10:04:58 --flash "$image_dir/flash.bin" --gdb 0 \
-        --serial "file:$work/serial.txt" --script "$work/visit.script" "$image_dir/kiosk.elf" 2> "$work/emu.err" &
-    emu_pid=$!
-    for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-    local port
-    port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-    [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+    start_emulator emu --headless --rtc-state none --rtc 2026-12-22T10:04:58 --flash "$image_dir/flash.bin" --gdb 0 \
+        --serial "file:$work/serial.txt" --script "$work/visit.script" "$image_dir/kiosk.elf"
+    announced_port emu
     sed -e "s/^target extended-remote :3333\$/target extended-remote :$port/" -e '/^monitor reset halt$/d' "$1" > "$work/load.gdb"
     grep -q ":$port\$" "$work/load.gdb" || fail "load.gdb does not connect with 'target extended-remote :3333'"
     # The script names its files relative to the image folder, as it is run from there.
@@ -45,7 +36,7 @@ rehearse() {
 }
 
 rehearse "$image_dir/load.gdb"
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status: the visit after the load did not pass"
 grep -q 'exited normally' "$work/gdb.out" || fail "gdb did not see the kiosk run to the end of the visit"
 grep -q 'ViRo Firmware' "$work/serial.txt" || fail "no kiosk banner on the serial line"
@@ -56,7 +47,7 @@ echo "load.gdb: the kiosk came up, the Spanish menu shown and a description spok
 # Without the memory controller's set-up, the first restore into SDRAM fails and says so.
 grep -Ev '^set \*\(unsigned int \*\) 0x01C800' "$image_dir/load.gdb" > "$work/no-controller.gdb"
 rehearse "$work/no-controller.gdb"
-kill "$emu_pid" 2>/dev/null; wait "$emu_pid" 2>/dev/null; emu_pid=
+kill "$emu_pid" 2>/dev/null; wait_emulator
 [ $gdb_status != 0 ] || fail "the load script without the memory controller's set-up did not fail"
 grep -Eq 'bank not set up: .* SDRAM at 0x[0-9A-F]{8} \(by the debugger\)' "$work/emu.err" ||
     fail "the emulator did not report the debugger's write into SDRAM before the set-up"

@@ -5,16 +5,12 @@
 # moments are recorded, replayed headless from the recordings, and give the same serial bytes,
 # screen, sound and statistics (instruction count, virtual time, the clock) as the sessions.
 # Usage: replay_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v python3 > /dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-command -v arm-none-eabi-nm > /dev/null || { echo "SKIP: arm-none-eabi-nm is not installed"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need python3 arm-none-eabi-nm
 # A word of the frame buffer that the fatal error's screen leaves as it is.
 screen_word=$(printf '0x%08X' $((0x$(arm-none-eabi-nm "$elf" | awk '$3 == "_lcdbuffer_start" { print $1 }') + 9600)))
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$work"
 outputs() { echo --audio-out "$1.wav" --stats "$1.json" --screenshot "$1.png"; }
@@ -47,14 +43,14 @@ poke SCREEN_WORD FFFFFFFF
 wait 500ms
 SCRIPT
 sed -i "s/SCREEN_WORD/$screen_word/" session.script
-"$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.serial" $(outputs session) \
+timeout 120 "$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial "file:session.serial" $(outputs session) \
     --record session.rec --script session.script "$elf" > /dev/null 2> session.err || fail "the scripted session failed"
 for line in '^clock 2024-01-01T10:00:00 1s$' '^chatter 5 0.003s$' '^hold 0$' '^type "hola\\r"$' '^reset$' '^release C$' \
            '^clock 2025-06-01T12:00:00 ' '^exception undef$' '^exception fiq$' '^set-register r0 0x12345678$' \
            "^poke $screen_word FFFFFFFF\$"; do
     grep -q "$line" session.rec || fail "the recording has no line $line"
 done
-"$emu" --headless --rtc-state none --serial "file:replay.serial" $(outputs replay) --script session.rec "$elf" \
+timeout 120 "$emu" --headless --rtc-state none --serial "file:replay.serial" $(outputs replay) --script session.rec "$elf" \
     > /dev/null 2> replay.err || fail "the replay of the scripted session failed"
 grep -q "Salir" replay.serial || fail "the replay did not reach the console's menu"
 same_run session replay
@@ -63,10 +59,10 @@ echo "a scripted session replayed: the same serial bytes, screen, sound and stat
 # A console session: the bytes arrive when the pipe gives them, at whatever virtual time the
 # board has reached then, and the clock is the host's; the recording keeps both.
 { sleep 1; printf 'ab'; sleep 1; printf 'c\r'; sleep 5; } |
-    "$emu" --headless --realtime --for 4s --rtc-state none --serial stdio --serial-charset raw --record console.rec $(outputs console) "$elf" \
+    timeout 120 "$emu" --headless --realtime --for 4s --rtc-state none --serial stdio --serial-charset raw --record console.rec $(outputs console) "$elf" \
     > console.serial 2> console.err || fail "the console session failed"
 grep -q '^type "c\\r"$' console.rec || fail "the console's bytes are not in the recording"
-"$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script console.rec $(outputs console-replay) "$elf" \
+timeout 120 "$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script console.rec $(outputs console-replay) "$elf" \
     < /dev/null > console-replay.serial 2> console-replay.err || fail "the replay of the console session failed"
 same_run console console-replay
 echo "a console session replayed: the same serial bytes, screen, sound and statistics"

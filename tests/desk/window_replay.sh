@@ -5,51 +5,50 @@
 # with --record; the recording replayed headless gives the session's serial bytes, last screen,
 # sound and statistics.
 # Usage: window_replay.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
+source "$(dirname "$0")/desk.sh"
 if [ -z "${DESK_IN_XVFB:-}" ]; then
-    for tool in xvfb-run Xvfb xdotool python3; do
-        command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-    done
-    DESK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+    need xvfb-run Xvfb xdotool python3
+    DESK_IN_XVFB=1 desk_exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 elf=$image_dir/kiosk.elf
-work=$(mktemp -d)
-emu_pid= feeder=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; [ -n "$feeder" ] && kill "$feeder" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
-cd "$work"
+cd "$work" || exit 1
 . "$here/same_run.sh"
 outputs() { echo --audio-out "$1.wav" --stats "$1.json" --screenshot "$1.png"; }
+has() { grep -c "$1" window.serial 2> /dev/null | awk -v n="${2:-1}" '{ exit !($1 >= n) }'; }
 
-# The console's bytes come from a pipe, 16 s after the start: the console's menu is up by then.
+# The console's bytes come from a pipe once the console's menu is up; the window's keys as the
+# board's own progress allows (however slowly a loaded host runs it), each after what it needs.
 mkfifo console.in
-"$emu" --rtc-state none --serial stdio --serial-charset raw --record window.rec $(outputs window) "$elf" \
-    < console.in > window.serial 2> window.err &
-emu_pid=$!
-( sleep 16; printf '1\r'; exec sleep 60 ) > console.in &
-feeder=$!
+( for _ in $(seq 1200); do has Salir && break; sleep 0.1; done; printf '1\r'; exec sleep 120 ) > console.in &
+start_emulator window --rtc-state none --serial stdio --serial-charset raw --record window.rec $(outputs window) "$elf" \
+    < console.in > window.serial
 window=
-for _ in $(seq 100); do window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || fail "no window appeared"
-sleep 2
-xdotool keydown --window "$window" z; sleep 9; xdotool keyup --window "$window" z
-sleep 8
-grep -q "Salir" window.serial || fail "the console's menu did not come"
+find_window() { window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ]; }
+wait_until 60 "the kiosk's window" find_window
+wait_until 60 "the kiosk's banner" has "ViRo Firmware"
+# The pad's C (the keyboard's Z) held through the welcome (some ten seconds of the wall clock's
+# pace, which a busy host holds as the board needs so little) takes the console at its release.
+xdotool keydown --window "$window" z
+sleep 14
+xdotool keyup --window "$window" z
+wait_until 60 "the console's menu" has Salir
+typed() { grep -q '^type "1\\r"$' window.rec; }
+wait_until 60 "the console's bytes reaching the board" typed
 xdotool key --window "$window" F5
-sleep 10
+wait_until 60 "the kiosk's banner after F5" has "ViRo Firmware" 2
+sleep 3
 xdotool mousemove --window "$window" 704 48 click 1  # the pad's key 0, top left
 sleep 2
 xdotool key --window "$window" q
 sleep 3
-kill -TERM "$emu_pid"; wait "$emu_pid"; emu_pid=
-kill "$feeder" 2>/dev/null; feeder=
+kill -TERM "$emu_pid"; wait_emulator
 for line in '^hold C$' '^type "1\\r"$' '^reset$' '^hold 0$' '^hold 4$'; do
     grep -q "$line" window.rec || fail "the recording has no line $line"
 done
 
-"$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script window.rec $(outputs replay) "$elf" \
+timeout 120 "$emu" --headless --rtc-state none --serial stdio --serial-charset raw --script window.rec $(outputs replay) "$elf" \
     < /dev/null > replay.serial 2> replay.err || fail "the replay failed"
 same_run window replay
 echo "a window session (the console's menu, a reset, a visit) replayed headless: the same serial bytes, screen, sound and statistics"
