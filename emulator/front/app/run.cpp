@@ -218,7 +218,7 @@ public:
         }
         if (stop_requested()) status = 128 + stop_signal;
         if (gdb_) gdb_->run_ended(status);
-        if (!finish() && status == 0) status = 2;
+        if (!finish(status) && status == 0) status = 2;
         return status;
     }
 
@@ -401,7 +401,6 @@ private:
         Uart& line = board_->uart0;
         if (serial_->line_changed_hands()) {
             line.drop_line_queue();
-            if (recorder_) recorder_->line_dropped();
             line_end_owed_ = !line.at_line_start();
             settle_until_ = later(board_->now(), kTicksPerSecond);
         }
@@ -551,7 +550,8 @@ private:
 
     // The outputs of the run, the clock first; one that fails is reported and the others are
     // still written. False if an output the command line asked for could not be written.
-    bool finish() {
+    // `status`: the run's exit status (3: the board stopped).
+    bool finish(int status) {
         bool ok = true;
         auto attempt = [](auto&& write) {
             try {
@@ -562,7 +562,7 @@ private:
                 return false;
             }
         };
-        if (recorder_) recorder_->finish();
+        if (recorder_) recorder_->finish(status == 3);
         if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
         if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
         if (!o_.stats.empty())

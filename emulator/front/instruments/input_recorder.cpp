@@ -45,6 +45,10 @@ void InputRecorder::attach(Board& board, bool with_clock) {
         at_now();
         line("type " + quoted(bytes));
     });
+    drop_tap_ = board.uart0.line_queue_dropped.connect([this] {
+        at_now();
+        line("drop-typed");
+    });
     exception_tap_ = board.cpu.raised.connect([this](Exception e) {
         const char* name = e == Exception::Undefined           ? "undef"
                            : e == Exception::SoftwareInterrupt ? "swi"
@@ -81,6 +85,7 @@ void InputRecorder::detach() {
     write_clock_setting();
     board_->keypad.input.disconnect(keypad_tap_);
     board_->uart0.sent_to_board.disconnect(uart_tap_);
+    board_->uart0.line_queue_dropped.disconnect(drop_tap_);
     board_->cpu.raised.disconnect(exception_tap_);
     board_->rtc.set_from_outside.disconnect(clock_tap_);
     board_->debugger_wrote_memory.disconnect(memory_tap_);
@@ -93,11 +98,6 @@ void InputRecorder::reset() {
     line("reset");
 }
 
-void InputRecorder::line_dropped() {
-    at_now();
-    line("drop-typed");
-}
-
 std::string InputRecorder::clock_line() const {
     return "clock " + board_->rtc.date_time() + " " + format_exact_time(board_->rtc.next_carry());
 }
@@ -108,10 +108,14 @@ void InputRecorder::write_clock_setting() {
     clock_setting_.clear();
 }
 
-void InputRecorder::finish() {
+void InputRecorder::finish(bool board_stopped) {
     if (finished_ || !board_) return;
     finished_ = true;
     at_now();
+    if (board_stopped) {
+        line("# the board stopped here; the replay runs on until it stops the same way");
+        line("wait 10s");
+    }
     line("# the end of the recorded run");
     out_.flush();
     if (!out_) std::fprintf(stderr, "s3cev40-emu: --record %s: the recording could not be written whole\n", file_.c_str());

@@ -1,8 +1,9 @@
 // --record FILE: every input of a run, at its virtual time, written as a script that --script
 // replays to the identical run. The inputs are taken where they reach the board (the keypad's
-// contacts, UART0's receiver, the clock's settings, the exceptions forced, the debugger's writes
-// to memory and registers) whichever front end gave them, the window, a console, a script, the
-// control socket or the debugger; plus the resets and the new console clients the run reports.
+// contacts, UART0's receiver and the bytes it drops, the clock's settings, the exceptions
+// forced, the debugger's writes to memory and registers) whichever front end gave them, the
+// window, a console, a script, the control socket or the debugger; plus the resets the run
+// reports.
 // Lines are written as they come, so a run that is killed leaves its recording up to then.
 #pragma once
 
@@ -32,9 +33,10 @@ public:
 
     // What the run itself does to the board.
     void reset();  // before the fresh board is attached
-    void line_dropped();  // a new console client: the bytes UART0 has not taken in are dropped
-    // The run ends: its last moment, so that the replay runs as long.
-    void finish();
+    // The run ends: its last moment, so that the replay runs as long. `board_stopped`: the board
+    // stopped (a bus error, a watchdog reset), maybe at the very moment of the last input: the
+    // replay runs on from there until it stops the same way.
+    void finish(bool board_stopped = false);
 
     // A text as a script's quoted argument reads it back.
     static std::string quoted(const std::string& bytes);
@@ -50,7 +52,8 @@ private:
     std::string file_;
     std::ofstream out_;
     Board* board_ = nullptr;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0, exception_tap_ = 0, clock_tap_ = 0, memory_tap_ = 0, register_tap_ = 0;
+    std::size_t keypad_tap_ = 0, uart_tap_ = 0, drop_tap_ = 0, exception_tap_ = 0, clock_tap_ = 0, memory_tap_ = 0,
+                register_tap_ = 0;
     Time written_at_ = 0;
     std::string clock_setting_;  // the latest setting at the present moment, not yet written
     bool finished_ = false;
