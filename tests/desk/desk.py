@@ -110,3 +110,32 @@ class Control:
 
     def close(self):
         self.sock.close()
+
+
+class Remote:
+    """A client of the debugger's port in raw remote-protocol packets (what gdb sends): a
+    packet out, its reply's payload back, each acknowledged."""
+
+    def __init__(self, port, seconds=120):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=seconds)
+        self.data = b""
+
+    def frame(self, payload):
+        return b"$" + payload + b"#%02x" % (sum(payload) & 0xFF)
+
+    def reply(self):
+        while True:
+            start = self.data.find(b"$")
+            end = self.data.find(b"#", start + 1) if start >= 0 else -1
+            if start >= 0 and end >= 0 and len(self.data) >= end + 3:
+                payload, self.data = self.data[start + 1:end], self.data[end + 3:]
+                self.sock.sendall(b"+")
+                return payload
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                fail("the stub closed the connection")
+            self.data += chunk
+
+    def ask(self, payload):
+        self.sock.sendall(self.frame(payload))
+        return self.reply()

@@ -6,7 +6,7 @@ unsupported; a CPSR with no processor mode in it is refused ('P' and 'G'), the m
 Usage: gdb_packets.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
 import os, socket, sys, time
 
-from desk import Emulator, fail, work_folder
+from desk import Emulator, Remote, fail, work_folder
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
@@ -15,33 +15,6 @@ elf = os.path.join(image_dir, "kiosk.elf")
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
-
-
-class Remote:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port))
-        self.sock.settimeout(30)
-        self.data = b""
-
-    def frame(self, payload):
-        return b"$" + payload + b"#%02x" % (sum(payload) & 0xFF)
-
-    def reply(self):
-        while True:
-            start = self.data.find(b"$")
-            end = self.data.find(b"#", start + 1) if start >= 0 else -1
-            if start >= 0 and end >= 0 and len(self.data) >= end + 3:
-                payload, self.data = self.data[start + 1:end], self.data[end + 3:]
-                self.sock.sendall(b"+")
-                return payload
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                fail("the stub closed the connection")
-            self.data += chunk
-
-    def ask(self, payload):
-        self.sock.sendall(self.frame(payload))
-        return self.reply()
 
 
 with work_folder() as work:

@@ -185,6 +185,8 @@ public:
         if (!o_.load_state.empty()) {
             load_snapshot(*board_, image_, o_.load_state);
             say_which_clock_runs();
+            instructions_at_start_ = board_->cpu.instructions();
+            started_at_ = board_->now();
         }
         if (!o_.record.empty()) {
             recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
@@ -341,6 +343,8 @@ private:
 
     // The reset button (F5, or a script's reset): a power cycle that keeps the clock.
     void reset() {
+        instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+        instructions_at_start_ = 0;
         const bool serving_host = host_tick_ != nullptr;
         host_tick_.reset();
         // Everything that holds the old board lets it go before it is destroyed.
@@ -592,6 +596,11 @@ private:
     nlohmann::json stats() const {
         nlohmann::json s = board_stats(*board_);
         if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
+        // The board counts from its power-on (a snapshot's count with it); the run's own part is
+        // what the profile and the coverage of this run count.
+        s["run"] = {{"instructions", instructions_before_ + board_->cpu.instructions() - instructions_at_start_},
+                    {"from_snapshot", o_.load_state.empty() ? nlohmann::json() : nlohmann::json(o_.load_state)},
+                    {"from_virtual_seconds", to_seconds(started_at_)}};
         return s;
     }
 
@@ -599,6 +608,10 @@ private:
     BoardSetup setup_;
     ImageIdentity image_;
     std::unique_ptr<Board> board_;
+    // The instructions earlier boards of the run ran (before a reset), and the count and time the
+    // first board started from (a snapshot's).
+    std::uint64_t instructions_before_ = 0, instructions_at_start_ = 0;
+    Time started_at_ = 0;
     // A new serial client's bytes wait until then for the receiver to be read (feed_serial).
     Time settle_until_ = 0;
     bool line_end_owed_ = false;
