@@ -13,9 +13,11 @@ struct BareRun {
 };
 
 // Runs `code` at `code_address` as a call with up to three word arguments, its data in the
-// same 8 MB of RAM from `ram_base`, until it returns.
+// same 8 MB of RAM from `ram_base`, until it returns. `counting`: with a block hook that only
+// adds up the instructions, the least any emulator that counts them through the engine's block
+// hook can pay.
 BareRun run_on_bare_engine(std::span<const std::uint32_t> code, std::uint32_t ram_base, std::uint32_t code_address,
                            std::span<const std::uint8_t> data, std::uint32_t data_address,
-                           std::uint32_t a0, std::uint32_t a1, std::uint32_t a2);
+                           std::uint32_t a0, std::uint32_t a1, std::uint32_t a2, bool counting = false);
 
 }  // namespace bench

@@ -18,6 +18,8 @@
 #include "front/instruments/trace.hpp"
 #include "front/instruments/unit_recorder.hpp"
 
+#include <unicorn/unicorn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -31,6 +33,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace emu;
 
@@ -56,15 +60,22 @@ constexpr std::uint64_t kClearFloor = 38400 / 32;
 constexpr std::uint64_t kWallpaperFloor = 38400 / 32 * (1 + 1 + 2 * 8);
 
 struct Kiosk {
-    explicit Kiosk(unsigned cpi, bool idle_skip = true) {
+    // A direct start, or with `from_flash` the default start: the boot program from reset.
+    explicit Kiosk(unsigned cpi, bool idle_skip = true, bool from_flash = false) {
         BoardOptions options;
         options.cpi = cpi;
         options.idle_skip = idle_skip;
+        if (from_flash) options.start = Start::Reset;
         board = std::make_unique<Board>(options);
         board->diagnostics.sink = [](const std::string&) {};
         image = std::make_unique<ElfImage>(read_elf(image_dir + "/kiosk.elf"));
-        board->load(*image);
-        for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) load_memory_image(*board, m);
+        if (from_flash) {
+            board->load_flash(read_flash_image(image_dir + "/flash.bin"));
+            board->use_symbols(*image);
+        } else {
+            board->load(*image);
+            for (const MemoryImage& m : read_manifest(image_dir + "/manifest.txt")) load_memory_image(*board, m);
+        }
         board->boot();
         board->rtc.set_counters(*parse_rtc_date_time(kClockStart));
     }
@@ -200,7 +211,8 @@ void headroom() {
                 best == kHighest ? " or more" : "");
 }
 
-// The kiosk scenario, phase by phase: power-on to the welcome's first sound, the welcome, an
+// The kiosk scenario from the default start, phase by phase: reset to main (the boot program
+// checks and unpacks the flash image), main to the welcome's first sound, the welcome, an
 // administration session on the console (list, toggle, a wrong option, the clock set), the
 // welcome again, the Spanish menu and the first picture, its narration, the next picture, its
 // narration. Each phase's virtual and wall time are kept under its name.
@@ -230,7 +242,7 @@ constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--tr
                                       "--coverage", "--record"};
 
 ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
-    Kiosk k(4, idle_skip);
+    Kiosk k(4, idle_skip, true);
     Board& board = *k.board;
     ScenarioRun r;
     UnitRecorder recorder;
@@ -301,7 +313,13 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     };
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
-    phase("boot (power-on to the first sound)", until_sound);
+    phase("reset to main (the boot program)", [&] {
+        board.cpu.add_breakpoint(board.symbol("main"));
+        if (board.run_for(10 * kTicksPerSecond) != Board::Outcome::Breakpoint)
+            throw std::runtime_error("the boot program did not reach main within 10 s");
+        board.cpu.remove_breakpoint(board.symbol("main"));
+    });
+    phase("main to the welcome's first sound", until_sound);
     phase("welcome", until_quiet);
     phase("administration console", [&] {
         press(0xC);
@@ -464,17 +482,22 @@ void engine_limit() {
         return best;
     };
     const double with_check = emulated(true), without_check = emulated(false);
-    double bare = 1e9;
+    double bare = 1e9, counting = 1e9;
     std::uint32_t bare_crc = 0;
     for (int i = 0; i < 3; ++i) {
         const bench::BareRun run = bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at, data_at,
                                                              bench::kWorkloadBytes, kRepeats);
         bare = std::min(bare, run.seconds);
         bare_crc = run.r0;
+        counting = std::min(counting, bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at,
+                                                                data_at, bench::kWorkloadBytes, kRepeats, true).seconds);
     }
     const double m = static_cast<double>(instructions) / 1e6;
     std::printf("  %.1f M instructions (CRC %08x; the bare engine's %s)\n", m, crc, crc == bare_crc ? "the same" : "DIFFERENT");
-    std::printf("  %-44s %8.1f M instructions/s\n", "bare engine (no hook, plain RAM)", m / bare);
+    std::printf("  %-44s %8.1f M instructions/s (Unicorn %u.%u.%u)\n", "bare engine (no hook, plain RAM)", m / bare,
+                UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
+    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "bare engine, a block hook that only counts",
+                m / counting, bare / counting);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, alignment check on (the default)",
                 m / with_check, bare / with_check);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check", m / without_check,
@@ -534,11 +557,27 @@ void boot_from_flash() {
     if (outcome != Board::Outcome::Breakpoint) throw std::runtime_error("the boot program did not reach main within 10 s");
     std::printf("\nThe boot from reset with flash.bin, %u cycles per instruction\n", board.cpu.cpi());
     for (const auto& [at, text] : lines) std::printf("  %7.3f s  %s\n", to_seconds(at), text.c_str());
-    std::printf("  reset to main: %.3f virtual s, %.1f M instructions (%.2f s of wall time here)\n", to_seconds(board.now()),
-                static_cast<double>(board.cpu.instructions()) / 1e6, wall_s);
+    std::printf("  reset to main: %.3f virtual s, %.1f M instructions in %.3f wall s: %.1fx the board (goal 100x)\n",
+                to_seconds(board.now()), static_cast<double>(board.cpu.instructions()) / 1e6, wall_s,
+                to_seconds(board.now()) / wall_s);
+}
+
+// A freshly linked program runs some 1.5 times slower until its pages leave the page cache
+// (the same bytes copied elsewhere run at full speed): the bench times a copy of itself.
+void run_from_a_copy(char** argv) {
+    if (std::getenv("KIOSK_BENCH_COPY")) return;
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("kiosk_bench." + std::to_string(getpid()));
+    std::error_code error;
+    std::filesystem::copy_file("/proc/self/exe", copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) return;  // timed as it is
+    setenv("KIOSK_BENCH_COPY", copy.c_str(), 1);
+    execv(copy.c_str(), argv);
+    std::filesystem::remove(copy);
 }
 
 int main(int argc, char** argv) {
+    run_from_a_copy(argv);
+    if (const char* copy = std::getenv("KIOSK_BENCH_COPY")) std::filesystem::remove(copy);  // runs on from memory
     bool quick = false, engine_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

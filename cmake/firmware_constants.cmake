@@ -16,6 +16,7 @@ function(kiosk_firmware_constants)
   cmake_parse_arguments(ARG "" "OUTPUT" "" ${ARGN})
   set(constants "")
   set(registers "")
+  set(slots "")
   foreach(header IN LISTS KIOSK_BOARD_HEADERS)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
     get_filename_component(header_name ${header} NAME)
@@ -34,6 +35,7 @@ function(kiosk_firmware_constants)
         string(APPEND registers "    {\"${name}\", ${address}},\n")
       elseif(value MATCHES "^ISR_SLOT\\((.+)\\)$")
         set(address ${CMAKE_MATCH_1})
+        string(APPEND slots "    {\"${name}\", ${address}},\n")
       elseif(value MATCHES "^\\(\\*?\\(volatile [a-z0-9_]+ \\*\\)(.+)\\)$")
         set(address ${CMAKE_MATCH_1})
       elseif(value MATCHES "^\"")
@@ -70,6 +72,15 @@ struct SpecialRegister {
 // Every special register the firmware's s3c44b0x.h names, in its order.
 inline constexpr SpecialRegister kSpecialRegisters[] = {
 @registers@};
+
+struct VectorSlot {
+    std::string_view name;
+    std::uint32_t address;
+};
+
+// Every RAM vector slot the firmware's s3cev40.h names, in its order.
+inline constexpr VectorSlot kVectorSlotNames[] = {
+@slots@};
 
 }  // namespace emu::fw
 ")

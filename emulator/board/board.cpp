@@ -1,6 +1,7 @@
 #include "board/board.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -64,6 +65,32 @@ constexpr SdramPart kSdramPart{.name = "the SDRAM",
 
 // The processor's IRQ vector, where the controller's non-vectored mode leaves it.
 constexpr std::uint32_t kIrqVector = 0x18;
+
+// A handler lies word-aligned where the firmware's code can: SDRAM or the internal SRAM. The
+// boot program checks the same before it jumps through a slot (its vectors.S); an empty slot,
+// garbage or an address in the flash is no handler.
+bool is_handler(std::uint32_t address) {
+    return (address & 3) == 0 && (kSdram.contains(address) || kInternalSram.contains(address));
+}
+
+// As the boot program names them.
+const char* exception_name(Exception e) {
+    switch (e) {
+        case Exception::Undefined: return "undefined instruction";
+        case Exception::SoftwareInterrupt: return "software interrupt";
+        case Exception::PrefetchAbort: return "prefetch abort";
+        case Exception::DataAbort: return "data abort";
+        case Exception::Irq: return "IRQ";
+        case Exception::Fiq: return "FIQ";
+    }
+    return "exception";
+}
+
+std::string_view slot_name(std::uint32_t slot) {
+    for (const fw::VectorSlot& s : fw::kVectorSlotNames)
+        if (s.address == slot) return s.name;
+    return "the unused slot";
+}
 
 }  // namespace
 
@@ -210,11 +237,11 @@ void Board::wire() {
     keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
 
-    // Where an IRQ goes: from reset, the controller's vectored entry in the flash (the source
-    // being served marked in I_ISPR), or in non-vectored mode the IRQ vector; in a direct start
-    // the host does the boot program's jump through that source's slot (or the IRQ exception
-    // slot in non-vectored mode), and an exception's through its own slot (an FIQ, vectored or
-    // not, through the FIQ slot).
+    // Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset,
+    // the controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a
+    // direct start the host does the boot program's jump through that source's slot (or the IRQ
+    // exception slot in non-vectored mode), and an exception's through its own slot (an FIQ,
+    // vectored or not, through the FIQ slot).
     intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
@@ -223,9 +250,10 @@ void Board::wire() {
             ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
             serving_since_cycles_ = cpu.cycles();
         }
-        if (start_ == Start::Reset) return serving_ < 0 ? kIrqVector : source::vector_address(static_cast<unsigned>(serving_));
-        std::uint32_t slot = serving_ < 0 ? fw::pISR_IRQ : fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_);
-        return read_word(slot);
+        const bool vectored = intc.vectored() && serving_ >= 0;
+        if (start_ == Start::Reset) return vectored ? source::vector_address(static_cast<unsigned>(serving_)) : kIrqVector;
+        std::uint32_t slot = vectored ? fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_) : fw::pISR_IRQ;
+        return through_slot(Exception::Irq, slot);
     });
     cpu.irq_returned.connect([this](std::uint64_t instructions) {
         if (serving_ < 0) return;
@@ -247,7 +275,7 @@ void Board::wire() {
                 case Exception::Irq: slot = fw::pISR_IRQ; break;
                 case Exception::Fiq: slot = fw::pISR_FIQ; break;
             }
-            return read_word(slot);
+            return through_slot(e, slot);
         });
     // The watchdog's reset output stops the run: nothing models the board starting again.
     watchdog.reset.connect([this] {
@@ -260,6 +288,7 @@ void Board::wire() {
         if (image_) origin.function = image_->symbol_at(origin.pc).value_or("");
         return origin;
     };
+    diagnostics.function_at = [this](std::uint32_t pc) { return image_ ? image_->symbol_at(pc).value_or("") : ""; };
 }
 
 void Board::state(StateArchive& archive) {
@@ -274,8 +303,8 @@ void Board::state(StateArchive& archive) {
     codec.state(archive);
     leds.state(archive);
     diagnostics.state(archive);
-    archive.section("boot program", 1, [&] {
-        archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_);
+    archive.section("boot program", 2, [&] {
+        archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_, boot_stop_);
         archive.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources), "a source served that is none");
     });
     if (!archive.loading()) return;
@@ -302,6 +331,22 @@ void Board::pins_changed() {
 }
 
 Picture Board::panel() const { return lcd_pins_ ? lcd.picture() : Picture{}; }
+
+std::uint32_t Board::through_slot(Exception e, std::uint32_t slot) {
+    const std::uint32_t handler = read_word(slot);
+    if (is_handler(handler)) return handler;
+    // The instruction as the boot program reports it, from the return address the entry set.
+    const std::uint32_t pc = cpu.reg(Reg::Lr) - (e == Exception::DataAbort ? 8 : 4);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
+                  "word-aligned in SDRAM or the internal SRAM)",
+                  exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
+    boot_stop_ = text;
+    diagnostics.warn("the board stopped, as its boot program does: " + boot_stop_);
+    cpu.request_stop();
+    return kHaltAddress;
+}
 
 std::uint32_t Board::read_word(std::uint32_t address) {
     std::uint32_t value = 0;
@@ -396,6 +441,7 @@ void Board::boot() {
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
     for (;;) {
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
         scheduler.run_due();
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
@@ -407,7 +453,9 @@ Board::Outcome Board::run_until(Time until) {
             continue;
         }
         // The processor runs the events due meanwhile itself, at instruction boundaries.
-        switch (cpu.run(until)) {
+        const StopReason stopped = cpu.run(until);
+        if (!boot_stop_.empty()) return Outcome::BootStopped;
+        switch (stopped) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;
             case StopReason::Halted: return Outcome::Halted;

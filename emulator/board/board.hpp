@@ -86,7 +86,10 @@ public:
     const ElfImage* image() const { return image_ ? &*image_ : nullptr; }
     std::uint32_t symbol(const std::string& name) const;  // throws if the image lacks it
 
-    enum class Outcome { Running, TimeReached, Stopped, Halted, Breakpoint, BusError };
+    // BootStopped: in a direct start, the host doing the boot program's duties stopped the board
+    // where the boot program stops (an exception through a slot that holds no handler), for
+    // good; why is boot_stop().
+    enum class Outcome { Running, TimeReached, Stopped, Halted, Breakpoint, BusError, BootStopped };
     // Runs until virtual time `until` or until something stops the board.
     Outcome run_until(Time until);
     Outcome run_for(Time duration) { return run_until(later(scheduler.now(), duration)); }
@@ -111,6 +114,7 @@ public:
     const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
     // The source whose handler runs now, or -1.
     int serving() const { return serving_; }
+    const std::string& boot_stop() const { return boot_stop_; }
 
     Diagnostics diagnostics;
     Scheduler scheduler;
@@ -175,6 +179,10 @@ private:
     Start start_;
     bool flash_loaded_ = false;
     std::uint32_t read_word(std::uint32_t address);
+    // A direct start's jump through `slot` for exception `e`, as the boot program makes it: the
+    // handler's address, or, where the slot holds none, the board stopped there.
+    std::uint32_t through_slot(Exception e, std::uint32_t slot);
+    std::string boot_stop_;
     std::optional<ElfImage> image_;
     struct Loaded { AddressRange range; std::string what; bool replaceable; };
     std::vector<Loaded> loaded_;

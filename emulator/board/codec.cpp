@@ -72,9 +72,6 @@ void Codec::l3_lines(bool mode, bool clock, bool data) {
     if (clock == clock_) return;
     clock_ = clock;
     if (!clock) {
-        if (mode_setup_pending_ && now - mode_time_ < kMinimum.mode_setup)
-            violation("mode set-up before the first falling edge of L3CLOCK", now - mode_time_, kMinimum.mode_setup);
-        mode_setup_pending_ = false;
         if (seen_rise_ && now - rise_time_ < kMinimum.clock_high)
             violation("clock high time", now - rise_time_, kMinimum.clock_high);
         fall_time_ = now;
@@ -85,6 +82,16 @@ void Codec::l3_lines(bool mode, bool clock, bool data) {
         violation("clock low time", now - fall_time_, kMinimum.clock_low);
     if (now - data_time_ < kMinimum.data_setup)
         violation("data set-up before the rising edge of L3CLOCK", now - data_time_, kMinimum.data_setup);
+    // A change of L3MODE needs its set-up before the falling edge that begins the transfer after
+    // it, and is judged when that transfer's first bit is taken: the lines dropping together
+    // with no bit after them (the LEDs' port written whole, as the fatal-error blink writes it)
+    // begin no transfer.
+    if (mode_setup_pending_) {
+        const Time setup = seen_fall_ && fall_time_ >= mode_time_ ? fall_time_ - mode_time_ : 0;
+        if (setup < kMinimum.mode_setup)
+            violation("mode set-up before the first falling edge of L3CLOCK", setup, kMinimum.mode_setup);
+        mode_setup_pending_ = false;
+    }
     shift_ = static_cast<std::uint8_t>(shift_ | (data_ ? 1u << bits_ : 0u));
     rise_time_ = now;
     seen_rise_ = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/device.hpp"
+#include "core/hook.hpp"
 
 #include <cstdint>
 
@@ -14,9 +15,14 @@ public:
 
     std::uint8_t latch() const { return static_cast<std::uint8_t>(value(0)); }
     std::uint64_t writes() const { return writes_; }
+    // Told whenever the latch takes a value other than the one it held.
+    Signal<std::uint8_t> latched;
 
 protected:
-    void write_register(unsigned, unsigned, std::uint32_t) override { ++writes_; }
+    void write_register(unsigned, unsigned, std::uint32_t) override {
+        ++writes_;
+        if (latch() != shown_) latched(shown_ = latch());
+    }
     void model_state(StateArchive& archive) override { archive(writes_); }
 
 private:
@@ -26,6 +32,7 @@ private:
          .writable = 0xFF, .widths = kByte, .fields = kSegments},
     };
     std::uint64_t writes_ = 0;
+    std::uint8_t shown_ = 0xFF;  // what the listeners were last told (the latch at reset: all dark)
 };
 
 }  // namespace emu

@@ -1,5 +1,7 @@
 #include "core/arm_access.hpp"
 
+#include "core/arm_decode.hpp"
+
 #include <bit>
 #include <cstring>
 
@@ -7,40 +9,6 @@ namespace emu {
 namespace {
 
 constexpr std::uint32_t kThumb = 1u << 5;
-
-bool passes(std::uint32_t condition, std::uint32_t cpsr) {
-    const bool n = cpsr >> 31 & 1, z = cpsr >> 30 & 1, c = cpsr >> 29 & 1, v = cpsr >> 28 & 1;
-    switch (condition) {
-        case 0x0: return z;
-        case 0x1: return !z;
-        case 0x2: return c;
-        case 0x3: return !c;
-        case 0x4: return n;
-        case 0x5: return !n;
-        case 0x6: return v;
-        case 0x7: return !v;
-        case 0x8: return c && !z;
-        case 0x9: return !c || z;
-        case 0xA: return n == v;
-        case 0xB: return n != v;
-        case 0xC: return !z && n == v;
-        case 0xD: return z || n != v;
-        case 0xE: return true;
-        default: return false;  // "never" on the ARMv4T
-    }
-}
-
-// An immediate shift of the register-offset forms: LSL, LSR, ASR, ROR, with the encodings of
-// amount 0 (LSR and ASR by 32, RRX).
-std::uint32_t shifted(std::uint32_t value, unsigned type, unsigned amount, bool carry) {
-    switch (type) {
-        case 0: return value << amount;
-        case 1: return amount ? value >> amount : 0;
-        case 2: return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
-                              : (value >> 31 ? 0xFFFFFFFFu : 0);
-        default: return amount ? std::rotr(value, static_cast<int>(amount)) : (carry ? 1u << 31 : 0) | value >> 1;
-    }
-}
 
 struct Accesses {
     std::array<DataAccess, 17> list{};
@@ -58,7 +26,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
         std::uint32_t offset = insn & 0xFFF;
         if (insn >> 25 & 1) {
             if (insn >> 4 & 1) return a;  // no transfer: undefined
-            offset = shifted(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
+            offset = immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
         }
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, insn >> 22 & 1 ? 1 : 4, !load);
@@ -93,7 +61,7 @@ std::optional<std::uint32_t> instruction_of(const BlockState& b, const DataAcces
         std::uint32_t insn;
         std::memcpy(&insn, b.code.data() + i, 4);
         const std::uint32_t at = b.start + static_cast<std::uint32_t>(i);
-        if (!passes(insn >> 28, b.cpsr)) continue;
+        if (!condition_passes(insn >> 28, b.cpsr)) continue;
         const Accesses made = accesses_of(insn, at, b);
         for (unsigned k = 0; k < made.count; ++k) {
             const DataAccess& a = made.list[k];

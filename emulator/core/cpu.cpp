@@ -1,6 +1,9 @@
 #include "cpu.hpp"
 
+#include "arm7_unaligned.hpp"
+#include "arm7tdmi.hpp"
 #include "arm_access.hpp"
+#include "arm_decode.hpp"
 #include "arm_effects.hpp"
 #include "counting_loop.hpp"
 
@@ -25,6 +28,8 @@ void check(uc_err err, const char* what) {
 constexpr std::uint32_t kUndefinedInstruction = 0xE7F000F0;
 // What an erased flash reads.
 constexpr std::uint8_t kErased = 0xFF;
+// The engine's number for a data abort in its interrupt hook (2 is a SWI).
+constexpr std::uint32_t kDataAbort = 4;
 
 // The ARM exception vectors at the bottom of the ROM.
 constexpr std::uint32_t vector_of(Exception e) {
@@ -37,6 +42,39 @@ constexpr std::uint32_t vector_of(Exception e) {
         case Exception::Fiq: return 0x1C;
     }
     return 0x04;
+}
+
+}  // namespace
+
+namespace {
+
+int unicorn_id(Reg r) {
+    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
+    return kIds[static_cast<unsigned>(r)];
+}
+
+std::uint32_t read_unicorn(uc_struct* uc, int id) {
+    std::uint32_t value = 0;
+    uc_reg_read(uc, id, &value);
+    return value;
+}
+
+void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
+
+// r0..r14 of the current mode, then the CPSR, in one call.
+std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
+    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
+                                 UC_ARM_REG_CPSR};
+    std::array<std::uint32_t, 16> values{};
+    void* pointers[16];
+    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
+    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
+    return values;
 }
 
 }  // namespace
@@ -56,30 +94,71 @@ std::uint8_t* zeroed(std::size_t size) {
 struct MmioWindow {
     Cpu* cpu;
     std::uint32_t base;
+    std::uint32_t size;
 };
 
 Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
     : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
       ram_(zeroed(memory.sdram.size)), sram_(zeroed(memory.sram.size)), rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
-    // The engine reserves a 1 GiB translation buffer that Unicorn 2.0.1 gives no way to size
-    // (its UC_CTL_TCG_BUFFER_SIZE came later): it is address space, resident only where code
-    // was translated, about 2 MB for the kiosk, as long as nothing flushes it whole (see
-    // invalidate_all_code). Were it to fill, the engine flushes it and translates again.
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
+    // The engine's translation buffer is left at its default, 1 GiB of address space, resident
+    // only where code was translated (about 2 MB for the kiosk) as long as nothing flushes it
+    // whole (see invalidate_all_code). Unicorn 2.1.1 can size it, but crashes once a buffer of
+    // any size fills and it flushes it from inside a run (measured with 1 and 16 MiB: a chained
+    // jump into a flushed block, and the deletion of a code hook that outlived a flush); with
+    // the default size, that takes some 500 times the kiosk's code.
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
     check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
     check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
     check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
+    alignment_fault_ = probe_alignment_fault();
 
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
+    // The engine reports each block it has just translated, before it first runs: the host's
+    // instructions in it become exits, where the engine stops instead of running them. With
+    // exits on, the engine's `until` has no effect: every run below passes none.
+    check(uc_hook_add(uc_, &hook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&Cpu::on_new_block), this, 1, 0),
+          "translation hook");
+    check(uc_ctl_exits_enable(uc_), "the engine's exits");
     set_clock_hz(clock_hz_);
-    set_alignment_check(true);
+}
+
+// The alignment fault: with SCTLR.A set, the engine built by scripts/unicorn/build stops a
+// misaligned word or half-word access before it is made, at its exact instruction, as a data
+// abort (its interrupt hook's number 4); the processor model then carries it out as the
+// ARM7TDMI does. An engine without the fault (QEMU 5.0 checks SCTLR.A only on M-profile cores)
+// is found out by one misaligned load run here, before anything else is translated.
+bool Cpu::probe_alignment_fault() {
+    uc_arm_cp_reg sctlr{15, 0, 0, 1, 0, 0, 0, 0};  // p15, c1, c0, 0
+    check(uc_reg_read(uc_, UC_ARM_REG_CP_REG, &sctlr), "reading the control register");
+    sctlr.val |= 2;  // A: alignment fault checking
+    check(uc_reg_write(uc_, UC_ARM_REG_CP_REG, &sctlr), "setting the alignment check");
+    constexpr std::uint32_t kLoad = 0xE5910000;  // ldr r0, [r1]
+    std::uint32_t word;
+    std::memcpy(&word, &rom_[0], 4);
+    std::memcpy(&rom_[0], &kLoad, 4);
+    write_unicorn(uc_, UC_ARM_REG_R1, memory_.sdram.base + 1);
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_probe_interrupt), this, 1, 0),
+          "alignment probe");
+    probe_faulted_ = false;
+    uc_emu_start(uc_, memory_.rom.base, memory_.rom.base + 4, 0, 0);
+    uc_hook_del(uc_, hook);
+    std::memcpy(&rom_[0], &word, 4);
+    drop_translations(memory_.rom.base, 4);
+    for (int r : {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_PC}) write_unicorn(uc_, r, 0);
+    return probe_faulted_;
+}
+
+void Cpu::on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
+    if (intno == kDataAbort) static_cast<Cpu*>(self)->probe_faulted_ = true;
+    uc_emu_stop(uc);
 }
 
 Cpu::~Cpu() {
@@ -90,7 +169,7 @@ void Cpu::map_devices(const AddressRange& window) {
     constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
     std::uint32_t base = window.base & ~(kPage - 1);
     std::uint32_t size = (window.end() - base + kPage - 1) & ~(kPage - 1);
-    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base}));
+    windows_.push_back(std::make_unique<MmioWindow>(MmioWindow{this, base, size}));
     MmioWindow* w = windows_.back().get();
     check(uc_mmio_map(uc_, base, size, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_mmio_read), w,
                       reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_mmio_write), w),
@@ -171,10 +250,15 @@ void Cpu::set_alignment_check(bool on) {
     update_memory_hook();
 }
 
-// One data-access hook serves the alignment check and the watchpoints; it costs 20-50 %, so it
-// is there only while one of them needs it.
+// One data-access hook serves the watchpoints, and the alignment check where the engine has no
+// alignment fault. Any memory hook sends every load and store of code translated while it
+// exists down the engine's slow path, whatever its range: it is there only while needed, it is
+// first added when the processor first runs (so that a board's options decide before anything
+// is translated), and code translated with it is dropped once it goes. The engine keeps a
+// deleted hook until its run ends: nothing is deleted from inside a run.
 void Cpu::update_memory_hook() {
-    bool wanted = alignment_check_ || !watchpoints_.empty();
+    if (!has_run_) return;
+    bool wanted = (alignment_check_ && !alignment_fault_) || !watchpoints_.empty();
     if (wanted && !memory_hook_) {
         uc_hook hook;
         check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Cpu::on_memory),
@@ -185,6 +269,7 @@ void Cpu::update_memory_hook() {
     } else if (!wanted && memory_hook_) {
         uc_hook_del(uc_, memory_hook_);
         memory_hook_ = 0;
+        invalidate_all_code();  // code translated with the hook would keep the slow path
     }
 }
 
@@ -198,24 +283,60 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
     update_memory_hook();
 }
 
+// The observed memory is mapped as a device window of its own while observed: its loads and
+// stores go through the two callbacks below (a few hundred host instructions each), and every
+// other access keeps the engine's fast path, which a memory hook would take from all of them.
+// The window is mapped from the first slice that starts outside the ROM: the boot program,
+// which runs from the flash, unpacks the syllable bank into SDRAM and checks it, megabytes that
+// would all go through the window; nothing plays sound before it hands over.
 void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
     if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
-    if (read_observer_hook_) {
-        uc_hook_del(uc_, read_observer_hook_);
-        read_observer_hook_ = 0;
+    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
+    if (observed_window_.size) {
+        const std::uint32_t base = observed_window_.base, size = observed_window_.size;
+        check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
+        check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
+                             &ram_[base - memory_.sdram.base]),
+              "mapping the observed memory back");
+        uc_ctl_flush_tlb(uc_);
+        observed_window_ = {};
     }
     read_observer_ = std::move(observer);
     observed_ = {first, last};
     if (!read_observer_) return;
-    uc_hook hook;
-    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&Cpu::on_observed_read), this, first, last),
-          "read observer hook");
-    read_observer_hook_ = hook;
-    invalidate_all_code();  // code translated before the hook existed would not call it
+    const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
+    if (!memory_.sdram.holds(base, end - base))
+        throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
+    map_observed_window();
 }
 
-void Cpu::on_observed_read(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
-    static_cast<Cpu*>(self)->read_observer_(static_cast<std::uint32_t>(address));
+void Cpu::map_observed_window() {
+    constexpr std::uint32_t kPage = 0x1000;
+    if (!read_observer_ || observed_window_.size || memory_.rom.contains(pc_)) return;
+    const std::uint32_t base = observed_.first & ~(kPage - 1), end = (observed_.second | (kPage - 1)) + 1;
+    observed_window_ = {base, end - base};
+    check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
+    check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
+                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_observed_write), this),
+          "mapping the memory to observe");
+    if (!sdram_mapped_open_) check(uc_mem_protect(uc_, base, end - base, UC_PROT_NONE), "closing the observed memory");
+    uc_ctl_flush_tlb(uc_);
+}
+
+std::uint64_t Cpu::on_observed_read(uc_struct*, std::uint64_t offset, unsigned size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    std::uint32_t value = 0;
+    std::memcpy(&value, &c.ram_[address - c.memory_.sdram.base], size);
+    if (address <= c.observed_.second && address + size - 1 >= c.observed_.first) c.read_observer_(address);
+    return value;
+}
+
+void Cpu::on_observed_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
+    const auto v = static_cast<std::uint32_t>(value);
+    std::memcpy(&c.ram_[address - c.memory_.sdram.base], &v, size);
 }
 
 void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
@@ -261,38 +382,6 @@ StopReason Cpu::step_to_breakpoint() {
     return StopReason::TimeReached;
 }
 
-namespace {
-
-int unicorn_id(Reg r) {
-    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
-                                     UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
-                                     UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
-    return kIds[static_cast<unsigned>(r)];
-}
-
-std::uint32_t read_unicorn(uc_struct* uc, int id) {
-    std::uint32_t value = 0;
-    uc_reg_read(uc, id, &value);
-    return value;
-}
-
-void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
-
-// r0..r14 of the current mode, then the CPSR, in one call.
-std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
-    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
-                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
-                                 UC_ARM_REG_CPSR};
-    std::array<std::uint32_t, 16> values{};
-    void* pointers[16];
-    for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
-    uc_reg_read_batch(uc, const_cast<int*>(kIds), pointers, 16);
-    return values;
-}
-
-}  // namespace
 
 std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
 void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r), value); }
@@ -300,10 +389,20 @@ void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r)
 std::uint32_t Cpu::cpsr() const { return read_unicorn(uc_, UC_ARM_REG_CPSR); }
 void Cpu::set_cpsr(std::uint32_t cpsr) { write_unicorn(uc_, UC_ARM_REG_CPSR, cpsr); }
 
-void Cpu::set_banked_sp(Mode mode, std::uint32_t sp) {
-    std::uint32_t saved = cpsr();
+// The engine keeps only the current mode's registers at hand: a look into another bank passes
+// through that mode and back, which changes nothing else.
+std::uint32_t Cpu::banked_reg(Mode mode, Reg r) const {
+    const std::uint32_t saved = cpsr();
+    write_unicorn(uc_, UC_ARM_REG_CPSR, (saved & ~0x1Fu) | mode);
+    const std::uint32_t value = reg(r);
+    write_unicorn(uc_, UC_ARM_REG_CPSR, saved);
+    return value;
+}
+
+void Cpu::set_banked_reg(Mode mode, Reg r, std::uint32_t value) {
+    const std::uint32_t saved = cpsr();
     set_cpsr((saved & ~0x1Fu) | mode);
-    set_reg(Reg::Sp, sp);
+    set_reg(r, value);
     set_cpsr(saved);
 }
 
@@ -342,7 +441,10 @@ void Cpu::enter(Exception e, std::uint32_t at) {
 }
 
 StopReason Cpu::run(Time until) {
-    has_run_ = true;
+    if (!has_run_) {
+        has_run_ = true;
+        update_memory_hook();
+    }
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
@@ -358,15 +460,41 @@ StopReason Cpu::run(Time until) {
         else if (irq_wanted()) enter(Exception::Irq, pc_);
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
+        fault_pending_ = false;
         breakpoint_ahead_ = false;
         count_ahead_ = false;
         watch_hit_.reset();
         apply_sdram_gate();
+        if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
+        if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        stopped_by_hook_ = false;
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         emulating_ = false;
         restore_rom();
+        if (!new_exits_.empty()) add_new_exits();
+        if (stopped_for_exits_) {
+            stopped_for_exits_ = false;
+            stop_requested_ = false;
+            // The block that held them is translated again, up to the first of them.
+            if (err == UC_ERR_OK && stop_reason_ == StopReason::Requested) continue;
+        }
+        if (err == UC_ERR_OK && fault_pending_) {
+            if (!complete_unaligned()) {
+                if (debugger.connected()) debugger(DebugStop::BusError);
+                return StopReason::BusError;
+            }
+            if (watch_hit_ && debugger.connected()) {
+                debugger(DebugStop::Watchpoint);
+                if (held()) return StopReason::Requested;
+            }
+            continue;
+        }
+        if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) {  // at one of the engine's exits
+            if (std::optional<StopReason> r = at_host_instruction(read_unicorn(uc_, UC_ARM_REG_PC))) return *r;
+            continue;
+        }
         if (err == UC_ERR_OK) {
             if (swi_taken_) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
@@ -430,12 +558,34 @@ StopReason Cpu::run(Time until) {
 }
 
 StopReason Cpu::step() {
-    has_run_ = true;
+    if (!has_run_) {
+        has_run_ = true;
+        update_memory_hook();
+    }
     last_block_pc_ = 0xFFFFFFFF;
+    // An instruction the host performs is performed here; an unpredictable load is reported and
+    // run by the engine, with its exit lifted for the step.
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(pc_, insn);
+    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store) {
+        watch_hit_.reset();
+        if (std::optional<StopReason> r = perform_on_host()) return *r;
+        return StopReason::Requested;
+    }
+    const bool lifted = host_exits_.count(pc_) != 0;
+    if (kind == Arm7Instruction::UnpredictableLoad) {
+        if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty()) diagnostics_.unpredictable(pc_, what);
+        if (lifted) {
+            set_engine_exits(pc_);
+            drop_translations(pc_, 4);
+        }
+    }
+    const std::uint32_t stepped_from = pc_;
     stepping_ = true;
     step_instructions_ = 0;
     stop_reason_ = StopReason::TimeReached;
     swi_taken_ = false;
+    fault_pending_ = false;
     watch_hit_.reset();
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
@@ -449,14 +599,24 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
+    if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
+    stopped_by_hook_ = false;
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
     emulating_ = false;
+    first_block_looked_at_ = true;
     restore_rom();
     uc_hook_del(uc_, hook);
     drop_translations(start & ~1u, 4);
     stepping_ = false;
     skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (lifted) {
+        set_engine_exits();
+        drop_translations(stepped_from, 4);
+    }
+    if (!new_exits_.empty()) add_new_exits();
+    // Stopped at an exit, the next instruction being one the host performs.
+    if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
     if (err == UC_ERR_INSN_INVALID) {
         enter(Exception::Undefined, read_unicorn(uc_, UC_ARM_REG_PC));
         return StopReason::Requested;
@@ -465,6 +625,7 @@ StopReason Cpu::step() {
         pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
         return StopReason::BusError;
     }
+    if (fault_pending_) return complete_unaligned() ? StopReason::Requested : StopReason::BusError;
     if (swi_taken_) {
         enter(Exception::SoftwareInterrupt, swi_return_ - 4);
         return StopReason::Requested;
@@ -607,14 +768,50 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     if (m) account_skipped(m * n);
 }
 
+inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
+    skip_breakpoint_at_ = 0xFFFFFFFF;
+    ran_in_slice_ = true;
+    std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    instructions_ += n;
+    cycles_ += n * cpi_;
+    Time d = n * ticks_per_instruction_;
+    if (time_prepaid_) [[unlikely]] {
+        const Time paid = std::min(d, time_prepaid_);
+        d -= paid;
+        time_prepaid_ -= paid;
+    }
+    scheduler_.advance(d);
+    block_pc_ = pc;
+    block_size_ = size;
+    device_accesses_in_block_ = 0;
+    bus_.begin_block();
+}
+
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
-    if (!c.rom_restore_.empty()) c.restore_rom();
-    if (c.in_irq_ && pc == c.irq_return_ && (c.cpsr() & 0x1F) != kIrq) {
-        c.in_irq_ = false;
-        c.irq_returned(c.instructions_ - c.irq_entry_instructions_);
+    // The common case costs what counting costs: nothing asks for attention (see below, where
+    // each of these is looked at), the slice goes on, and the block is new or a repeat of
+    // itself still in its backoff. It decides exactly what the full path below would.
+    if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
+        !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
+        pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
+        if (pc != c.last_block_pc_) {
+            c.last_block_pc_ = pc;
+            c.have_snapshot_ = false;
+            c.waited_ = false;
+            c.idle_backoff_ = 0;
+            c.count_block(pc, size);
+            return;
+        }
+        if (c.idle_backoff_) {
+            --c.idle_backoff_;
+            c.count_block(pc, size);
+            return;
+        }
     }
+    if (!c.rom_restore_.empty()) c.restore_rom();
+    if (c.in_irq_) c.note_irq_return(pc);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -650,19 +847,121 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     else stop = false;
     if (stop) {
         c.pc_ = pc;
+        c.stopped_by_hook_ = true;
         uc_emu_stop(uc);
         return;
     }
-    c.skip_breakpoint_at_ = 0xFFFFFFFF;
-    c.ran_in_slice_ = true;
-    std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
-    c.instructions_ += n;
-    c.cycles_ += n * c.cpi_;
-    c.scheduler_.advance(n * c.ticks_per_instruction_);
-    c.block_pc_ = pc;
-    c.block_size_ = size;
-    c.device_accesses_in_block_ = 0;
-    c.bus_.begin_block();
+    c.count_block(pc, size);
+}
+
+bool Cpu::complete_unaligned() {
+    fault_pending_ = false;
+    const bool thumb = cpsr() & kCpsrT;
+    const unsigned length = thumb ? 2 : 4;
+    const std::uint32_t at = fault_pc_;
+    const std::uint8_t* code = memory_view(at, length);
+    std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::uint32_t insn = 0;
+    if (code) std::memcpy(&insn, code, length);
+    // The block's hook counted its instructions after this one, which run in a block of their
+    // own: they are taken back here, and their time by the blocks that run them.
+    if (!stepping_ && at >= block_pc_ && at + length < block_pc_ + block_size_) {
+        const std::uint32_t size = block_size_, done = at + length - block_pc_;
+        const std::uint64_t counted = size >= 4 ? size / 4 : 1, ran = done >= 4 ? done / 4 : 1;
+        if (counted > ran) {
+            instructions_ -= counted - ran;
+            cycles_ -= (counted - ran) * cpi_;
+            time_prepaid_ += (counted - ran) * ticks_per_instruction_;
+        }
+    }
+    block_pc_ = at;  // what a report of the access names
+    block_size_ = length;
+    std::array<std::uint32_t, 15> registers;
+    std::copy(now.begin(), now.begin() + 15, registers.begin());
+    const AlignedMemory memory{
+        [this](std::uint32_t a, unsigned size) { return read_for_instruction(a, size); },
+        [this](std::uint32_t a, std::uint32_t value, unsigned size) { return write_for_instruction(a, value, size); }};
+    const Arm7Step done = execute_unaligned(insn, at, thumb, registers, now[15], memory);
+    if (alignment_check_)  // reported with the registers as they were, so that the report finds the instruction
+        for (const UnalignedAccess& a : done.misaligned) diagnostics_.misaligned(a.address, a.size, a.write);
+    if (!done.done) {
+        if (bus_error_.empty()) {
+            char text[200];
+            std::snprintf(text, sizeof text, "bus error: a misaligned access by %s 0x%0*x at 0x%08x, %s, which the board does not carry out",
+                          thumb ? "the Thumb instruction" : "the instruction", thumb ? 4 : 8, insn, at, done.why_not.c_str());
+            bus_error_ = text;
+        }
+        pc_ = at;
+        return false;
+    }
+    static const int kIds[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
+                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
+    void* values[15];
+    for (unsigned r = 0; r < 15; ++r) values[r] = &registers[r];
+    uc_reg_write_batch(uc_, const_cast<int*>(kIds), values, 15);
+    pc_ = done.next_pc;
+    last_block_pc_ = 0xFFFFFFFF;
+    return true;
+}
+
+// The instruction's accesses go where the engine's would: memory (watched, observed, and the
+// SDRAM refused while it is closed), the ROM (a store refused), the devices through the bus.
+std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, unsigned size) {
+    std::uint32_t value = 0;
+    if (memory_.sdram.holds(address, size)) {
+        if (!sdram_open_) {
+            refuse_closed_sdram(address, static_cast<int>(size), UC_MEM_READ_PROT, 0);
+            return std::nullopt;
+        }
+        check_watchpoints(address, size, false);
+    }
+    if (const std::uint8_t* p = memory_view(address, size)) {
+        if (read_observer_ && address <= observed_.second && address + size - 1 >= observed_.first) read_observer_(address);
+        std::memcpy(&value, p, size);
+        return value;
+    }
+    for (const auto& w : windows_)
+        if (address - w->base < w->size) {
+            ++device_accesses_in_block_;
+            return bus_.read(address, size);
+        }
+    char text[160];
+    std::snprintf(text, sizeof text, "bus error: %u-bit read of an unmapped address 0x%08x (pc 0x%08x)", size * 8, address,
+                  block_pc_);
+    bus_error_ = text;
+    return std::nullopt;
+}
+
+bool Cpu::write_for_instruction(std::uint32_t address, std::uint32_t value, unsigned size) {
+    if (memory_.sdram.holds(address, size)) {
+        if (!sdram_open_) {
+            refuse_closed_sdram(address, static_cast<int>(size), UC_MEM_WRITE_PROT, value);
+            return false;
+        }
+        check_watchpoints(address, size, true);
+    }
+    if (std::uint8_t* p = host_pointer(address, size)) {
+        std::memcpy(p, &value, size);
+        drop_translations(address, size);  // the engine does not see this store: code there is translated again
+        return true;
+    }
+    if (memory_.rom.holds(address, size)) {
+        diagnostics_.refused(Refusal::ReadOnly, address, size, true, value, "the flash", 0,
+                             "a flash part takes writes only as its programming commands, which the board does not model");
+        return true;
+    }
+    for (const auto& w : windows_)
+        if (address - w->base < w->size) {
+            ++device_accesses_in_block_;
+            bus_.write(address, value, size);
+            return true;
+        }
+    char text[160];
+    std::snprintf(text, sizeof text, "bus error: %u-bit write to an unmapped address 0x%08x (value 0x%x, pc 0x%08x)",
+                  size * 8, address, value, block_pc_);
+    bus_error_ = text;
+    return false;
 }
 
 bool Cpu::run_events_here() {
@@ -676,6 +975,7 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
     Cpu& c = *static_cast<Cpu*>(self);
     if (c.step_instructions_++ == 0) return;  // the step's own instruction
     c.pc_ = static_cast<std::uint32_t>(address);
+    c.stopped_by_hook_ = true;
     uc_emu_stop(uc);
 }
 
@@ -701,12 +1001,175 @@ void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t siz
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
+void Cpu::note_irq_return(std::uint32_t pc) {
+    if (pc == irq_return_ && (cpsr() & 0x1F) != kIrq) {
+        in_irq_ = false;
+        irq_returned(instructions_ - irq_entry_instructions_);
+    }
+}
+
+void Cpu::on_new_block(uc_struct*, uc_tb* block, uc_tb*, void* self) {
+    static_cast<Cpu*>(self)->look_for_host_instructions(static_cast<std::uint32_t>(block->pc), block->size);
+}
+
+Arm7Instruction Cpu::host_kind_at(std::uint32_t at, std::uint32_t& insn) const {
+    const bool thumb = cpsr() & kCpsrT;
+    const std::uint8_t* code = memory_view(at, thumb ? 2 : 4);
+    if (!code) return Arm7Instruction::Ordinary;
+    insn = 0;
+    std::memcpy(&insn, code, thumb ? 2 : 4);
+    return thumb ? classify_thumb(static_cast<std::uint16_t>(insn)) : classify_arm(insn);
+}
+
+// A block just translated, before it first runs (in the engine's state for it: the CPSR's T bit
+// says ARM or Thumb). Its host instructions become exits; the block hook then stops the block
+// before it runs, and it is translated again up to the first of them. During a step the
+// step's block is dropped anyway.
+void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
+    const unsigned step = (cpsr() & kCpsrT) ? 2 : 4;
+    bool found = false;
+    for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
+        std::uint32_t insn = 0;
+        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.count(at)) continue;
+        new_exits_.push_back(at);
+        found = true;
+    }
+    if (found && emulating_ && !stepping_ && !stop_requested_) {
+        stop_requested_ = true;
+        stopped_for_exits_ = true;
+    }
+}
+
+// The engine reports every block it translates but the very first of its life (it reports a
+// block with the one that ran before it): that one is asked for and looked at here.
+void Cpu::look_at_first_block() {
+    first_block_looked_at_ = true;
+    if (!memory_view(pc_, 4) || (memory_.sdram.contains(pc_) && !sdram_open_)) return;
+    uc_tb block{};
+    if (uc_ctl_request_cache(uc_, pc_, &block) == UC_ERR_OK) look_for_host_instructions(pc_, block.size);
+    if (!new_exits_.empty()) add_new_exits();
+}
+
+void Cpu::add_new_exits() {
+    host_exits_.insert(new_exits_.begin(), new_exits_.end());
+    set_engine_exits();
+    for (std::uint32_t at : new_exits_) drop_translations(at, 4);
+    new_exits_.clear();
+}
+
+void Cpu::set_engine_exits(std::optional<std::uint32_t> except) {
+    std::vector<std::uint64_t> exits;
+    exits.reserve(host_exits_.size());
+    for (std::uint32_t at : host_exits_)
+        if (at != except) exits.push_back(at);
+    check(uc_ctl_set_exits(uc_, exits.data(), exits.size()), "setting the engine's exits");
+}
+
+std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
+    pc_ = at;
+    if (!host_exits_.count(at)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "bus error: the engine stopped at 0x%08x for no reason the board knows", at);
+        bus_error_ = text;
+        if (debugger.connected()) debugger(DebugStop::BusError);
+        return StopReason::BusError;
+    }
+    // What the block hook does at the start of a block, at this boundary.
+    if (in_irq_) note_irq_return(at);
+    if (at == halt_address_) return StopReason::Halted;
+    if (breakpoints_.count(at) && skip_breakpoint_at_ != at) {
+        if (!debugger.connected()) return StopReason::Breakpoint;
+        debugger(DebugStop::Breakpoint);
+        skip_breakpoint_at_ = at;  // going on from here performs it
+        if (held()) return StopReason::Requested;
+        return std::nullopt;
+    }
+    const auto requested_or = [this](StopReason r) {
+        const bool requested = stop_requested_;
+        stop_requested_ = false;
+        return requested ? StopReason::Requested : r;
+    };
+    if (stop_requested_) return requested_or(StopReason::Requested);
+    if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
+        return requested_or(StopReason::TimeReached);
+    if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
+    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(at, insn);
+    if (kind == Arm7Instruction::Ordinary) {  // the code there has changed: the engine runs it
+        host_exits_.erase(at);
+        set_engine_exits();
+        drop_translations(at, 4);
+        return std::nullopt;
+    }
+    watch_hit_.reset();
+    if (kind == Arm7Instruction::UnpredictableLoad) {
+        const StopReason r = step();
+        if (r == StopReason::BusError || r == StopReason::Halted) {
+            if (r == StopReason::BusError && debugger.connected()) debugger(DebugStop::BusError);
+            return r;
+        }
+    } else if (std::optional<StopReason> r = perform_on_host()) {
+        if (debugger.connected()) debugger(DebugStop::BusError);
+        return r;
+    }
+    if (watch_hit_ && debugger.connected()) {
+        debugger(DebugStop::Watchpoint);
+        if (held()) return StopReason::Requested;
+    }
+    return std::nullopt;
+}
+
+std::optional<StopReason> Cpu::perform_on_host() {
+    const std::uint32_t at = pc_;
+    const bool thumb = cpsr() & kCpsrT;
+    std::uint32_t insn = 0;
+    const Arm7Instruction kind = host_kind_at(at, insn);
+    // Counted as one instruction, as the block hook counts the engine's.
+    count_block(at, thumb ? 2 : 4);
+    last_block_pc_ = 0xFFFFFFFF;
+    if (observer_) observer_->block(at, 1);
+
+    if (kind == Arm7Instruction::Coprocessor) {
+        if (condition_passes(insn >> 28, cpsr())) enter(Exception::Undefined, at);
+        else pc_ = at + 4;
+        return std::nullopt;
+    }
+    CoreRegisters regs;
+    const std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::copy(now.begin(), now.begin() + 15, regs.current.begin());
+    regs.cpsr = now[15];
+    if (!thumb && stores_user_bank(insn)) {
+        set_cpsr((regs.cpsr & ~0x1Fu) | kSys);
+        for (unsigned r = 8; r < 15; ++r) regs.user_high[r - 8] = reg(static_cast<Reg>(r));
+        set_cpsr(regs.cpsr);
+    }
+    const Arm7StoreEffect e = thumb ? thumb_store(static_cast<std::uint16_t>(insn), at, regs) : arm_store(insn, at, regs);
+    if (e.executes) {
+        if (!e.unpredictable.empty()) diagnostics_.unpredictable(at, e.unpredictable);
+        for (unsigned i = 0; i < e.count; ++i) {
+            // The ARM7TDMI's memory interface drops the address bits below the size.
+            const Arm7Store& store = e.stores[i];
+            const std::uint32_t aligned = store.address & ~(store.size - 1);
+            if (aligned != store.address && alignment_check_) diagnostics_.misaligned(store.address, store.size, true);
+            if (!write_for_instruction(aligned, store.value, store.size)) return StopReason::BusError;
+        }
+        if (e.write_back) set_reg(static_cast<Reg>(e.write_back->first), e.write_back->second);
+    }
+    pc_ = next_instruction(at);
+    return std::nullopt;
+}
+
 void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     if (intno == 2) {  // SWI: the PC already points past the instruction
         c.swi_taken_ = true;
         c.swi_return_ = read_unicorn(uc, UC_ARM_REG_PC);
         c.pc_ = c.swi_return_;
+        uc_emu_stop(uc);
+    } else if (intno == kDataAbort && c.alignment_fault_) {  // the PC is the faulting instruction's
+        c.fault_pending_ = true;
+        c.fault_pc_ = read_unicorn(uc, UC_ARM_REG_PC);
         uc_emu_stop(uc);
     }
 }
@@ -762,13 +1225,17 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     Cpu& c = *static_cast<Cpu*>(self);
     auto a = static_cast<std::uint32_t>(address);
     bool write = type == UC_MEM_WRITE;
-    if (c.alignment_check_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
+    if (c.alignment_check_ && !c.alignment_fault_ && size > 1 && (a & static_cast<std::uint32_t>(size - 1)))
         c.diagnostics_.misaligned(a, static_cast<unsigned>(size), write);
-    if (c.watchpoints_.empty() || c.watch_hit_) return;
-    for (const Watchpoint& w : c.watchpoints_)
+    c.check_watchpoints(a, static_cast<unsigned>(size), write);
+}
+
+void Cpu::check_watchpoints(std::uint32_t address, unsigned size, bool write) {
+    if (watchpoints_.empty() || watch_hit_) return;
+    for (const Watchpoint& w : watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
-            w.address < address + static_cast<std::uint64_t>(size)) {
-            c.watch_hit_ = WatchHit{a, write, w};
+            w.address < std::uint64_t{address} + size) {
+            watch_hit_ = WatchHit{address, write, w};
             return;
         }
 }

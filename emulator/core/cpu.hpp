@@ -1,9 +1,12 @@
 // The ARM7TDMI on Unicorn's ARMv4T model (TI925T core): ARM modes and banked registers,
 // exception and IRQ entry done by the host at instruction boundaries, and virtual time
-// counted from executed instructions with a cycles-per-instruction model.
+// counted from executed instructions with a cycles-per-instruction model. The few
+// instructions whose results differ between the two cores (core/arm7tdmi) are found as the
+// engine translates code and performed by the host, as the ARM7TDMI performs them.
 #pragma once
 
 #include "address_range.hpp"
+#include "arm7tdmi.hpp"
 #include "bus.hpp"
 #include "diagnostics.hpp"
 #include "hook.hpp"
@@ -24,6 +27,7 @@
 #include <vector>
 
 struct uc_struct;
+struct uc_tb;
 
 namespace emu {
 
@@ -104,7 +108,13 @@ public:
     unsigned cpi() const { return cpi_; }
     void set_clock_hz(std::uint64_t hz);
     std::uint64_t clock_hz() const { return clock_hz_; }
+    // Whether misaligned word and half-word accesses are reported. The processor gives the
+    // ARM7TDMI's results for them either way (see core/arm7_unaligned), through the engine's
+    // alignment fault, which costs nothing on aligned accesses; an engine without it (Debian's
+    // own Unicorn package, unpatched) gives an ARMv6 core's results, and the check then takes a
+    // memory hook on SDRAM, which sends every load and store down the engine's slow path.
     void set_alignment_check(bool on);
+    bool engine_faults_unaligned() const { return alignment_fault_; }
 
     std::uint32_t reg(Reg r) const;
     void set_reg(Reg r, std::uint32_t value);
@@ -112,8 +122,12 @@ public:
     void set_pc(std::uint32_t pc) { pc_ = pc; }
     std::uint32_t cpsr() const;
     void set_cpsr(std::uint32_t cpsr);
+    // A register as `mode` sees it (its own r13, r14 and SPSR, and r8..r12 too in FIQ mode;
+    // user and system mode share theirs), read or set without disturbing the current mode.
+    std::uint32_t banked_reg(Mode mode, Reg r) const;
+    void set_banked_reg(Mode mode, Reg r, std::uint32_t value);
     // Banked stack pointer of `mode`, set without disturbing the current mode.
-    void set_banked_sp(Mode mode, std::uint32_t sp);
+    void set_banked_sp(Mode mode, std::uint32_t sp) { set_banked_reg(mode, Reg::Sp, sp); }
 
     // Runs until virtual time reaches `until`, or something stops the processor first.
     StopReason run(Time until);
@@ -180,10 +194,11 @@ public:
     // The access that stopped the processor last, cleared when it runs again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
 
-    // Every load the processor makes from [first, last] is reported with its address, without
-    // stopping it (what a tool needs to tell where data came from). The hook costs while it is
-    // installed, so it is there only while an observer is set; an empty observer removes it.
-    // There is one observer at a time: setting another while one is set throws.
+    // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
+    // without stopping it (what a tool needs to tell where data came from), from the first time
+    // it runs outside the ROM (the boot program's loads are not). Only the accesses to the
+    // observed pages cost more, and only while an observer is set; an empty observer removes
+    // it. There is one observer at a time: setting another while one is set throws.
     void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
@@ -220,16 +235,36 @@ public:
 
 private:
     static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_new_block(uc_struct* uc, uc_tb* block, uc_tb* previous, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static void on_observed_read(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static std::uint64_t on_observed_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
+    static void on_observed_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+    static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
+    // The block's instructions and their time, once it is known to run.
+    void count_block(std::uint32_t pc, std::uint32_t size);
     void enter(Exception e, std::uint32_t return_address);
+    void note_irq_return(std::uint32_t pc);
+    // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
+    // exits), found in every block it translates before the block first runs.
+    void look_for_host_instructions(std::uint32_t pc, std::uint32_t size);
+    void look_at_first_block();
+    Arm7Instruction host_kind_at(std::uint32_t at, std::uint32_t& insn) const;
+    void add_new_exits();
+    void set_engine_exits(std::optional<std::uint32_t> except = std::nullopt);
+    // The engine stopped at the exit `at`: the block hook's duties at that boundary, then the
+    // instruction. nullopt: the run goes on.
+    std::optional<StopReason> at_host_instruction(std::uint32_t at);
+    // Performs the instruction at pc_ as the ARM7TDMI does (counted as one); nullopt once done,
+    // or why the run cannot go on.
+    std::optional<StopReason> perform_on_host();
+    std::uint32_t next_instruction(std::uint32_t at) const { return at + ((cpsr() & kCpsrT) ? 2 : 4); }
     void apply_sdram_gate();
     void refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value);
     void restore_rom();
@@ -244,6 +279,14 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
+    void map_observed_window();
+    bool probe_alignment_fault();
+    // The load or store that stopped at the alignment fault, carried out on the host; false
+    // (with bus_error_ set) where it cannot be.
+    bool complete_unaligned();
+    std::optional<std::uint32_t> read_for_instruction(std::uint32_t address, unsigned size);
+    bool write_for_instruction(std::uint32_t address, std::uint32_t value, unsigned size);
+    void check_watchpoints(std::uint32_t address, unsigned size, bool write);
     void invalidate_all_code();
     // The engine's translations of [address, address + size), without forgetting the loops there.
     void drop_translations(std::uint32_t address, std::uint32_t size);
@@ -308,13 +351,25 @@ private:
     std::vector<Watchpoint> watchpoints_;
     std::optional<WatchHit> watch_hit_;
     std::string bus_error_;
-    bool alignment_check_ = false;
+    bool alignment_check_ = true;
+    bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
+    bool fault_pending_ = false;    // it has, at fault_pc_
+    bool probe_faulted_ = false;
+    std::uint32_t fault_pc_ = 0;
+    // Virtual time a block hook counted for instructions that did not run in its block (those
+    // after an alignment fault): the blocks that run them do not advance it again.
+    Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
-    std::size_t read_observer_hook_ = 0;
+    AddressRange observed_window_{};  // the whole pages mapped as a window for the observer
     std::function<void(std::uint32_t)> read_observer_;
     std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
+    std::set<std::uint32_t> host_exits_;       // where the engine stops for the host
+    std::vector<std::uint32_t> new_exits_;     // found in a block just translated
+    bool stopped_for_exits_ = false;           // the block hook stops that block before it runs
+    bool stopped_by_hook_ = false;             // the last engine run ended in a hook, not at an exit
+    bool first_block_looked_at_ = false;       // the engine reports every block it translates but its first
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;

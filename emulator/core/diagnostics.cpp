@@ -86,6 +86,13 @@ void Diagnostics::misaligned(std::uint32_t address, unsigned size, bool write) {
              "): an ARM7TDMI rotates or drops the low address bits");
 }
 
+void Diagnostics::unpredictable(std::uint32_t pc, std::string_view what) {
+    ++unpredictable_count_;
+    if (unpredictable_count_ <= kKeptAccesses)
+        emit("unpredictable instruction (" + describe({pc, true, function_at ? function_at(pc) : "", {}}) +
+             "): " + std::string(what));
+}
+
 void Diagnostics::warn(const std::string& message) {
     if (warnings_.size() < 64) {
         warnings_.push_back(message);
@@ -94,8 +101,8 @@ void Diagnostics::warn(const std::string& message) {
 }
 
 void Diagnostics::state(StateArchive& archive) {
-    archive.section("diagnostics", 1, [&] {
-        archive(refused_count_, counts_, misaligned_count_, warnings_);
+    archive.section("diagnostics", 2, [&] {
+        archive(refused_count_, counts_, misaligned_count_, unpredictable_count_, warnings_);
         std::uint64_t n = refused_.size();
         archive(n);
         archive.check(n <= kKeptAccesses, "more refused accesses kept than the " + std::to_string(kKeptAccesses) + " it keeps");

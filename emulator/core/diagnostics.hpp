@@ -53,6 +53,9 @@ public:
     void refused(Refusal kind, std::uint32_t address, unsigned size, bool write, std::uint32_t value,
                  std::string_view register_name = {}, unsigned widths = 0, std::string_view detail = {});
     void misaligned(std::uint32_t address, unsigned size, bool write);
+    // An instruction at `pc` whose result the architecture leaves unpredictable ran: `what` says
+    // which and what the ARM7TDMI does with it, which the board does.
+    void unpredictable(std::uint32_t pc, std::string_view what);
     // A device-level problem worth a line on stderr (codec timing, a DMA misprogramming...).
     void warn(const std::string& message);
 
@@ -62,6 +65,7 @@ public:
     // The first kKeptAccesses refusals.
     const std::vector<RefusedAccess>& refused_accesses() const { return refused_; }
     std::uint64_t misaligned_count() const { return misaligned_count_; }
+    std::uint64_t unpredictable_count() const { return unpredictable_count_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
     // What a snapshot keeps of the run's reports, so that a continued run counts on from them.
     void state(StateArchive& archive);
@@ -74,6 +78,8 @@ public:
     std::function<void(const std::string&)> sink;
     // Finds where a reported access came from; the processor's, set by the board.
     std::function<AccessOrigin(std::uint32_t address, unsigned size, bool write)> locate;
+    // The function an instruction's address lies in ("isr_tick+0x1c"), where the image has symbols.
+    std::function<std::string(std::uint32_t pc)> function_at;
 
     // While one lives, the accesses reported come from `name` (a DMA channel, the debugger),
     // not the processor.
@@ -97,6 +103,7 @@ private:
     std::uint64_t refused_count_ = 0;
     std::uint64_t counts_[kRefusalKinds] = {};
     std::uint64_t misaligned_count_ = 0;
+    std::uint64_t unpredictable_count_ = 0;
     std::vector<RefusedAccess> refused_;
     std::vector<std::string> warnings_;
     std::string initiator_;

@@ -182,11 +182,7 @@ void IisInterface::frame(Time when) {
         if (iismod_ & kModPolarity) std::swap(f.left, f.right);
         ++frames_;
         last_data_frame_ = when;
-        if (dry_frames_) {
-            ++gaps_;
-            underrun_frames_ += dry_frames_;
-            dry_frames_ = 0;
-        }
+        if (dry_frames_) [[unlikely]] end_gap();
         in_sound_ = true;
         send(when, f, 1);
         if (tx_.size() < 2 && tx_dma_request()) request_dma();
@@ -200,8 +196,23 @@ void IisInterface::frame(Time when) {
 }
 
 void IisInterface::silent_frames(Time first, std::uint64_t count) {
-    if (transmitting() && in_sound_) dry_frames_ += count;
+    if (transmitting() && in_sound_) {
+        if (!dry_frames_) {
+            dry_since_ = first;
+            ran_dry(first);
+        }
+        dry_frames_ += count;
+    }
     send(first, AudioFrame{}, count);
+}
+
+// Off the per-frame path: a frame ends a gap once in a long while.
+void IisInterface::end_gap() {
+    ++gaps_;
+    underrun_frames_ += dry_frames_;
+    const std::uint64_t lacked = dry_frames_;
+    dry_frames_ = 0;
+    gap_ended(dry_since_, lacked);
 }
 
 void IisInterface::end_dry_spell() {
@@ -304,7 +315,7 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
 
 void IisInterface::model_state(StateArchive& archive) {
     archive(iiscon_, iismod_, iispsr_, iisfcon_, tx_, rx_, line_, period_, sampling_rate_, next_frame_, syncing_,
-            frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, warned_);
+            frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, dry_since_, warned_);
     archive.check(tx_.size() <= kFifoDepth && rx_.size() <= kFifoDepth, "a FIFO holding more than its 8 samples");
     archive.check(!syncing_, "a snapshot taken while it was bringing its FIFOs up to date");
     archive.check(std::isfinite(sampling_rate_) && sampling_rate_ >= 0, "a sampling rate that is no rate");

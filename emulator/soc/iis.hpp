@@ -26,7 +26,9 @@
 // A gap is the transmit FIFO running dry while the interface transmits: from the first frame
 // that finds no pair after data has left, until data leaves again, however long that is. A
 // spell that ends because the firmware stops transmitting (the interface disabled, transmit
-// mode or the FIFO off, its clock gated) is the end of the sound, not a gap.
+// mode or the FIFO off, its clock gated) is the end of the sound, not a gap. Whether a gap is a
+// stutter or the silence between two sounds depends on what the firmware was feeding, which the
+// interface does not know (front/instruments/sound_gaps tells them apart).
 #pragma once
 
 #include "core/device.hpp"
@@ -99,6 +101,11 @@ public:
     // nullopt if none has: the firmware feeding the interface, whatever the samples are
     // (a pause is a recording of zeros, and it is fed all the same).
     std::optional<Time> last_data_frame() const { return last_data_frame_; }
+    // A dry spell begins: its first frame, which found no pair after data had left. Told before
+    // any sample taken after that frame.
+    Signal<Time> ran_dry;
+    // A dry spell that data ended: its first frame and the frames it lacked.
+    Signal<Time, std::uint64_t> gap_ended;
     // Dry spells that data ended (see above), and the frames they lacked.
     std::uint64_t gaps() const { return gaps_; }
     std::uint64_t underrun_frames() const { return underrun_frames_; }
@@ -109,6 +116,7 @@ protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
     void check_loaded(StateArchive& archive) const override;
+    std::uint32_t state_layout() const override { return 2; }
     // IISFCON's counts hold until the next frame that moves a FIFO.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
     // Gated, the interface clocks nothing out: the frames so far left while it ran.
@@ -127,6 +135,7 @@ private:
     void send(Time first, AudioFrame frame, std::uint64_t count);
     void request_dma();
     void end_dry_spell();
+    [[gnu::noinline]] void end_gap();
     std::uint32_t status_flags() const;
     void schedule();
     void warn_once(const std::string& message);
@@ -147,6 +156,7 @@ private:
     std::optional<Time> last_data_frame_;
     bool in_sound_ = false;       // data has left since the firmware last stopped transmitting
     std::uint64_t dry_frames_ = 0;  // frames of the present dry spell
+    Time dry_since_ = 0;            // its first frame
     std::set<std::string> warned_;
 };
 

@@ -127,7 +127,6 @@ void InterruptController::end_requests(std::uint32_t ended) {
 }
 
 int InterruptController::serve() {
-    if (!vectored()) return -1;
     std::uint32_t candidates = pending_ & ~mask() & ~value(INTMOD);
     for (int n = kSources - 1; n >= 0; --n)
         if (candidates & (1u << n)) {

@@ -1,5 +1,8 @@
 // Interrupt controller: a pending latch per source, the mask and mode registers, and the
-// vectored dispatch that picks the source the boot program's vector jumps through.
+// priority logic that picks the source served at each IRQ entry. The chosen source is marked in
+// I_ISPR when the processor takes the IRQ, in either mode: in vectored mode the controller also
+// sends the processor to that source's vector, in non-vectored mode the processor goes to its
+// IRQ vector and the handler there reads I_ISPR to find the source. I_ISPC ends both.
 //
 // A source set to FIQ in INTMOD raises the FIQ output instead (while INTCON enables the FIQ
 // line): FIQ has no vectors of its own, the boot program goes through the FIQ slot, and
@@ -32,8 +35,8 @@ public:
     // A level-triggered request: while held, the pending bit comes back after every clear.
     void hold(unsigned source, bool held);
 
-    // At IRQ entry: the source being served (marked in service), or -1 in non-vectored mode,
-    // where the boot program goes through the IRQ exception slot.
+    // At IRQ entry: the source being served, marked in service, or -1 for none (the request
+    // went away, or the priority logic's choice is an FIQ source).
     int serve();
 
     std::uint32_t pending() const { return pending_; }

@@ -74,6 +74,8 @@
 #define BOOT_BLINK_MAIN_RETURNED 0  // the kiosk's main returned
 #define BOOT_BLINK_SDRAM         1  // SDRAM does not keep what is written to it
 #define BOOT_BLINK_TABLE         2  // no usable flash image table
-#define BOOT_BLINK_FIRST_PIECE   3  // piece n of the table (from 0): 3 + n flashes
+#define BOOT_BLINK_EXCEPTION     3  // an exception in the boot program itself
+#define BOOT_BLINK_NO_HANDLER    4  // an exception through a RAM vector slot that holds no handler
+#define BOOT_BLINK_FIRST_PIECE   5  // piece n of the table (from 0): 5 + n flashes
 
 #endif

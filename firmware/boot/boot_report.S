@@ -80,6 +80,27 @@ boot_puts:
     b 1b
     .size boot_puts, . - boot_puts
 
+// "0x" and the eight hexadecimal digits of r0. r0-r3, r11 and r12.
+    .type boot_puthex, %function
+boot_puthex:
+    mov r12, lr
+    mov r11, r0
+    mov r1, #'0'
+    bl uart_putc
+    mov r1, #'x'
+    bl uart_putc
+    mov r0, #8
+1:  mov r11, r11, ror #28                   // the next digit down into bits 3..0
+    and r1, r11, #0xF
+    cmp r1, #10
+    addlo r1, r1, #'0'
+    addhs r1, r1, #('a' - 10)
+    bl uart_putc
+    subs r0, r0, #1
+    bne 1b
+    bx r12
+    .size boot_puthex, . - boot_puthex
+
 // Waits r0 counts of timer 3. Leaf; r0-r3.
     .type timer3_wait, %function
 timer3_wait:
@@ -114,7 +135,59 @@ boot_halt:
     bl boot_puts
     ldr r0, =line_end
     bl boot_puts
+    b blink_for_ever
+    .size boot_halt, . - boot_halt
 
+// An exception that stops the board (vectors.S): r4 the blink code (below 10), r5 the
+// exception's name, r6 its pc, r7 the RAM slot it went through, 0 for one of the boot
+// program's own. Needs no memory but the flash and, for a slot, SDRAM; never returns. The
+// exception may have come before the reset code set UART0 up: it is set up again.
+    .global boot_exception_stop
+    .type boot_exception_stop, %function
+boot_exception_stop:
+    mrs r0, cpsr
+    orr r0, r0, #I_BIT_F_BIT                // nothing interrupts the stop
+    msr cpsr_c, r0
+    bl boot_uart_init
+    ldr r0, =stopped_text
+    bl boot_puts
+    mov r0, r5
+    bl boot_puts
+    ldr r0, =at_pc_text
+    bl boot_puts
+    mov r0, r6
+    bl boot_puthex
+    cmp r7, #0
+    bne 1f
+    ldr r0, =in_boot_text
+    bl boot_puts
+    b 2f
+1:  ldr r0, =slot_text
+    bl boot_puts
+    ldr r0, =slot_names
+    and r1, r7, #0xFF                       // the slot's offset: they lie from 0x0C7FFF00 to 0x0C7FFF84
+    add r0, r0, r1, lsl #2                  // 16 bytes a name, 4 bytes a slot
+    bl boot_puts
+    ldr r0, =slot_address_text
+    bl boot_puts
+    mov r0, r7
+    bl boot_puthex
+    ldr r0, =holds_text
+    bl boot_puts
+    ldr r0, [r7]
+    bl boot_puthex
+    ldr r0, =no_handler_text
+    bl boot_puts
+2:  ldr r0, =blink_code_text
+    bl boot_puts
+    add r1, r4, #'0'
+    bl uart_putc
+    ldr r0, =code_end_text
+    bl boot_puts
+    .size boot_exception_stop, . - boot_exception_stop
+
+// The blink code r4, until the next reset.
+blink_for_ever:
     // The right LED lit, the left one dark, both pins outputs (PB9 and PB10 drive nGCS4 and
     // nGCS5 from reset, which nothing on this board uses).
     ldr r6, =PDATB
@@ -157,7 +230,6 @@ round:
 2:  ldr r0, =PAUSE_COUNTS
     bl timer3_wait
     b round
-    .size boot_halt, . - boot_halt
 
     .ltorg
 
@@ -166,3 +238,94 @@ stopped_text:
     .asciz "\n*** BOOT STOPPED: "
 line_end:
     .asciz "\n"
+at_pc_text:
+    .asciz " at pc "
+in_boot_text:
+    .asciz " while the boot program ran: write flash.bin again; if this repeats, check the flash and the SDRAM"
+slot_text:
+    .asciz ": its RAM vector slot "
+slot_address_text:
+    .asciz " ("
+holds_text:
+    .asciz ") holds "
+no_handler_text:
+    .asciz ", which is no handler (a handler lies word-aligned in SDRAM or the internal SRAM)"
+blink_code_text:
+    .asciz " [blink code "
+code_end_text:
+    .asciz "]\n"
+
+// The RAM vector slots by their names in s3cev40.h, one every 16 bytes, in address order.
+    .balign 16
+slot_names:
+    .asciz "pISR_RESET"
+    .balign 16
+    .asciz "pISR_UNDEF"
+    .balign 16
+    .asciz "pISR_SWI"
+    .balign 16
+    .asciz "pISR_PABORT"
+    .balign 16
+    .asciz "pISR_DABORT"
+    .balign 16
+    .asciz "the unused slot"
+    .balign 16
+    .asciz "pISR_IRQ"
+    .balign 16
+    .asciz "pISR_FIQ"
+    .balign 16
+    .asciz "pISR_ADC"
+    .balign 16
+    .asciz "pISR_RTC"
+    .balign 16
+    .asciz "pISR_UTXD1"
+    .balign 16
+    .asciz "pISR_UTXD0"
+    .balign 16
+    .asciz "pISR_SIO"
+    .balign 16
+    .asciz "pISR_IIC"
+    .balign 16
+    .asciz "pISR_URXD1"
+    .balign 16
+    .asciz "pISR_URXD0"
+    .balign 16
+    .asciz "pISR_TIMER5"
+    .balign 16
+    .asciz "pISR_TIMER4"
+    .balign 16
+    .asciz "pISR_TIMER3"
+    .balign 16
+    .asciz "pISR_TIMER2"
+    .balign 16
+    .asciz "pISR_TIMER1"
+    .balign 16
+    .asciz "pISR_TIMER0"
+    .balign 16
+    .asciz "pISR_UERR01"
+    .balign 16
+    .asciz "pISR_WDT"
+    .balign 16
+    .asciz "pISR_BDMA1"
+    .balign 16
+    .asciz "pISR_BDMA0"
+    .balign 16
+    .asciz "pISR_ZDMA1"
+    .balign 16
+    .asciz "pISR_ZDMA0"
+    .balign 16
+    .asciz "pISR_TICK"
+    .balign 16
+    .asciz "pISR_PB"
+    .balign 16
+    .asciz "pISR_ETHERNET"
+    .balign 16
+    .asciz "pISR_TS"
+    .balign 16
+    .asciz "pISR_KEYPAD"
+    .balign 16
+    .asciz "pISR_USB"
+    .balign 16
+    .if BOOT_BLINK_EXCEPTION > 9 || BOOT_BLINK_NO_HANDLER > 9
+    .error "the exception stops print their blink code as one digit"
+    .endif

@@ -135,7 +135,10 @@ reset:
     ldr lr, =main_returned
     bx r4
 
+// The boot program is in charge again: the kiosk's interrupts, which sys_init may have
+// enabled, must not reach handlers that expect the kiosk running.
 main_returned:
+    msr cpsr_c, #BOOT_MODE_SVC
     mov r0, #BOOT_BLINK_MAIN_RETURNED
     ldr r1, =main_returned_text
     b boot_halt

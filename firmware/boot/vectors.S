@@ -4,6 +4,15 @@
 // flags and the mode as the exception entry left them: the handler's own exit then resumes
 // the interrupted code.
 //
+// Until the boot program has handed over to main its slots hold whatever SDRAM held at
+// power-up, if SDRAM answers at all, and no stack may be usable: an exception that comes from
+// the boot program's own code (its return address in the flash or in the loader's work area in
+// SDRAM, where the kiosk never runs) stops the board instead, naming the exception and its
+// PC (boot_report.S), without touching memory. After the hand-over a slot that holds no handler
+// (a handler lies word-aligned in SDRAM or the internal SRAM: an empty slot, garbage or an
+// address in the flash is none) stops the board the same way, naming the slot and what it holds,
+// rather than jumping through it.
+//
 // Where the controller enters. In vectored mode (INTCON bit 2 = 0) the controller answers the
 // processor's fetch at 0x18 with a branch to the vector of the source it serves, somewhere in
 // the words from 0x20 up; which word belongs to which source is not known for certain. So the
@@ -12,13 +21,15 @@
 // jumps through that source's slot, 0x0C7FFF20 + 4 x its bit number. With no bit in service (a
 // spurious request) it goes through pISR_IRQ, whose handler reports it. In non-vectored mode
 // (bit 2 = 1) the IRQ exception's own vector at 0x18 runs, and goes through pISR_IRQ as any
-// exception goes through its slot; a request the controller vectors as an FIQ (none does: the
-// firmware makes every source an IRQ) goes through pISR_FIQ.
+// exception goes through its slot (the source served is in I_ISPR there too); a request the
+// controller vectors as an FIQ (none does: the firmware makes every source an IRQ) goes through
+// pISR_FIQ.
 //
 // The scratch. Reaching a slot's address needs registers, so each entry saves what it uses on
-// the stack of the exception's mode (set by the reset code before anything can be taken) and
-// puts it all back, the stack pointer included, in the one instruction that jumps: nothing
-// but those few words below the mode's stack pointer is written.
+// the stack of the exception's mode (set by the reset code before the hand-over) and puts it
+// all back, the stack pointer included, in the one instruction that jumps: nothing but those
+// few words below the mode's stack pointer is written. The checks change the flags; they go
+// back from the SPSR, where the exception entry copied them.
 #include "boot_asm.h"
 
     .syntax unified
@@ -40,35 +51,77 @@ _start:
 
     .section .flash_text, "ax"
 
-// Jumps through the RAM slot at `slot`: r0 holds the handler's address for a moment, kept on
-// the mode's stack below the word the jump takes the address from. No flag changes.
-.macro through_slot slot
+// Goes to `label` when the exception came from the boot program's own code, by its return
+// address: the flash, or the loader's work area in SDRAM. The flags only.
+.macro if_from_the_boot_program label
+    cmp lr, #ROM_SIZE
+    blo \label
+    sub lr, lr, #BOOT_WORK_START
+    cmp lr, #(BOOT_WORK_END - BOOT_WORK_START)
+    add lr, lr, #BOOT_WORK_START
+    blo \label
+.endm
+
+// Goes to `label` when `reg` holds no handler: not word-aligned in SDRAM or the internal SRAM.
+// The flags only; `reg` as it was.
+.macro if_no_handler reg, label
+    tst \reg, #3
+    bne \label
+    sub \reg, \reg, #RAM_START_ADDRESS
+    cmp \reg, #RAM_SIZE
+    add \reg, \reg, #RAM_START_ADDRESS
+    blo 2f
+    sub \reg, \reg, #SP_START_ADDRESS
+    cmp \reg, #INTERNAL_SRAM_SIZE
+    add \reg, \reg, #SP_START_ADDRESS
+    bhs \label
+2:
+.endm
+
+// Stops the board for the exception `name`, the instruction at the return address less
+// `lr_offset`: the boot program's own (slot 0), or one whose slot holds no handler.
+.macro stop_for name, lr_offset, blink, slot
+    ldr r5, =\name
+    sub r6, lr, #\lr_offset
+    mov r4, #\blink
+    ldr r7, =\slot
+    b boot_exception_stop
+.endm
+
+// An exception from the boot program, or one through the RAM slot at `slot`: r0 holds the
+// handler's address for a moment, kept on the mode's stack below the word the jump takes the
+// address from.
+.macro exception_entry slot, name, lr_offset
+    if_from_the_boot_program 1f
     sub sp, sp, #4
     stmfd sp!, {r0}
     ldr r0, =\slot
     ldr r0, [r0]
+    if_no_handler r0, 3f
     str r0, [sp, #4]
+    mrs r0, spsr
+    msr cpsr_f, r0
     ldmfd sp!, {r0, pc}
+1:  stop_for \name, \lr_offset, BOOT_BLINK_EXCEPTION, 0
+3:  stop_for \name, \lr_offset, BOOT_BLINK_NO_HANDLER, \slot
 .endm
 
 undef_entry:
-    through_slot pISR_UNDEF
+    exception_entry pISR_UNDEF, undef_name, 4
 swi_entry:
-    through_slot pISR_SWI
+    exception_entry pISR_SWI, swi_name, 4
 pabort_entry:
-    through_slot pISR_PABORT
+    exception_entry pISR_PABORT, pabort_name, 4
 dabort_entry:
-    through_slot pISR_DABORT
+    exception_entry pISR_DABORT, dabort_name, 8
 fiq_entry:
-    through_slot pISR_FIQ
+    exception_entry pISR_FIQ, fiq_name, 4
 
-// The IRQ entries keep r0-r2 and the handler's address on the IRQ stack (four words): r2 holds
-// the CPSR as the entry left it, whose flags the search below changes and which go back
-// before the jump.
+// The IRQ entries keep r0-r2 and the handler's address on the IRQ stack (four words).
 irq_entry:
+    if_from_the_boot_program interrupt_in_boot
     sub sp, sp, #4
     stmfd sp!, {r0-r2}
-    mrs r2, cpsr
     ldr r0, =INTCON
     ldr r0, [r0]
     tst r0, #INTCON_NOT_VECTORED
@@ -77,10 +130,11 @@ irq_entry:
     b by_service_register      // vectored mode, yet entered here: find the source all the same
 
 source_entry:
+    if_from_the_boot_program interrupt_in_boot
     sub sp, sp, #4
     stmfd sp!, {r0-r2}
-    mrs r2, cpsr
-    and r0, r2, #MODE_MASK
+    mrs r0, cpsr
+    and r0, r0, #MODE_MASK
     cmp r0, #MODE_FIQ
     ldreq r1, =pISR_FIQ
     beq jump_through_r1
@@ -116,9 +170,37 @@ by_service_register:
 // r1: the slot. Its handler's address goes into the word above the saved registers, the
 // flags go back, and one load restores r0-r2 and the stack pointer and jumps.
 jump_through_r1:
+    mov r0, r1
     ldr r1, [r1]
+    if_no_handler r1, interrupt_without_handler
     str r1, [sp, #12]
+    mrs r2, spsr
     msr cpsr_f, r2
     ldmfd sp!, {r0-r2, pc}
 
+// An interrupt, IRQ or FIQ by the mode it entered: in the boot program (r7 = 0), or through
+// the slot in r0 that holds no handler.
+interrupt_in_boot:
+    mov r0, #0
+    mov r4, #BOOT_BLINK_EXCEPTION
+    b 1f
+interrupt_without_handler:
+    mov r4, #BOOT_BLINK_NO_HANDLER
+1:  mov r7, r0
+    sub r6, lr, #4
+    mrs r0, cpsr
+    and r0, r0, #MODE_MASK
+    cmp r0, #MODE_FIQ
+    ldreq r5, =fiq_name
+    ldrne r5, =irq_name
+    b boot_exception_stop
+
     .ltorg
+
+    .section .flash_rodata, "a"
+undef_name:  .asciz "undefined instruction"
+swi_name:    .asciz "software interrupt"
+pabort_name: .asciz "prefetch abort"
+dabort_name: .asciz "data abort"
+irq_name:    .asciz "IRQ"
+fiq_name:    .asciz "FIQ"

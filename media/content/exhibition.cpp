@@ -15,10 +15,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view welcome_key = "welcome";
-constexpr std::array<std::string_view, 6> picture_keys{"title_es", "title_en", "console_title",
-                                                       "text_es",  "text_en",  "picture"};
-constexpr std::string_view optional_key = "picture";
+constexpr std::string_view welcome_key = "welcome", welcome_heard_key = "welcome_heard";
+constexpr std::array<std::string_view, 8> picture_keys{"title_es", "title_en", "console_title", "text_es",
+                                                       "text_en",  "picture",  "heard_es",      "heard_en"};
+constexpr std::array<std::string_view, 3> optional_keys{"picture", "heard_es", "heard_en"};
+
+// "to da la; le n ge i H": the spoken forms a curator heard and kept.
+std::vector<std::string> heard_forms(const ManifestValue* value) {
+    std::vector<std::string> forms;
+    if (!value) return forms;
+    for (std::size_t start = 0; start <= value->utf8.size();) {
+        const std::size_t end = std::min(value->utf8.find(';', start), value->utf8.size());
+        std::string form = value->utf8.substr(start, end - start);
+        form.erase(0, form.find_first_not_of(' '));
+        form.erase(form.find_last_not_of(' ') + 1);
+        if (!form.empty()) forms.push_back(form);
+        start = end + 1;
+    }
+    return forms;
+}
 
 std::string listed(auto names, std::string_view before, std::string_view after) {
     std::string text;
@@ -99,7 +114,8 @@ private:
         return file;
     }
 
-    Narration narration(std::string name, const ManifestValue& value) {
+    // `heard_line`: the manifest's line that lists the spoken forms kept for this text.
+    Narration narration(std::string name, const ManifestValue& value, const ManifestValue* heard, std::string heard_line) {
         Narration narration{std::move(name), {exhibition_.folder / value.utf8, {}, {}, {}}, {}};
         // What keeps the text from being read is said with the text, so that a tool that wants
         // one narration sees it.
@@ -115,7 +131,17 @@ private:
         if (bytes->ends_with('\n')) bytes->pop_back();
         if (bytes->ends_with('\r')) bytes->pop_back();
         narration.text = decode_utf8(*bytes, *file, {}, narration.diagnostics);
-        if (!has_errors(narration.diagnostics)) check_narration(narration.text, narration.diagnostics);
+        if (!has_errors(narration.diagnostics)) {
+            const std::vector<std::string> forms = heard_forms(heard);
+            std::vector<bool> used(forms.size());
+            check_narration(narration.text, narration.diagnostics, forms, &used, heard_line);
+            for (std::size_t k = 0; k < forms.size(); ++k)
+                if (!used[k])
+                    narration.diagnostics.push_back(
+                        {Severity::warning, at(heard->value_at),
+                         "'" + heard->key + "' lists `" + forms[k] + "`, and " + value.utf8 +
+                             " no longer makes the engine say it: take it out"});
+        }
         return narration;
     }
 
@@ -129,11 +155,13 @@ private:
 
     void top(const ManifestSection& top) {
         for (const ManifestValue& value : top.values)
-            if (value.key != welcome_key)
+            if (value.key != welcome_key && value.key != welcome_heard_key)
                 error(at(value.key_at), "'" + value.key + "' belongs under a picture's heading: only '" +
-                                            std::string(welcome_key) + " = FILE' comes before the first heading");
+                                            std::string(welcome_key) + " = FILE' and '" + std::string(welcome_heard_key) +
+                                            " = ...' come before the first heading");
         if (const ManifestValue* welcome = top.find(welcome_key))
-            exhibition_.welcome = narration("texto_presentacion", *welcome);
+            exhibition_.welcome = narration("texto_presentacion", *welcome, top.find(welcome_heard_key),
+                                            "'" + std::string(welcome_heard_key) + " = ...' (after 'welcome = ...')");
         else
             error({manifest_, 0, 0}, "there is no 'welcome = FILE' line before the first heading: name the file of "
                                      "the welcome the kiosk speaks");
@@ -156,7 +184,8 @@ private:
                                             listed(picture_keys, "", ""));
         bool complete = true;
         for (std::string_view key : picture_keys)
-            if (key != optional_key && section.find(key) == nullptr) {
+            if (std::find(optional_keys.begin(), optional_keys.end(), key) == optional_keys.end() &&
+                section.find(key) == nullptr) {
                 error(at(section.at), "[" + section.name + "] has no '" + std::string(key) + " = ...' line: add it");
                 complete = false;
             }
@@ -169,9 +198,13 @@ private:
         picture.title_es = title(*section.find("title_es"), check_menu_title);
         picture.title_en = title(*section.find("title_en"), check_menu_title);
         picture.console_title = title(*section.find("console_title"), check_console_title);
-        picture.text_es = narration(picture.name + "_es", *section.find("text_es"));
-        picture.text_en = narration(picture.name + "_en", *section.find("text_en"));
-        if (const ManifestValue* source = section.find(optional_key); source != nullptr && !source->utf8.empty()) {
+        for (const char* language : {"es", "en"}) {
+            const std::string heard = std::string("heard_") + language;
+            (language[1] == 's' ? picture.text_es : picture.text_en) =
+                narration(picture.name + "_" + language, *section.find(std::string("text_") + language), section.find(heard),
+                          "'" + heard + " = ...' under [" + picture.name + "]");
+        }
+        if (const ManifestValue* source = section.find("picture"); source != nullptr && !source->utf8.empty()) {
             picture.source = named_file(*source, exhibition_.diagnostics);
             picture.source_named_at = at(source->value_at);
         }

@@ -1,8 +1,12 @@
 #include "narration_checks.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
+#include "bank_layout.hpp"
 #include "sintesisVoz_phases.h"
+#include "spoken_units.hpp"
 
 namespace exhibition {
 namespace {
@@ -45,6 +49,71 @@ std::vector<SkippedCharacter> skipped_characters(std::string_view latin1) {
     return skipped;
 }
 
+namespace {
+
+// A letter of ISO 8859-1: the accented and other letters of 0xC0 to 0xFF (but × and ÷).
+bool latin1_letter(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalpha(u) || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
+}
+
+// Where the engine sounds something: a letter, ñ or a digit once normalised.
+bool sounded(char normalised) { return normalised != '-' && normalised != ' ' && normalised != ',' && normalised != '.'; }
+
+// "`pi n gi no`": the units the engine plays for a piece of text, as `say --ids` names them.
+std::string spoken_form(std::string_view latin1) {
+    std::string form;
+    for (std::size_t unit : syllables::units_of_whole_text(std::string(latin1)))
+        form += (form.empty() ? "" : " ") + std::string(syllables::units[unit].name);
+    return form;
+}
+
+}  // namespace
+
+std::vector<HeardDifference> heard_differences(std::string_view latin1) {
+    const std::string simple = normalised(latin1);
+    std::vector<HeardDifference> found;
+    // The engine's words: what lies between its pauses (spaces, commas, full stops), the
+    // characters it skips included, since they join what is on either side of them.
+    for (std::size_t start = 0; start < latin1.size();) {
+        if (simple[start] == ' ' || simple[start] == ',' || simple[start] == '.') {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < latin1.size() && simple[end] != ' ' && simple[end] != ',' && simple[end] != '.') ++end;
+        const std::string_view word = latin1.substr(start, end - start);
+        const std::string form = spoken_form(word);
+        const auto add = [&](std::size_t at, std::string what) { found.push_back({start + at, word, form, std::move(what)}); };
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            const char n = simple[start + k];
+            const char previous = k > 0 ? simple[start + k - 1] : '\0';
+            const char next = k + 1 < word.size() ? simple[start + k + 1] : '\0';
+            if (n == '-' && latin1_letter(word[k])) {
+                add(k, "the engine skips the letter " + character_name(word[k]));
+            } else if (word[k] == '\xFC' && (previous == 'g' || previous == 'q') && (next == 'e' || next == 'i')) {
+                add(k, std::string("the engine drops the \u00FC: it reads \"") + previous + "\u00FC" + next + "\" as \"" +
+                           previous + "u" + next + "\", whose u is silent");
+            } else if (n == '-' && k > 0 && sounded(previous)) {
+                // A run of skipped signs inside a word: a word on each side is joined to the other.
+                std::size_t run = k;
+                bool joins_like_writing = true;
+                while (run < word.size() && simple[start + run] == '-') {
+                    joins_like_writing &= word[run] == '-' || word[run] == '\'';
+                    ++run;
+                }
+                if (run < word.size() && !joins_like_writing)
+                    add(k, character_name(word[k]) + " joins the words on either side of it, with no pause between them");
+                k = run - 1;
+            } else if (n >= '0' && n <= '9' && next >= '0' && next <= '9' && !(previous >= '0' && previous <= '9')) {
+                add(k, "a number is read digit by digit, with no gap between them (write it in words)");
+            }
+        }
+        start = end;
+    }
+    return found;
+}
+
 std::size_t phonetic_length(std::string_view latin1) {
     const std::string simple = normalised(latin1);
     // A digit, the longest rewrite, becomes six letters.
@@ -53,7 +122,21 @@ std::size_t phonetic_length(std::string_view latin1) {
     return std::string_view(phonetic.c_str()).size();
 }
 
-void check_narration(const Latin1Text& text, Diagnostics& diagnostics) {
+// The word as a message shows it: UTF-8, and what the eye would not see (a tab, a line break)
+// as its sign.
+std::string shown(std::string_view latin1) {
+    std::string text;
+    for (char c : latin1) {
+        if (c == '\t') text += "\u2409";
+        else if (c == '\n') text += "\u240A";
+        else if (c == '\r') text += "\u240D";
+        else text += to_utf8(std::string_view(&c, 1));
+    }
+    return text;
+}
+
+void check_narration(const Latin1Text& text, Diagnostics& diagnostics, const std::vector<std::string>& heard,
+                     std::vector<bool>* heard_used, std::string_view heard_line) {
     const std::string_view bytes = text.bytes;
     if (bytes.size() > longest_text) {
         diagnostics.push_back({Severity::error, text.position_of(longest_text),
@@ -71,11 +154,18 @@ void check_narration(const Latin1Text& text, Diagnostics& diagnostics) {
     }
     if (phonetic_length(bytes) == 0)
         diagnostics.push_back({Severity::warning, {text.file, 0, 0}, "the kiosk says nothing for this text"});
-    for (const SkippedCharacter& s : skipped_characters(bytes)) {
-        std::string message = "the speech engine skips " + character_name(s.character);
-        if (s.count > 1) message += ", " + std::to_string(s.count) + " times (the first is here)";
-        diagnostics.push_back({Severity::warning, text.position_of(s.first),
-                               message + ": it is neither spoken nor a pause"});
+    // Only what makes the kiosk say something else than the text reads as: signs it does not
+    // speak (tabs, ¿, quotation marks) between a word and a pause change nothing a visitor hears.
+    for (const HeardDifference& d : heard_differences(bytes)) {
+        const auto accepted = std::find(heard.begin(), heard.end(), d.spoken);
+        if (accepted != heard.end()) {
+            if (heard_used) (*heard_used)[static_cast<std::size_t>(accepted - heard.begin())] = true;
+            continue;
+        }
+        diagnostics.push_back({Severity::warning, text.position_of(d.at),
+                               "\"" + shown(d.word) + "\": " + d.what + ": the engine says `" + d.spoken +
+                                   "`. If that is how it should sound, add `" + d.spoken + "` to the line " +
+                                   std::string(heard_line) + " in exhibition.txt"});
     }
 }
 

@@ -9,13 +9,16 @@
 
 Every method runs the emulator's command of the same name over its control socket; virtual
 time runs only while one does, so a test gives the same run every time. A failed expectation
-raises CommandFailed (an AssertionError) with the emulator's message.
+raises CommandFailed (an AssertionError) with the emulator's message. The board's events (a
+serial line, a unit spoken, the screen changed, ...) are kept as they come: Board.events()
+takes them, Board.wait_for(name, within=...) runs the board until one comes.
 """
 
-from .board import Board, TextRun, Unit, find_emulator
-from .errors import BadCommand, BoardError, BoardStopped, CommandFailed, EmulatorExited
+from .board import Board, Event, TextRun, Unit, find_emulator, seconds
+from .errors import BadCommand, BoardError, BoardStopped, Cancelled, CommandFailed, EmulatorExited
+from .exhibition import Exhibition
 
 __all__ = [
-    "Board", "TextRun", "Unit", "find_emulator",
-    "BoardError", "BadCommand", "CommandFailed", "BoardStopped", "EmulatorExited",
+    "Board", "Event", "TextRun", "Unit", "Exhibition", "find_emulator", "seconds",
+    "BoardError", "BadCommand", "CommandFailed", "BoardStopped", "Cancelled", "EmulatorExited",
 ]

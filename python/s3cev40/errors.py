@@ -21,6 +21,10 @@ class BoardStopped(BoardError):
     """The firmware stopped the board (a bus error, a watchdog reset); reset() starts it again."""
 
 
+class Cancelled(BoardError):
+    """The command was cancelled (Board.cancel, or it outlasted the board's timeout)."""
+
+
 class EmulatorExited(BoardError):
     """The emulator is not running (it could not start, or it ended)."""
 
@@ -30,6 +34,7 @@ _BY_CLASS = {
     "CommandNotFound": BadCommand,
     "CommandFailed": CommandFailed,
     "BoardStopped": BoardStopped,
+    "Cancelled": Cancelled,
 }
 
 

@@ -12,6 +12,8 @@ import json
 import os
 import random
 import shlex
+import shutil
+import subprocess
 import sys
 import wave
 
@@ -22,8 +24,12 @@ emu, image_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 elf = os.path.join(image_dir, "kiosk.elf")
 SEEDS = [int(s) for s in os.environ.get("DESK_SEEDS", "1 2 3 4 5 6 7 8 9 10").split()]
 KEYS = "0123456789ABCDEF"
-# The frame buffer, where a poke shows on the last screen (an address the image gives).
-FRAME_BUFFER = 0x0C1128C8
+if not shutil.which("arm-none-eabi-nm"):
+    print("SKIP: arm-none-eabi-nm is not installed (scripts/bootstrap installs it)")
+    sys.exit(77)
+# The frame buffer, as the image places it: a poke there shows on the last screen.
+SYMBOLS = subprocess.run(["arm-none-eabi-nm", elf], capture_output=True, text=True, timeout=60).stdout.split()
+FRAME_BUFFER = int(SYMBOLS[SYMBOLS.index("_lcdbuffer_start") - 2], 16)
 FRAME_BYTES = 320 * 240 // 2
 
 
@@ -111,7 +117,7 @@ def script_of(seed, work):
             bounded = False  # until the firmware has said what it was saying, however long
         elif c == "set-register":
             register = rnd.choice([f"r{n}" for n in range(13)] + ["sp", "lr", "pc", "cpsr"])
-            value = rnd.choice([0x13, 0x10, 0x1F, 0x0C100000, rnd.randrange(1 << 32)]) if register == "cpsr" else rnd.randrange(1 << 32)
+            value = rnd.choice([0x13, 0x10, 0x1F, 0x1A, rnd.randrange(1 << 32)]) if register == "cpsr" else rnd.randrange(1 << 32)
             lines.append(f"wait {duration(rnd, 10, 500)}")
             lines.append(f"set-register {register} 0x{value:08X}")
             lines.append(f"wait {duration(rnd, 10, 500)}")

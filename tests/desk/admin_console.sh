@@ -4,6 +4,8 @@
 # The run is paced to the wall clock like any run a person drives; a script only holds the
 # administration key (C) on the keypad and follows the dialogue so that the run ends by itself.
 # Usage: admin_console.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
+. "$(dirname "$(realpath "$0")")/exhibition.sh"
+pikachu_console="$(exhibition_value pikachu console_title)"
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
 source "$(dirname "$0")/desk.sh"
@@ -16,10 +18,10 @@ desk_cleanup() { tmux kill-session -t "$session" 2>/dev/null; }
 desk_show() { echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; }
 
 # The welcome is spoken before the language menu reads its key; a key held through it is read
-# at once, and its release lets the menu go on.
+# at once, and its release lets the menu go on. until-quiet: however long the museum's welcome.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 10s
 expect "Volver" within 120s
@@ -48,7 +50,7 @@ tmux send-keys -t "$session" 2 Enter
 screen_has "Volver" 10 || fail "option 2 did not list the pictures"
 tmux send-keys -t "$session" 1 Enter
 screen_has "Volver" 10 2 || fail "the list did not come again after the toggle"
-tmux capture-pane -p -S -200 -t "$session" | grep "El Pikachu:" | tail -1 | grep -q "Oculto" ||
+tmux capture-pane -p -S -200 -t "$session" | grep "$pikachu_console:" | tail -1 | grep -q "Oculto" ||
     fail "picture 1 is not shown hidden after its toggle"
 tmux send-keys -t "$session" 6 Enter
 screen_has "Salir" 10 2 || fail "6 did not bring the menu back"

@@ -84,11 +84,13 @@ class Emulator:
 
 class Control:
     """A client of the control socket: one JSON request a line, and its reply, the line that
-    holds "return" or "error" (a greeting or an event on the way is passed over)."""
+    holds "return" or "error" (a greeting or an event on the way is passed over). A session
+    starts with the capabilities negotiation, qmp_capabilities, as QMP's do."""
 
     def __init__(self, port, seconds=120):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=seconds)
         self.file = self.sock.makefile("rwb")
+        self.ask("qmp_capabilities")
 
     def send(self, request):
         """The reply to `request` (a dict), as a dict."""

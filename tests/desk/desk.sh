@@ -53,7 +53,7 @@ fail() {
     local f
     echo "FAIL: $*"
     declare -F desk_show > /dev/null && desk_show
-    for f in "$desk_work"/*.err "$desk_work"/*.out "$desk_work"/*.gdb; do
+    for f in "$desk_work"/*.err "$desk_work"/*.out "$desk_work"/*.gdb "$desk_work"/*.log; do
         [ -f "$f" ] && { echo "--- ${f#$desk_work/}"; tail -c 20000 "$f"; }
     done
     exit 1

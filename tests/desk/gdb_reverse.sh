@@ -13,10 +13,11 @@ need gdb-multiarch
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' menuAdmin$' ||
     { echo "SKIP: the image has no administration console yet (the kiosk application)"; exit 77; }
 
-# The welcome is spoken before the language menu reads its key; a key held through it is read at once.
+# The welcome is spoken before the language menu reads its key; a key held through it, however
+# long the museum's welcome, is read at once.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 20s
 type "2\n"

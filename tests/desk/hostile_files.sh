@@ -52,6 +52,14 @@ refused "$work/sparse.bin" --manifest "$work/sparse.bin" "$elf"
 refused /dev/zero --flash /dev/zero "$elf"
 refused "$work/folder" --flash "$work/folder" "$elf"
 refused "$work/sparse.bin" --flash "$work/sparse.bin" "$elf"
+# Flash images that cannot boot: empty, too short for the table at 0x4000, and the real one
+# without its last byte.
+: > "$work/empty.bin"
+head -c 5000 "$image_dir/flash.bin" > "$work/short.bin"
+head -c $(($(stat -c %s "$image_dir/flash.bin") - 1)) "$image_dir/flash.bin" > "$work/cut.bin"
+for flash in empty short cut; do
+    refused "$work/$flash.bin" --flash "$work/$flash.bin" "$elf"
+done
 refused "$elf" --load "$elf@$entry" "$elf"
 head -c 100 /dev/urandom > "$work/a.bin"
 refused "$work/a.bin" --load "$work/a.bin@$slot" --load "$work/a.bin@$next" "$elf"
@@ -60,7 +68,7 @@ refused "$work/a.bin" --load "$work/a.bin@$slot" --load "$work/a.bin@$next" "$el
 printf 'at 2s\nat 1s\n' > "$work/back.rec"
 timeout 20 "$emu" --headless --rtc-state none --serial file:/dev/null --script "$work/back.rec" "$elf" 2> "$work/err.txt"
 status=$?
-[ $status = 2 ] && grep -q "back.rec:2: at: at 1s is before the board's present, 2s" "$work/err.txt" ||
+[ $status = 2 ] && grep -q "back.rec:2: at: at 1s is before the board's present, 2" "$work/err.txt" ||
     fail "an at that goes back in time was not refused (status $status): $(cat "$work/err.txt")"
 printf 'wait 10ms\n\033[2J\033]0;owned\007 now\n' > "$work/escapes.rec"
 timeout 20 "$emu" --headless --rtc-state none --serial file:/dev/null --script "$work/escapes.rec" "$elf" 2> "$work/err.txt"

@@ -27,7 +27,7 @@ wait 3s
 reset
 wait 1s
 hold C
-wait 9s
+until-quiet
 release C
 expect "Salir" within 5s
 type "1\r"

@@ -4,6 +4,9 @@
 # bank played them (--units-out, --stats) equal to `say --ids`, and expect-spoken of a
 # description, passing and failing.
 # Usage: seen_and_heard.sh S3CEV40-EMU IMAGE-DIR SAY. Exit 77: skipped.
+. "$(dirname "$(realpath "$0")")/exhibition.sh"
+arbol_row="2 - $(exhibition_value arbol title_es)" padrino_row="5 - $(exhibition_value padrino title_es)"
+arbol_text=$(cat "$KIOSK_CONTENT_DIR/$(exhibition_value arbol text_es)")
 emu=$(realpath "$1") image_dir=$(realpath "$2") say=$(realpath "$3")
 elf=$image_dir/kiosk.elf
 source "$(dirname "$0")/desk.sh"
@@ -14,12 +17,12 @@ run() {
         > /dev/null 2> "$work/run.err"
 }
 
-run <<'SCRIPT' || fail "the Spanish menu's title was not seen"
+run <<SCRIPT || fail "the Spanish menu's title was not seen"
 until-quiet
 press 0
 expect-screen "SELECCIONA UN CUADRO" at 0,0 double
-expect-screen "2 - Arbol bonito" at 20,64
-expect-screen "5 - El padrino"
+expect-screen "$arbol_row" at 20,64
+expect-screen "$padrino_row"
 SCRIPT
 echo "the Spanish menu: its title and rows seen"
 
@@ -47,21 +50,21 @@ print("".join("%s %d\n" % (u["name"], u["number"]) for u in units), end="")' "$w
 diff "$work/welcome.say" "$work/stats.units" || fail "the statistics' units_spoken are not the welcome's"
 echo "the welcome: $(wc -l < "$work/welcome.units") units played, as say --ids lists them"
 
-run <<'SCRIPT' || fail "picture 2's description was not heard"
+run <<SCRIPT || fail "picture 2's description was not heard"
 until-quiet
 press 0
-expect-screen "2 - Arbol bonito" at 20,64
+expect-screen "$arbol_row" at 20,64
 press 4
-expect-spoken "Aquí tenemos una de las joyas de este museo.\t\t Sin muchos comentarios, sólo miren y disfrutenlo." within 30s
+expect-spoken "$arbol_text" within 30s
 SCRIPT
-run <<'SCRIPT'
+run <<SCRIPT
 until-quiet
 press 0
-expect-screen "2 - Arbol bonito" at 20,64
+expect-screen "$arbol_row" at 20,64
 press 4
 expect-spoken "Aquí tenemos una de las joyas de este museo, y nada más." within 30s
 SCRIPT
 [ $? = 1 ] || fail "expect-spoken passed with another text"
-grep -q 'expect-spoken: expected the .* units of "Aquí tenemos' "$work/run.err" && grep -q "where 'coma' was due" "$work/run.err" ||
+grep -q 'expect-spoken: expected the .* units of "Aquí tenemos' "$work/run.err" && grep -q "since the previous match the kiosk played" "$work/run.err" ||
     fail "the failure does not name the units due and where they went astray"
 echo "picture 2: its description heard, another text refused"

@@ -37,7 +37,8 @@ def read_until(sock, wanted, seconds):
 def tcp_flood(work):
     script = os.path.join(work, "admin.script")
     with open(script, "w") as f:
-        f.write("hold C\nwait 10s\nrelease C\nexpect \"Salir\" within 10s\nwait 40s\nquit\n")
+        # The administration key held through the welcome, however long the museum made it.
+        f.write("hold C\nuntil-quiet\nrelease C\nexpect \"Salir\" within 10s\nwait 40s\nquit\n")
     board = Emulator(emu, ["--headless", "--rtc-state", "none", "--serial", "tcp:0", "--serial-charset", "raw",
                            "--realtime", "--script", script, elf], os.path.join(work, "emu.err"))
     proc = board.proc

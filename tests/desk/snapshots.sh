@@ -22,7 +22,7 @@ run() {
 cat > whole.script <<'SCRIPT'
 wait 3s
 save-state mid.state
-wait 7s
+until-quiet
 press C
 expect "Salir" within 5s
 type "1\r"

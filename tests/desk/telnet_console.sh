@@ -16,9 +16,10 @@ session=desk-telnet-$$
 desk_cleanup() { tmux kill-session -t "$session" 2>/dev/null; }
 desk_show() { echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; }
 
+# The administration key held through the welcome, however long the museum made it.
 cat > "$work/admin.script" <<'SCRIPT'
 hold C
-wait 10s
+until-quiet
 release C
 expect "Salir" within 10s
 expect "Volver" within 120s

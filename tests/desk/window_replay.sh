@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A window session recorded and replayed: under Xvfb, xdotool holds the keyboard's Z (the pad's
+# A window session recorded and replayed: under Xvfb, xdotool presses the keyboard's Z (the pad's
 # C) for the administration console while its answer comes on the serial console, presses F5
 # (a reset), clicks the pad's key 0 (Spanish) and presses Q (a picture). The run is recorded
 # with --record; the recording replayed headless gives the session's serial bytes, last screen,
@@ -28,12 +28,14 @@ window=
 find_window() { window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ]; }
 wait_until 60 "the kiosk's window" find_window
 wait_until 60 "the kiosk's banner" has "ViRo Firmware"
-# The pad's C (the keyboard's Z) held through the welcome (some ten seconds of the wall clock's
-# pace, which a busy host holds as the board needs so little) takes the console at its release.
-xdotool keydown --window "$window" z
-sleep 14
-xdotool keyup --window "$window" z
-wait_until 60 "the console's menu" has Salir
+# Z (the pad's C) pressed once a second until the console's menu comes (at most two minutes): a
+# press during the welcome is not seen, the first after it is, however long the museum made the
+# welcome.
+for _ in $(seq 120); do
+    xdotool keydown --window "$window" z; sleep 0.5; xdotool keyup --window "$window" z; sleep 0.5
+    has Salir && break
+done
+has Salir || fail "the console's menu did not come"
 typed() { grep -q '^type "1\\r"$' window.rec; }
 wait_until 60 "the console's bytes reaching the board" typed
 xdotool key --window "$window" F5

@@ -162,6 +162,23 @@ TEST_F(CodecTest, EachTimingMinimumIsCheckedAndReported) {
     }
 }
 
+// L3MODE and L3CLOCK dropping together, with no bit clocked in after them, begin no transfer:
+// the port written whole, as the fatal-error blink writes it, is no L3 timing fault. A bit
+// taken after such a drop makes it a transfer, whose mode set-up was nil.
+TEST_F(CodecTest, ALineDropWithNoBitAfterItIsNoTransfer) {
+    l3.set(false, false);  // both low at once
+    wait(10 * kTicksPerMs);
+    EXPECT_EQ(codec.l3_timing_violations(), 0u);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    l3.put(1);
+    wait(1000 * ns);
+    l3.set(false, true);
+    EXPECT_EQ(codec.l3_timing_violations(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("mode set-up before the first falling edge of L3CLOCK was 0 ns"), std::string::npos)
+        << warnings[0];
+}
+
 TEST_F(CodecTest, VolumeMutePowerAndResetShapeTheOutput) {
     start_iis();
     configure();

@@ -146,6 +146,28 @@ TEST(InterruptController, PendingMaskAndVectoredPriority) {
     EXPECT_FALSE(line);
 }
 
+// Non-vectored mode leaves the processor at its IRQ vector, but the priority logic works as in
+// vectored mode: the handler there finds the source in I_ISPR.
+TEST(InterruptController, NonVectoredModeMarksTheSourceServedInIspr) {
+    Diagnostics d;
+    InterruptController intc(d);
+    bool line = false;
+    intc.irq_changed.connect([&](bool high) { line = high; });
+    set(intc, "INTCON", 5);  // non-vectored, IRQ on, FIQ off
+    set(intc, "INTMSK", ~((1u << 26) | (1u << 20) | (1u << 13)) & 0x07FFFFFF);
+    intc.raise(13);
+    intc.raise(20);
+    EXPECT_FALSE(intc.vectored());
+    EXPECT_EQ(intc.serve(), 20);
+    EXPECT_EQ(get(intc, "I_ISPR"), 1u << 20) << "one bit, the source served";
+    EXPECT_FALSE(line) << "no other request while one is in service";
+    set(intc, "I_ISPC", 1u << 20);
+    EXPECT_EQ(get(intc, "I_ISPR"), 0u);
+    EXPECT_TRUE(line);
+    EXPECT_EQ(intc.serve(), 13);
+    EXPECT_EQ(get(intc, "I_ISPR"), 1u << 13);
+}
+
 TEST(InterruptController, ASourceSetToFiqRaisesTheFiqLineUntilFIspcClearsIt) {
     Diagnostics d;
     d.sink = [](const std::string&) {};

@@ -75,12 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {Severity::error, "texto.txt", 1, 2000, "holds 1999"}},
         TextCase{"a text whose phonetic form outgrows the buffers", std::string(400, '4'),
                  {Severity::error, "texto.txt", 1, 334, "rewrites this text into 2400 letters"}},
-        TextCase{"an inverted question mark", "\xC2\xBFQu\xC3\xA9 tal?", {Severity::warning, "texto.txt", 1, 1, "'\xC2\xBF'"}},
-        TextCase{"a closing question mark", "\xC2\xBFQu\xC3\xA9 tal?", {Severity::warning, "texto.txt", 1, 9, "'?'"}},
-        TextCase{"tabs, counted", "toda\t\tla familia", {Severity::warning, "texto.txt", 1, 5, "tab (U+0009), 2 times"}},
+        TextCase{"a \xC3\xBC the engine drops", "El ping\xC3\xBCino.", {Severity::warning, "texto.txt", 1, 8, "`pi n gi no`"}},
+        TextCase{"tabs that join two words", "toda\t\tla familia", {Severity::warning, "texto.txt", 1, 5, "joins the words"}},
         TextCase{"a line break inside the text", "uno\ndos\n", {Severity::warning, "texto.txt", 1, 4, "line break"}},
         TextCase{"a capital \xC3\x9C, which is not folded", "PING\xC3\x9CINO", {Severity::warning, "texto.txt", 1, 5, "U+00DC"}},
+        TextCase{"a number, read digit by digit", "Tiene 24 a\xC3\xB1os.", {Severity::warning, "texto.txt", 1, 7, "`Do s ku a tro`"}},
         TextCase{"a text that says nothing", "\xC2\xA1!", {Severity::warning, "texto.txt", 0, 0, "says nothing"}}));
+
+// What the engine does not speak but changes nothing a visitor hears is no warning: signs
+// before or after a word, tabs beside a space, a hyphen inside a word, a lone digit.
+TEST_F(ContentChecks, SignsThatChangeNothingHeardAreNoWarning) {
+    for (const char* text : {"\xC2\xBFQu\xC3\xA9 tal?", "\xC2\xA1Hola! \"S\xC3\xAD\", dijo (dos veces).",
+                             "museo.\t\t Sin", "por \t\tun", "franco-alem\xC3\xA1n", "hace 2 a\xC3\xB1os"}) {
+        write(content() / "texto.txt", text);
+        EXPECT_TRUE(diagnostics().empty()) << text << listed(diagnostics());
+    }
+}
 
 struct KeptText {
     const char* what;

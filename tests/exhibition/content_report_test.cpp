@@ -57,7 +57,8 @@ TEST_F(ContentReport, OpensAsFilesAndItsFiguresAreWhatTheBoardPlays) {
     const content_report::GreyRaster sheet = content_report::GreyRaster::read_png(report / "contact_sheet.png");
     EXPECT_GT(sheet.width(), 3 * 320);
     EXPECT_GT(sheet.height(), 3 * 240) << "three rows: the menus, then the five pictures";
-    EXPECT_NE(page.find("3 - Harry tiene una pistola: Mostrando"), std::string::npos) << "the console's list";
+    const std::string listed = "3 - " + exhibition::to_utf8(shipped.pictures[2].console_title.bytes) + ": Mostrando";
+    EXPECT_NE(page.find(listed), std::string::npos) << "the console's list: " << listed;
 
     // The board, told to show picture 1 in Spanish, plays the welcome, then silence, then
     // exactly the report's sound of pikachu_es, then silence: so its figures are the board's.

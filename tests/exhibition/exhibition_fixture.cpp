@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <sstream>
 
 #include "wav_format.hpp"
 
@@ -85,6 +86,27 @@ void ExhibitionFixture::edit_manifest(const std::string& from, const std::string
     ASSERT_NE(at, std::string::npos) << "the manifest has no '" << from << "'";
     for (std::size_t k = at; k != std::string::npos; k = text.find(from, k + to.size())) text.replace(k, from.size(), to);
     write(manifest, text);
+}
+
+void ExhibitionFixture::set_in_manifest(const std::string& picture, const std::string& key, const std::string& value) {
+    const auto trimmed = [](const std::string& s) {
+        const std::size_t first = s.find_first_not_of(" \t\r"), last = s.find_last_not_of(" \t\r");
+        return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    };
+    std::vector<std::string> lines;
+    std::istringstream in(contents(content() / "exhibition.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto heading = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return trimmed(l) == "[" + picture + "]"; });
+    ASSERT_NE(heading, lines.end()) << "the manifest has no [" << picture << "]";
+    auto line = heading + 1;
+    for (; line != lines.end() && trimmed(*line).rfind('[', 0) != 0; ++line)
+        if (const std::size_t eq = line->find('='); eq != std::string::npos && trimmed(line->substr(0, eq)) == key) break;
+    const std::string set = key + " = " + value;
+    if (line != lines.end() && trimmed(*line).rfind('[', 0) != 0) *line = set;
+    else lines.insert(heading + 1, set);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    write(content() / "exhibition.txt", text);
 }
 
 Outcome ExhibitionFixture::make_content() {

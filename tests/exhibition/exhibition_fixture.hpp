@@ -50,6 +50,10 @@ protected:
 
     // Replaces every `from` of the copied manifest with `to`; fails the test when `from` is missing.
     void edit_manifest(const std::string& from, const std::string& to);
+    // Sets `key` under [picture] of the copied manifest to `value`, whatever the museum wrote
+    // there: its line replaced, or one added under the heading; fails the test when there is no
+    // such heading.
+    void set_in_manifest(const std::string& picture, const std::string& key, const std::string& value);
 
     // make_content on the copy, writing into scratch()/made.
     Outcome make_content();

@@ -29,9 +29,10 @@ std::string photo_png() {
 
 class MakeContent : public ExhibitionFixture {
 protected:
-    const std::string arbol_picture_line = "text_en = arbol_en.txt\npicture =";
+    // On the small exhibition, whatever the museum's own names as pictures.
     void name_arbol_picture(const std::string& file) {
-        edit_manifest(arbol_picture_line, "text_en = arbol_en.txt\npicture = " + file);
+        write_small_exhibition();
+        edit_manifest("[arbol]\n", "[arbol]\npicture = " + file + "\n");
     }
 };
 
@@ -48,12 +49,14 @@ TEST_F(MakeContent, RefusesTextOutsideIso88591NamingFileLineAndColumnAndWritesNo
 }
 
 TEST_F(MakeContent, APictureOfTheContentIsWhatWallpaperMakesOfItAndSurvivesTheNextRun) {
-    write(content() / "photo.png", photo_png());
     name_arbol_picture("photo.png");
-    ASSERT_EQ(make_content().status, 0);
+    write(content() / "photo.png", photo_png());
+    const Outcome made = make_content();
+    ASSERT_EQ(made.status, 0) << made.err;
 
     const fs::path expected = scratch() / "wallpaper.bmp";
-    ASSERT_EQ(run({WALLPAPER_PROGRAM, (content() / "photo.png").string(), expected.string()}).status, 0);
+    const Outcome converted = run({WALLPAPER_PROGRAM, (content() / "photo.png").string(), expected.string()});
+    ASSERT_EQ(converted.status, 0) << converted.err;
     EXPECT_EQ(contents(made_pictures() / "arbol.bmp"), contents(expected));
     for (const char* drawn : {"padrino.bmp", "picachu.bmp", "harry.bmp", "mapa.bmp"})
         EXPECT_EQ(contents(made_pictures() / drawn), contents(fs::path(KIOSK_DRAWN_PICTURES_DIR) / drawn)) << drawn;
@@ -61,15 +64,16 @@ TEST_F(MakeContent, APictureOfTheContentIsWhatWallpaperMakesOfItAndSurvivesTheNe
     // Again, as the next build does: the content is read, never written, and the result is the same.
     const std::string photo = contents(content() / "photo.png");
     const auto header_time = fs::last_write_time(made_header());
-    ASSERT_EQ(make_content().status, 0);
+    const Outcome again = make_content();
+    ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(contents(content() / "photo.png"), photo);
     EXPECT_EQ(contents(made_pictures() / "arbol.bmp"), contents(expected));
     EXPECT_EQ(fs::last_write_time(made_header()), header_time) << "unchanged content leaves the firmware alone";
 }
 
 TEST_F(MakeContent, APictureThatCannotBeReadIsRefusedWhereTheManifestNamesIt) {
-    write(content() / "photo.png", "this is no picture\n");
     name_arbol_picture("photo.png");
+    write(content() / "photo.png", "this is no picture\n");
     const int line = line_of(contents(content() / "exhibition.txt"), "picture = photo.png");
     const Outcome outcome = make_content();
     EXPECT_EQ(outcome.status, 1);
@@ -79,11 +83,32 @@ TEST_F(MakeContent, APictureThatCannotBeReadIsRefusedWhereTheManifestNamesIt) {
     EXPECT_FALSE(fs::exists(made_header()));
 }
 
-TEST_F(MakeContent, WarnsAboutWhatTheSpeechEngineSkipsAndStillMakesTheImage) {
-    write(content() / "arbol_es.txt", "\xC2\xBFLo ves?\n");
+TEST_F(MakeContent, WarnsAboutWhatVisitorsWouldHearOtherwiseAndStillMakesTheImage) {
+    write(content() / "arbol_es.txt", "Un ping\xC3\xBCino.\n");
     const Outcome outcome = make_content();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find("arbol_es.txt:1:1: warning: the speech engine skips '\xC2\xBF'"), std::string::npos)
+    EXPECT_NE(outcome.err.find("arbol_es.txt:1:8: warning: \"ping\xC3\xBCino\": the engine drops the \xC3\xBC"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("the engine says `pi n gi no`"), std::string::npos) << outcome.err;
+}
+
+TEST_F(MakeContent, WhatACuratorHeardAndKeptIsNoWarningUntilTheTextChanges) {
+    write_small_exhibition();
+    write(content() / "texto.txt", "toda\t\tla.\n");
+    Outcome outcome = make_content();
+    EXPECT_NE(outcome.err.find("texto.txt:1:5: warning: \"toda\xE2\x90\x89\xE2\x90\x89la\": the tab"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("'heard_es = ...' under [arbol]"), std::string::npos) << outcome.err;
+    edit_manifest("welcome = texto.txt\n", "welcome = texto.txt\nwelcome_heard = to da la\n");
+    edit_manifest("text_en = texto.txt\n", "text_en = texto.txt\nheard_es = to da la\nheard_en = to da la\n");
+    outcome = make_content();
+    EXPECT_EQ(outcome.err, "") << "each text's form heard and kept";
+    write(content() / "texto.txt", "Hola.\n");
+    outcome = make_content();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("'heard_es' lists `to da la`, and texto.txt no longer makes the engine say it"),
+              std::string::npos)
         << outcome.err;
 }
 
@@ -96,13 +121,13 @@ protected:
 };
 
 TEST_F(SayNarration, SpeaksTheContentsTextAsTheKioskHoldsIt) {
-    write(content() / "arbol_es.txt", "Se\xC3\xB1or M\xC3\xBCller, \xC2\xBFya vi\xC3\xB3 el \xC3\xA1rbol?\n");
+    write(content() / "arbol_es.txt", "Se\xC3\xB1or M\xC3\xBCller, \xC2\xBFya vi\xC3\xB3 el ping\xC3\xBCino?\n");
     const Outcome narration = say({"--narration", "arbol_es", "--content", content().string(), "--ids"});
-    const Outcome text = say({"--ids", "Se\xC3\xB1or M\xC3\xBCller, \xC2\xBFya vi\xC3\xB3 el \xC3\xA1rbol?"});
+    const Outcome text = say({"--ids", "Se\xC3\xB1or M\xC3\xBCller, \xC2\xBFya vi\xC3\xB3 el ping\xC3\xBCino?"});
     ASSERT_EQ(narration.status, 0) << narration.err;
     EXPECT_EQ(narration.out, text.out);
     EXPECT_NE(narration.out.find("No 72"), std::string::npos) << "'ñ' read as one letter: " << narration.out;
-    EXPECT_NE(narration.err.find("arbol_es.txt:1:15: warning"), std::string::npos) << "what the build says of '¿'";
+    EXPECT_NE(narration.err.find("arbol_es.txt:1:30: warning"), std::string::npos) << "what the build says of its \xC3\xBC";
 }
 
 TEST_F(SayNarration, NamesTheNarrationsWhenTheNameIsWrong) {

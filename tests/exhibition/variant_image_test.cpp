@@ -62,10 +62,12 @@ protected:
 };
 
 TEST_F(VariantImage, SaysAndShowsWhatTheContentFolderHolds) {
-    write(content() / "pikachu_es.txt", kNewText);
-    write(content() / "pikachu.png", stripes_png());
-    edit_manifest("title_es = El Pikachu", "title_es = " + kNewTitle);
-    edit_manifest("text_en = pikachu_en.txt\npicture =", "text_en = pikachu_en.txt\npicture = pikachu.png");
+    // Files of the test's own, whatever the museum's folder holds.
+    write(content() / "variant_es.txt", kNewText);
+    write(content() / "variant.png", stripes_png());
+    set_in_manifest("pikachu", "text_es", "variant_es.txt");
+    set_in_manifest("pikachu", "title_es", kNewTitle);
+    set_in_manifest("pikachu", "picture", "variant.png");
     const Outcome made = make_content();
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_NO_FATAL_FAILURE(build_firmware());

@@ -2,6 +2,7 @@
 // pictures and its syllable bank, and from main the kiosk runs exactly as after a direct start.
 // A damaged flash image stops the boot with the piece named on UART0 and its blink code on the
 // LEDs, never with a jump into what the loader left.
+#include "blink_watch.hpp"
 #include "harness/observed_run.hpp"
 
 #include "front/files/flash_file.hpp"
@@ -102,16 +103,7 @@ TEST_F(FlashBootTest, ADamagedPieceStopsTheBootWithItsNameAndBlinkCode) {
         std::vector<std::uint8_t> flash = good;
         c.apply(flash);
         start_at_reset(flash);
-        // Each round: the left LED lit `blink` times, 0.25 s lit and 0.25 s dark, then 1.5 s dark.
-        std::vector<emu::Time> lit_at;
-        bool right_always = true, started = false;
-        board->ports.data_written.connect([&](emu::Port, std::uint32_t) {
-            if (!started && !board->leds.right()) return;
-            started = true;
-            right_always = right_always && board->leds.right();
-            if (board->leds.left() && (lit_at.empty() || lit_at.size() % 2 == 0)) lit_at.push_back(board->now());
-            if (!board->leds.left() && lit_at.size() % 2 == 1) lit_at.push_back(board->now());
-        });
+        const BlinkWatch blink(*board);
         const std::uint32_t main = symbol("main");
         board->cpu.add_breakpoint(main);
         const emu::Board::Outcome outcome = board->run_for(10 * emu::kTicksPerSecond);
@@ -122,17 +114,15 @@ TEST_F(FlashBootTest, ADamagedPieceStopsTheBootWithItsNameAndBlinkCode) {
         const std::string line = serial.substr(stop, serial.find('\n', stop) - stop);
         EXPECT_EQ(line.rfind(c.message, 0), 0u) << line;
         EXPECT_NE(line.find(" [blink code " + std::to_string(c.blink) + "]"), std::string::npos) << line;
-        EXPECT_TRUE(right_always) << "the right LED stays lit";
-        // Lit and dark edges, in pairs: the flashes of the first two rounds.
-        std::vector<emu::Time> flashes;
-        for (std::size_t i = 0; i + 1 < lit_at.size(); i += 2) flashes.push_back(lit_at[i]);
+        EXPECT_TRUE(blink.right_always()) << "the right LED stays lit";
+        const std::vector<emu::Time> flashes = blink.flashes();  // of the first two rounds
         ASSERT_GE(flashes.size(), c.blink + 1) << "a round and the next one's first flash";
         // Timer 3 paces them; its polling adds microseconds.
         const auto about = [](emu::Time t, emu::Time ms) { return t >= ms * emu::kTicksPerMs && t < (ms + 1) * emu::kTicksPerMs; };
         for (unsigned i = 1; i < c.blink; ++i)
             EXPECT_TRUE(about(flashes[i] - flashes[i - 1], 500)) << "flash " << i << " " << emu::format_duration(flashes[i] - flashes[i - 1]);
         EXPECT_TRUE(about(flashes[c.blink] - flashes[c.blink - 1], 2000)) << "the pause between rounds";
-        EXPECT_TRUE(about(lit_at[1] - lit_at[0], 250)) << "a flash lasts a quarter second";
+        EXPECT_TRUE(about(blink.edges()[1] - blink.edges()[0], 250)) << "a flash lasts a quarter second";
     }
 }
 

@@ -66,8 +66,8 @@ TEST_F(KioskTest, APictureFillsTheScreenWhileItsDescriptionIsSpoken) {
     boot_to_language_menu();
     press(0x0);  // Spanish
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 48, 14), "1 - El Pikachu");
-    EXPECT_EQ(text_at(20, 112, 14), "5 - El padrino");
+    for (const auto& [n, y] : {std::pair{1, 48}, std::pair{5, 112}})
+        EXPECT_EQ(text_at(20, y, static_cast<int>(menu_line(n, true).size())), menu_line(n, true));
     heard.clear();
     press(0x0);  // picture 1
     run_for(500 * emu::kTicksPerMs);
@@ -75,13 +75,19 @@ TEST_F(KioskTest, APictureFillsTheScreenWhileItsDescriptionIsSpoken) {
     wait_until_quiet();
     expect_heard(units_of(text("pikachu_es")));
     expect_screen_is_picture("picachu.bmp");
+    // The one gap since the welcome: from its last frame to the description's first, the keys,
+    // the menu and the picture in between (about a second). The description has no stutter.
+    EXPECT_EQ(sound_gaps.stutter_count().gaps, 0u);
+    EXPECT_EQ(sound_gaps.silences().gaps, 1u);
+    EXPECT_GT(sound_gaps.silences().frames, 10'000u);
+    EXPECT_EQ(sound_gaps.untold().gaps, 0u);
 }
 
 TEST_F(KioskTest, Key1SelectsPictureFiveAndTheEndingKeyIsTheNextChoice) {
     boot_to_language_menu();
     press(0x4);  // English
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 112, 17), "5 - The Godfather");
+    EXPECT_EQ(text_at(20, 112, static_cast<int>(menu_line(5, false).size())), menu_line(5, false));
     heard.clear();
     press(0x1);
     run_for(500 * emu::kTicksPerMs);
@@ -106,10 +112,8 @@ TEST_F(KioskTest, AdministrationSessionByteForByte) {
         "  - 2 - Cambiar estado de cuadros: \n"
         "  - 4 - Salir: \n";
     auto list = [](const char* states[5]) {
-        const char* lines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
         std::string s = "\nListado de cuadros disponibles\n";
-        for (int i = 0; i < 5; ++i) s += std::string(lines[i]) + states[i];
+        for (int i = 0; i < 5; ++i) s += console_line(i + 1) + states[i];
         return s + "\n 6 - Volver atr\xE1s";
     };
     const char* M = " Mostrando\n";
@@ -156,9 +160,9 @@ TEST_F(KioskTest, AdministrationSessionByteForByte) {
     expect_heard(units_of(welcome()));
     press(0x0);
     run_for(300 * emu::kTicksPerMs);
-    EXPECT_EQ(text_at(20, 48, 14), "              ") << "picture 1 hidden";
-    EXPECT_EQ(text_at(20, 80, 27), "3 - Harry tiene una pistola");
-    EXPECT_EQ(text_at(20, 96, 24), "                        ") << "picture 4 hidden";
+    EXPECT_EQ(text_at(20, 48, 33), std::string(33, ' ')) << "picture 1 hidden";
+    EXPECT_EQ(text_at(20, 80, static_cast<int>(menu_line(3, true).size())), menu_line(3, true));
+    EXPECT_EQ(text_at(20, 96, 33), std::string(33, ' ')) << "picture 4 hidden";
     press(0x0);  // a hidden picture's key only redraws the list
     run_for(500 * emu::kTicksPerMs);
     EXPECT_EQ(text_at(0, 0, 20, 2), "SELECCIONA UN CUADRO");
@@ -206,12 +210,14 @@ TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
         if (from_a_pause) {
             emu::Time last_sound = 0;
             bool sounded = false;
-            board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
-                if (frame == emu::AudioFrame{}) return;
-                sounded = true;
-                last_sound = first + (count - 1) * board->iis.frame_period();
-            });
+            const std::size_t listener =
+                board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
+                    if (frame == emu::AudioFrame{}) return;
+                    sounded = true;
+                    last_sound = first + (count - 1) * board->iis.frame_period();
+                });
             while (!sounded || board->now() < last_sound + 300 * emu::kTicksPerMs) run_for(10 * emu::kTicksPerMs);
+            board->codec.remove_output_listener(listener);  // before what it writes to goes
         }
         emu::ScriptRunner runner(*board, "t", emu::parse_script("until-quiet\npress 0\nwait 300ms\n", "t"));
         emu::add_audio_commands(runner);

@@ -182,13 +182,11 @@ protected:
     }
     // The picture list with the flags as they are, or with picture `toggled` (1..5) toggled.
     std::string list(int toggled = 0) {
-        const char* lines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
         const char* flags[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
         std::string s = "\nListado de cuadros disponibles\n";
         for (int i = 0; i < 5; ++i) {
             const bool shown = peek8(symbol(flags[i])) != (i + 1 == toggled);
-            s += std::string(lines[i]) + (shown ? " Mostrando\n" : " Oculto\n");
+            s += console_line(i + 1) + (shown ? " Mostrando\n" : " Oculto\n");
         }
         return s + "\n 6 - Volver atr\xE1s";
     }

@@ -2,6 +2,7 @@
 // recordings of its units, in order, from their slots, with nothing missing between them.
 #include "harness/board_fixture.hpp"
 
+#include "front/instruments/sound_gaps.hpp"
 #include "front/instruments/unit_recorder.hpp"
 #include "spoken_units.hpp"
 
@@ -94,6 +95,42 @@ TEST_F(SpeechTest, TheUnitsPlayedAreToldFromWhereTheSamplesCame) {
         expected.insert(expected.end(), units.begin(), units.end());
         EXPECT_EQ(recorder.units(), expected) << "after \"" << text << "\": " << emu::UnitRecorder::names(recorder.units());
     }
+}
+
+// What --stats says of the interface's gaps: the FIFO running dry in the middle of a recording
+// is a stutter, kept with its time and the unit being played; after a recording's last frame it
+// is the silence between two sounds (the kiosk leaves the interface transmitting meanwhile).
+TEST_F(SpeechTest, AStutterIsToldFromTheSilenceBetweenTwoSounds) {
+    emu::UnitRecorder recorder;
+    emu::SoundGaps gaps;
+    recorder.attach(*board);
+    gaps.attach(*board, recorder);
+    speak("mama");
+    run_for(emu::kTicksPerSecond);  // a pause: nothing fed
+    speak("mama");
+    EXPECT_EQ(gaps.stutter_count().gaps, 0u) << "the engine keeps the FIFO fed from one unit to the next";
+    EXPECT_EQ(gaps.silences().gaps, 1u) << "the pause between the two texts";
+    EXPECT_GT(gaps.silences().frames, 15'000u);
+
+    // The firmware falls behind in the middle of a recording: the processor idles for 50 ms
+    // (nothing wakes it: every interrupt is masked) while the interface goes on.
+    const unsigned unit = 59;  // "ma"
+    begin_call("iis_playwawFile", {emu::kSyllableBank.slot(unit)});
+    run_for(40 * emu::kTicksPerMs);
+    const emu::Time stalled = board->now();
+    poke32(emu::fw::CLKCON, peek32(emu::fw::CLKCON) | 4);  // IDLE
+    run_for(50 * emu::kTicksPerMs);
+    board->clock.wake();
+    finish_call();
+    ASSERT_EQ(gaps.stutter_count().gaps, 1u);
+    const emu::SoundGaps::Stutter& s = gaps.stutters().at(0);
+    EXPECT_EQ(s.unit, unit);
+    EXPECT_GE(s.at, stalled);
+    EXPECT_LT(s.at, stalled + emu::kTicksPerMs) << "once the FIFO's 4 frames have gone out";
+    EXPECT_NEAR(static_cast<double>(s.frames), 50e-3 * 15'625, 8);
+    EXPECT_EQ(board->iis.gaps(), gaps.stutter_count().gaps + gaps.silences().gaps + gaps.untold().gaps);
+    const nlohmann::json j = gaps.json();
+    EXPECT_EQ(j["stutters"]["list"][0]["unit"]["name"], "ma") << j.dump();
 }
 
 }  // namespace

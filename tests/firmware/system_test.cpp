@@ -110,6 +110,9 @@ TEST_F(SystemTest, BannerMatchesTheImageByteForByte) {
 }
 
 TEST_F(SystemTest, FatalErrorReportsOnceAndBlinksForEver) {
+    std::vector<std::string> warnings;
+    board->diagnostics.sink = [&](const std::string& w) { warnings.push_back(w); };
+    call("uda1341ts_init");  // the L3 lines at rest, high, as the kiosk leaves them
     call("sys_init");
     run_for(100 * emu::kTicksPerMs);
     take_serial();
@@ -124,6 +127,8 @@ TEST_F(SystemTest, FatalErrorReportsOnceAndBlinksForEver) {
     EXPECT_EQ(take_serial(), "") << "the message is sent once";
     EXPECT_EQ(board->cpu.cpsr() & 0x1F, emu::kUnd) << "it never returns from the exception";
     EXPECT_NE(board->cpu.cpsr() & emu::kCpsrI, 0u);
+    EXPECT_TRUE(warnings.empty()) << "the blink drives L3MODE and L3CLOCK low together, which begins no transfer: "
+                                  << warnings.front();
 }
 
 TEST_F(SystemTest, GetmemAlignsUpAndAdvances) {

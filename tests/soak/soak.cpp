@@ -10,6 +10,8 @@
 //   - every console answer byte for byte, and nothing on the console outside it;
 //   - the clock: the real-time clock against the virtual time since it was last set, and the
 //     clock on the screen against the real-time clock.
+// The titles and the narrations' texts are those of the content folder the image was built
+// from, whatever a museum has made of it.
 // The same seed gives the same run, instruction for instruction.
 //
 //   kiosk_soak [--hours H | --minutes M] [--seed N]      (default: 12 hours, seed 1)
@@ -19,11 +21,13 @@
 
 #include "lcd.h"
 #include "lcd_frame.h"
-#include "sintesisVoz.h"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
 #include "front/app/memory_images.hpp"
 #include "front/host/rtc_battery.hpp"
+
+#include "exhibition.hpp"
+#include "spoken_units.hpp"
 
 #include <algorithm>
 #include <array>
@@ -43,13 +47,6 @@
 
 using namespace emu;
 
-// The speech engine built for the host tells which slots a narration plays; this is its audio
-// driver here.
-static std::vector<unsigned>* g_units = nullptr;
-extern "C" void iis_playwawFile(unsigned char* fileAddr) {
-    if (g_units) g_units->push_back(kSyllableBank.index(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fileAddr))));
-}
-
 namespace {
 
 constexpr std::uint32_t kScreenBytes = LCD_BUFFER_SIZE;
@@ -66,18 +63,52 @@ enum Language { kSpanish = 0, kEnglish = 1 };
 struct Picture {
     unsigned key;
     unsigned slot;  // of the five picture slots, in address order
-    const char* title[2];
     const char* text[2];  // the narration texts' symbols
     std::uint16_t row;
 };
 const Picture kCatalogue[5] = {
-    {0x0, 2, {"1 - El Pikachu", "1 - The Pikachu"}, {"pikachu_es", "pikachu_en"}, 48},
-    {0x4, 0, {"2 - Arbol bonito", "2 - Pretty three"}, {"arbol_es", "arbol_en"}, 64},
-    {0x8, 3, {"3 - Harry tiene una pistola", "3 - Harry have got a gun"}, {"harry_es", "harry_en"}, 80},
-    {0xC, 4, {"4 - Provincias Espa\xF1olas", "4 - Spanish provinces"}, {"mapa_es", "mapa_en"}, 96},
-    {0x1, 1, {"5 - El padrino", "5 - The Godfather"}, {"padrino_es", "padrino_en"}, 112},
+    {0x0, 2, {"pikachu_es", "pikachu_en"}, 48}, {0x4, 0, {"arbol_es", "arbol_en"}, 64},
+    {0x8, 3, {"harry_es", "harry_en"}, 80},     {0xC, 4, {"mapa_es", "mapa_en"}, 96},
+    {0x1, 1, {"padrino_es", "padrino_en"}, 112},
 };
 const char* const kFlagSymbols[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
+
+// What the museum wrote into the content folder the image was built from: the pictures' titles
+// as the menus and the console list them, and the narrations' texts.
+class Exhibit {
+public:
+    explicit Exhibit(const std::string& folder) {
+        const exhibition::Exhibition content = exhibition::load_exhibition(folder);
+        for (const exhibition::Diagnostic& d : content.all_diagnostics())
+            if (d.severity == exhibition::Severity::error)
+                throw std::runtime_error(folder + " is not the content an image can be built from: " + exhibition::format(d));
+        for (int n = 0; n < 5; ++n) {
+            const exhibition::Picture& picture = content.pictures[static_cast<std::size_t>(n)];
+            const std::string number = std::to_string(n + 1);
+            menu_[n][kSpanish] = number + " - " + picture.title_es.bytes;
+            menu_[n][kEnglish] = number + " - " + picture.title_en.bytes;
+            console_[n] = "\n " + number + " - " + picture.console_title.bytes + ":";
+        }
+        for (const exhibition::Narration* narration : content.narrations()) texts_[narration->name] = narration->text.bytes;
+    }
+
+    // "2 - Arbol bonito", as the menu in `language` lists picture n (from 0).
+    const std::string& menu_title(int n, Language language) const { return menu_[n][language]; }
+    // "\n 2 - Arbol bonito:", as the console's list of pictures names picture n.
+    const std::string& console_line(int n) const { return console_[n]; }
+    // The text of the narration `symbol` ("texto_presentacion", "arbol_es", ...), ISO 8859-1.
+    const std::string& text(const std::string& symbol) const {
+        const auto it = texts_.find(symbol);
+        if (it == texts_.end()) throw std::runtime_error("the content folder has no narration " + symbol);
+        return it->second;
+    }
+
+private:
+    std::array<std::array<std::string, 2>, 5> menu_;
+    std::array<std::string, 5> console_;
+    std::map<std::string, std::string> texts_;
+};
+
 constexpr unsigned kAdminKey = 0xC, kSpanishKey = 0x0, kEnglishKey = 0x4;
 
 const std::string kMenu =
@@ -86,14 +117,12 @@ const std::string kMenu =
     "  - 2 - Cambiar estado de cuadros: \n"
     "  - 4 - Salir: \n";
 const std::string kWrong = " Opci\xF3n incorrecta.Vuelve a introducir el n\xBA.\n";
-const char* const kListLines[5] = {"\n 1 - El Pikachu:", "\n 2 - Arbol bonito:", "\n 3 - Harry tiene una pistola:",
-                                   "\n 4 - Provincias espa\xF1olas:", "\n 5 - El Padrino:"};
 
 using Flags = std::array<bool, 5>;
 
-std::string console_list(const Flags& flags) {
+std::string console_list(const Exhibit& exhibit, const Flags& flags) {
     std::string s = "\nListado de cuadros disponibles\n";
-    for (int i = 0; i < 5; ++i) s += std::string(kListLines[i]) + (flags[i] ? " Mostrando\n" : " Oculto\n");
+    for (int i = 0; i < 5; ++i) s += exhibit.console_line(i) + (flags[i] ? " Mostrando\n" : " Oculto\n");
     return s + "\n 6 - Volver atr\xE1s";
 }
 
@@ -109,7 +138,7 @@ Screen without_clock(const std::uint8_t* frame) {
 class ScreenBook {
 public:
     // `slots`: the five picture slots as loaded, in address order.
-    explicit ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots) {
+    ScreenBook(const std::vector<std::vector<std::uint8_t>>& slots, const Exhibit& exhibit) : exhibit_(exhibit) {
         language_menu_ = draw([] {
             lcd_puts_x2(20, 0, BLACK, "MUSEO VIRO");
             lcd_puts(20, 32, BLACK, "IDIOMA - LANGUAJE");
@@ -147,7 +176,7 @@ public:
             if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
             else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
             for (int i = 0; i < 5; ++i)
-                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, kCatalogue[i].title[language]);
+                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, exhibit_.menu_title(i, language).c_str());
         });
     }
 
@@ -187,6 +216,7 @@ private:
         return without_clock(lcd_buffer);
     }
 
+    const Exhibit& exhibit_;
     Screen language_menu_, wrong_key_, admin_;
     std::array<Screen, 5> pictures_;
     std::map<unsigned, Screen> lists_;
@@ -252,7 +282,7 @@ enum class Where { LanguageMenu, Admin, List, Picture };
 
 class Soak {
 public:
-    explicit Soak(const Options& options) : options_(options), random_(options.seed) {
+    explicit Soak(const Options& options) : options_(options), random_(options.seed), exhibit_(KIOSK_CONTENT_DIR) {
         const std::string dir = KIOSK_IMAGE_DIR;
         setup_.options.start = Start::Reset;
         setup_.flash = read_flash_image(dir + "/flash.bin");
@@ -276,7 +306,7 @@ public:
             std::ifstream in(m.file, std::ios::binary);
             in.read(reinterpret_cast<char*>(slots[kPictureSlots.index(m.address)].data()), kPictureSlots.slot_bytes);
         }
-        book_ = std::make_unique<ScreenBook>(slots);
+        book_ = std::make_unique<ScreenBook>(slots, exhibit_);
         std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
                     clock_text(options_.duration).c_str(), start);
     }
@@ -410,22 +440,15 @@ private:
 
     // -- narrations ------------------------------------------------------------------------------
 
-    std::string text(const std::string& symbol) {
-        const char* p = reinterpret_cast<const char*>(board_->cpu.host_pointer(board_->symbol(symbol), TXT_MAXLEN));
-        return std::string(p, strnlen(p, TXT_MAXLEN));
-    }
     // The frames the recordings of a text's units hold, as far as each slot holds them.
     std::vector<AudioFrame> narration(const std::string& latin1) {
         auto it = narrations_.find(latin1);
         if (it != narrations_.end()) return it->second;
-        std::vector<unsigned> units;
-        g_units = &units;
-        iis_textToSpeech(latin1.c_str());
-        g_units = nullptr;
         std::vector<AudioFrame> frames;
-        for (unsigned u : units) {
+        // The speech engine built for the host says which slots the kiosk plays for the text.
+        for (std::size_t u : syllables::units_spoken(latin1)) {
             const std::uint32_t slot_bytes = kSyllableBank.slot_bytes;
-            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(u), slot_bytes);
+            const std::uint8_t* slot = board_->cpu.host_pointer(kSyllableBank.slot(static_cast<unsigned>(u)), slot_bytes);
             for (std::uint32_t i = 0; i + 8 <= slot_bytes; ++i)
                 if (std::memcmp(slot + i, "data", 4) == 0) {
                     std::uint32_t n;
@@ -452,7 +475,7 @@ private:
             if (!got.empty()) problem(std::to_string(got.size()) + " frames heard where the kiosk should be silent");
             return;
         }
-        const std::vector<AudioFrame>& expected = narration(text(symbol));
+        const std::vector<AudioFrame>& expected = narration(exhibit_.text(symbol));
         ++narrations_checked_[symbol == "texto_presentacion" ? "the welcome" : "picture descriptions"];
         frames_compared_ += expected.size();
         if (got != expected)
@@ -661,15 +684,15 @@ private:
         for (int ops = std::uniform_int_distribution<int>(1, 5)(random_); ops > 0 && !stopped_; --ops) {
             const double r = std::uniform_real_distribution<double>(0, 1)(random_);
             if (r < 0.40) {
-                exchange("2\n", console_list(flags_));
+                exchange("2\n", console_list(exhibit_, flags_));
                 for (int n = std::uniform_int_distribution<int>(0, 4)(random_); n > 0; --n) {
                     if (chance(0.15)) {
-                        exchange(chance(0.5) ? "7\n" : "0\n", kWrong + console_list(flags_));
+                        exchange(chance(0.5) ? "7\n" : "0\n", kWrong + console_list(exhibit_, flags_));
                         continue;
                     }
                     int picture = std::uniform_int_distribution<int>(1, 5)(random_);
                     flags_[picture - 1] = !flags_[picture - 1];
-                    exchange(std::to_string(picture + (chance(0.1) ? 256 : 0)) + "\n", console_list(flags_));
+                    exchange(std::to_string(picture + (chance(0.1) ? 256 : 0)) + "\n", console_list(exhibit_, flags_));
                 }
                 exchange("6\n", kMenu);
                 for (int i = 0; i < 5; ++i)
@@ -771,6 +794,7 @@ private:
 
     Options options_;
     std::mt19937_64 random_;
+    Exhibit exhibit_;
     BoardSetup setup_;
     std::unique_ptr<Board> board_;
     std::unique_ptr<SuiteCoverage> coverage_;  // with S3CEV40_COVERAGE_DIR set: make coverage

@@ -38,17 +38,18 @@ constexpr Register kMemoryController[] = {
 };
 
 struct Stack {
-    std::uint32_t cpsr;
+    const char* banked_sp;  // the probe's name for the mode's own stack pointer
     std::uint32_t sp;
     const char* mode;
 };
 
-// Each mode's stack as our boot program sets it, IRQ and FIQ masked; supervisor last, the mode
-// main is entered in.
+// Each mode's stack as our boot program sets it, by the names OpenOCD gives an ARM7's banked
+// registers: each is reached without the probe switching modes (what `set $cpsr` then `set $sp`
+// would rely on). User mode's stack pointer is system mode's.
 constexpr Stack kStacks[] = {
-    {BOOT_MODE_FIQ, BOOT_STACK_FIQ, "FIQ"},   {BOOT_MODE_IRQ, BOOT_STACK_IRQ, "IRQ"},
-    {BOOT_MODE_ABT, BOOT_STACK_ABT, "abort"}, {BOOT_MODE_UND, BOOT_STACK_UND, "undefined instruction"},
-    {BOOT_MODE_SYS, BOOT_STACK_SYS, "system"}, {BOOT_MODE_SVC, BOOT_STACK_SVC, "supervisor"},
+    {"sp_fiq", BOOT_STACK_FIQ, "FIQ"},   {"sp_irq", BOOT_STACK_IRQ, "IRQ"},
+    {"sp_abt", BOOT_STACK_ABT, "abort"}, {"sp_und", BOOT_STACK_UND, "undefined instruction"},
+    {"sp_usr", BOOT_STACK_SYS, "system and user"}, {"sp_svc", BOOT_STACK_SVC, "supervisor"},
 };
 
 std::string set_line(const Register& r) {
@@ -89,11 +90,10 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "  set *$word = 0\n"
          "  set $word = $word + 1\n"
          "end\n";
-    for (const Stack& st : kStacks) {
-        s += std::string("# The ") + st.mode + " stack.\n";
-        s += "set $cpsr = " + hex_address(st.cpsr) + "\nset $sp = " + hex_address(st.sp) + "\n";
-    }
+    for (const Stack& st : kStacks)
+        s += std::string("# The ") + st.mode + " stack.\nset $" + st.banked_sp + " = " + hex_address(st.sp) + "\n";
     s += "# Supervisor mode, IRQ and FIQ masked: start at main.\n"
+         "set $cpsr = " + hex_address(BOOT_MODE_SVC) + "\n"
          "set $pc = main\n"
          "continue\n";
     return s;

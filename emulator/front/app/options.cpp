@@ -22,6 +22,8 @@ The kiosk opens in a window (keypad on the keys 1234 QWER ASDF ZXCV; P pauses, F
 F12 saves a screenshot); without a display it runs headless.
 
   --headless            no window (the serial console is on the terminal)
+  --window              show a scripted or socket-driven run in the window, virtual time
+                        paced to the wall clock (they run headless and flat out otherwise)
   --for DURATION        end the run at this virtual time (e.g. 10, 1.5s, 250ms)
   --serial stdio|file:PATH|pty|tcp:PORT
                         where UART0 goes (default stdio); pty prints the path of a
@@ -69,7 +71,7 @@ F12 saves a screenshot); without a display it runs headless.
                         take commands over a control socket on 127.0.0.1:PORT (0 picks a free
                         port, printed on stderr) or a Unix socket: one JSON object a line each
                         way (see the README); virtual time runs only while a command runs the
-                        board. Headless; not with --script or --gdb
+                        board. Headless (but --window); not with --script or --gdb
   --trace FILE          write every register access (time, pc and function, block and
                         register, width, value, fields), interrupt, exception and mode
                         change, one a line; the script's 'trace on|off' pauses it
@@ -119,6 +121,7 @@ Options parse_options(int argc, char** argv) {
         }
         if (a == "--help" || a == "-h") { o.help = true; return o; }
         else if (a == "--headless") o.headless = true;
+        else if (a == "--window") o.window = true;
         else if (a == "--gdb") {
             std::string v = value(i);
             char* end = nullptr;
@@ -199,6 +202,7 @@ Options parse_options(int argc, char** argv) {
     }
     if (!o.control.empty() && !o.script.empty())
         throw UsageError("--control and --script both drive the board: give the script's commands over the socket, or drop --control");
+    if (o.window && o.headless) throw UsageError("--window shows the run, --headless hides it: use one of them");
     if (!o.control.empty() && o.gdb_port)
         throw UsageError("--control and --gdb both drive the board: use one of them");
     if (!o.trace_devices.empty() && o.trace.empty())

@@ -31,6 +31,7 @@ struct Options {
     bool idle_skip = true;
     bool realtime = false;
     bool headless = false;
+    bool window = false;  // --window: a scripted or socket-driven run shown in the window, paced
     std::optional<std::uint16_t> gdb_port;
     std::string stats;
     std::string screenshot;

@@ -21,6 +21,7 @@
 #include "front/control/replay_commands.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/instruments/run_stats.hpp"
+#include "front/instruments/sound_gaps.hpp"
 #include "front/control/script.hpp"
 #include "front/host/serial_endpoint.hpp"
 #include "front/files/snapshot_file.hpp"
@@ -34,9 +35,11 @@
 #include <csignal>
 #include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -157,10 +160,16 @@ public:
         // What the board connects to comes first: a console that cannot be had is reported
         // before the board starts.
         if (!o_.control.empty()) open_control();
-        if (!o_.headless && !control_) {
+        // A run a script or a client drives goes flat out, headless, unless --window asks to
+        // watch it; one a person drives opens the window where there is a display.
+        const bool driven = scripted_ || control_;
+        if (o_.window || (!o_.headless && !driven)) {
             std::string why_not;
             window_ = Window::open(why_not);
             if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
+        } else if (!o_.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+            std::fprintf(stderr, "s3cev40-emu: the %s runs headless, as fast as it can; add --window to watch it in the "
+                         "window at the wall clock's pace\n", scripted_ ? "script" : "control socket's session");
         }
         serial_ = open_serial(o_.serial, !scripted_ && !control_, o_.serial_charset);
         if (!serial_->address().empty()) {
@@ -184,9 +193,8 @@ public:
         board_->boot();
         if (!o_.load_state.empty()) {
             load_snapshot(*board_, image_, o_.load_state);
-            say_which_clock_runs();
-            instructions_at_start_ = board_->cpu.instructions();
             started_at_ = board_->now();
+            went_on_from_snapshot();
         }
         if (!o_.record.empty()) {
             recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
@@ -198,6 +206,14 @@ public:
         if (!o_.units_out.empty() || !o_.stats.empty() || control_ || speech_expected) {
             units_ = std::make_unique<UnitRecorder>();
             units_->attach(*board_);
+            if (!o_.stats.empty()) {
+                sound_gaps_ = std::make_unique<SoundGaps>();
+                sound_gaps_->attach(*board_, *units_);
+            }
+        }
+        if (control_) {
+            events_ = std::make_unique<BoardEvents>();
+            events_->attach(*board_, units_.get());
         }
         connect(std::move(lines));
         if (window_) window_->attach(*board_);
@@ -240,6 +256,15 @@ private:
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The board goes on from a snapshot (--load-state, or a script's load-state): the run's own
+    // count goes on from the snapshot's, and the clock is the snapshot's.
+    void went_on_from_snapshot() {
+        instructions_at_start_ = board_->cpu.instructions();
+        // The desk's kept clock is no longer the run's: it is left alone.
+        if (battery_ && (o_.rtc_state.empty() || o_.rtc_state == "none")) battery_.reset();
+        say_which_clock_runs();
     }
 
     // A run from a snapshot runs the snapshot's clock: the desk's kept clock is not its clock, and
@@ -310,7 +335,7 @@ private:
         runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
-        runner.interrupted = stop_requested;
+        runner.interrupted = [this] { return run_ending(); };
         runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(reading).c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
@@ -325,6 +350,21 @@ private:
             } catch (const std::runtime_error& e) {
                 return ScriptStatus::failed(e.what());
             }
+            return ScriptStatus{};
+        });
+        runner.add_command("load-state", [this](ScriptRunner&, const ScriptLine& line) {
+            if (line.args.size() != 1) return ScriptStatus::usage("usage: load-state FILE");
+            if (recorder_)
+                return ScriptStatus::usage("a recording (--record) holds inputs, not a jump to a snapshot: record the run "
+                                           "from the snapshot with --load-state instead");
+            try {
+                instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+                instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
+                replace_board([&] { load_snapshot(*board_, image_, line.args[0]); });
+            } catch (const std::runtime_error& e) {
+                return ScriptStatus::failed(e.what());
+            }
+            went_on_from_snapshot();
             return ScriptStatus{};
         });
         runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
@@ -345,29 +385,45 @@ private:
     void reset() {
         instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
         instructions_at_start_ = 0;
+        if (recorder_) recorder_->reset();
+        replace_board([&] { reset_board(board_, setup_); });
+        if (events_) events_->add("RESET");
+    }
+
+    // Everything that holds the board lets it go while `change` replaces it or its state (a
+    // reset, a snapshot loaded), and takes it up again after, even if the change failed.
+    void replace_board(const std::function<void()>& change) {
         const bool serving_host = host_tick_ != nullptr;
         host_tick_.reset();
-        // Everything that holds the old board lets it go before it is destroyed.
         if (window_) window_->detach();
         if (audio_out_) audio_out_->detach();
+        if (events_) events_->detach();
+        if (sound_gaps_) sound_gaps_->detach();
         if (units_) units_->detach();
         if (gdb_) gdb_->detach();
-        if (recorder_) {
-            recorder_->reset();
-            recorder_->detach();
-        }
+        if (recorder_) recorder_->detach();
         runner_->detach();
         detach_observers();
-        reset_board(board_, setup_);
-        if (recorder_) recorder_->attach(*board_);
-        attach_observers();
-        if (battery_) battery_->attach(board_->rtc);
-        if (audio_out_) audio_out_->attach(*board_);
-        if (units_) units_->attach(*board_);
-        if (gdb_) gdb_->attach(*board_);
-        runner_->attach(*board_);
-        if (window_) window_->attach(*board_);
-        if (serving_host) serve_host_during_script();
+        const auto take_up = [&] {
+            if (recorder_) recorder_->attach(*board_);
+            attach_observers();
+            if (battery_) battery_->attach(board_->rtc);
+            if (audio_out_) audio_out_->attach(*board_);
+            if (units_) units_->attach(*board_);
+            if (sound_gaps_) sound_gaps_->attach(*board_, *units_);
+            if (events_) events_->attach(*board_, units_.get());
+            if (gdb_) gdb_->attach(*board_);
+            runner_->attach(*board_);
+            if (window_) window_->attach(*board_);
+            if (serving_host) serve_host_during_script();
+        };
+        try {
+            change();
+        } catch (...) {
+            take_up();
+            throw;
+        }
+        take_up();
     }
 
     // A script's run that a person joins (a pty or tcp console, --realtime) still needs the
@@ -382,10 +438,23 @@ private:
     void schedule_host_tick() {
         host_tick_->after(5 * kTicksPerMs, [this] {
             feed_serial();
-            if (o_.realtime) script_pacer_.pace(board_->now());
+            if (window_) watch_in_window();
+            if (o_.realtime || window_) script_pacer_.pace(board_->now());
             schedule_host_tick();
         });
     }
+
+    // --window: the window shows what a script or a client does, its keys reach the board, and
+    // closing it ends the run as Ctrl-C would.
+    void watch_in_window() {
+        for (Window::Action action : window_->handle_events(*board_)) {
+            if (action == Window::Action::Quit) window_closed_ = true;
+            if (action == Window::Action::Screenshot) save_screenshot();
+        }
+        window_->play_audio(*board_);
+        window_->present(*board_, status_line(false, {}));
+    }
+    bool run_ending() const { return stop_requested() || window_closed_; }
 
     // What the terminal typed goes to the board's line no faster than the line carries it: a
     // third of a second of it waits in the line queue, the rest in the terminal's own pipe or
@@ -429,16 +498,20 @@ private:
                                                : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
         control_ = std::make_unique<ControlChannel>(
             std::move(listener),
-            ControlSession::error("Busy", "another client holds the control socket: try again when it has left").dump());
+            qmp_line(qmp_error("Busy", "another client holds the control socket: try again when it has left", std::nullopt)));
         std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "", control_->address().c_str());
         std::fflush(stderr);
     }
 
     int serve_control_socket(Time deadline) {
         runner_->set_deadline(deadline);
-        if (o_.realtime || serial_->interactive()) serve_host_during_script();
-        ControlSession session(*runner_, *units_, [this] { return stats(); });
-        serve_control(*control_, session, *runner_, stop_requested);
+        if (o_.realtime || window_ || serial_->interactive()) serve_host_during_script();
+        ControlSession session(*control_, *runner_, units_.get(), *events_, [this] { return stats(); });
+        // Between commands the window still answers (asked every 100 ms while the socket is idle).
+        session.serve([this] {
+            if (window_) watch_in_window();
+            return run_ending();
+        });
         host_tick_.reset();
         return 0;
     }
@@ -447,7 +520,7 @@ private:
         Time deadline = o_.run_for ? *o_.run_for : kEndOfTime;
         if (control_) return serve_control_socket(deadline);
         if (scripted_) {
-            if (o_.realtime || serial_->interactive()) serve_host_during_script();
+            if (o_.realtime || window_ || serial_->interactive()) serve_host_during_script();
             ScriptRunner::Result result = runner_->run(deadline);
             host_tick_.reset();
             say_if_time_ran_out();
@@ -460,7 +533,8 @@ private:
                     return 2;
                 case ScriptRunner::Result::BoardStopped: return 3;
                 case ScriptRunner::Result::Quit:
-                case ScriptRunner::Result::Interrupted: return 0;
+                case ScriptRunner::Result::Interrupted:
+                case ScriptRunner::Result::Cancelled: return 0;  // a script has no client to cancel it
                 case ScriptRunner::Result::Finished:
                     if (!o_.run_for) return 0;
                     break;
@@ -507,10 +581,13 @@ private:
                 Board::Outcome outcome = board_->run_until(slice);
                 if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
-                    outcome == Board::Outcome::Stopped) {
+                    outcome == Board::Outcome::Stopped || outcome == Board::Outcome::BootStopped) {
                     if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
                     status = 3;
-                    stopped = outcome == Board::Outcome::BusError ? "BUS ERROR" : outcome == Board::Outcome::Halted ? "MAIN RETURNED" : "WATCHDOG RESET";
+                    stopped = outcome == Board::Outcome::BusError      ? "BUS ERROR"
+                              : outcome == Board::Outcome::Halted      ? "MAIN RETURNED"
+                              : outcome == Board::Outcome::BootStopped ? "NO HANDLER"
+                                                                       : "WATCHDOG RESET";
                     if (!window_) return status;  // the window keeps showing the board as it stopped
                 }
             }
@@ -596,6 +673,7 @@ private:
     nlohmann::json stats() const {
         nlohmann::json s = board_stats(*board_);
         if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
+        if (sound_gaps_) s["iis"].update(sound_gaps_->json());
         // The board counts from its power-on (a snapshot's count with it); the run's own part is
         // what the profile and the coverage of this run count.
         s["run"] = {{"instructions", instructions_before_ + board_->cpu.instructions() - instructions_at_start_},
@@ -618,7 +696,9 @@ private:
     std::optional<RtcBattery> battery_;
     std::unique_ptr<AudioFileOut> audio_out_;
     std::unique_ptr<UnitRecorder> units_;
+    std::unique_ptr<SoundGaps> sound_gaps_;  // for --stats
     std::unique_ptr<ControlChannel> control_;
+    std::unique_ptr<BoardEvents> events_;  // a control client's
     std::unique_ptr<SerialEndpoint> serial_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ScriptRunner> runner_;
@@ -632,6 +712,7 @@ private:
     std::unique_ptr<CoverageRecorder> coverage_;
     Pacer script_pacer_{0};
     bool scripted_ = false;
+    bool window_closed_ = false;  // the window of a --window run was closed
 };
 
 }  // namespace

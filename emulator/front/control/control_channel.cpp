@@ -33,27 +33,36 @@ ControlChannel::~ControlChannel() { drop_client(); }
 void ControlChannel::drop_client() {
     if (client_ >= 0) ::close(client_);
     client_ = -1;
-    partial_.clear();
-    skipping_ = false;
+    stream_ = JsonStream{};
 }
 
-void ControlChannel::take(const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            if (!skipping_) {
-                if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
-                ready_.push_back({Message::Line, std::move(partial_)});
+void ControlChannel::receive(int wait_ms, bool read_client) {
+    const bool reading = client_ >= 0 && read_client;
+    pollfd p[2] = {{listener_.fd(), POLLIN, 0}, {client_, POLLIN, 0}};
+    if (::poll(p, reading ? 2 : 1, wait_ms) <= 0) return;
+    if (p[0].revents & POLLIN) {
+        const int fd = listener_.accept_client(true);
+        if (fd >= 0 && client_ < 0) {
+            client_ = fd;
+            ready_.push_back({Message::Connected, {}});
+        } else if (fd >= 0) {
+            send_all(fd, busy_line_, std::chrono::milliseconds(100));
+            ::close(fd);
+        }
+    }
+    if (reading && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buffer[65536];
+        const ssize_t n = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            stream_.feed({buffer, static_cast<std::size_t>(n)});
+            while (!stream_.empty()) {
+                JsonStream::Piece piece = stream_.take();
+                ready_.push_back({piece.kind == JsonStream::Piece::Value ? Message::Value : Message::Refused,
+                                  std::move(piece.text)});
             }
-            partial_.clear();
-            skipping_ = false;
-        } else if (!skipping_) {
-            partial_.push_back(c);
-            if (partial_.size() > kLineLimit) {
-                ready_.push_back({Message::TooLong, {}});
-                partial_.clear();
-                skipping_ = true;
-            }
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            drop_client();
+            ready_.push_back({Message::Left, {}});
         }
     }
 }
@@ -61,28 +70,16 @@ void ControlChannel::take(const char* bytes, std::size_t size) {
 std::optional<ControlChannel::Message> ControlChannel::next(const std::function<bool()>& stop) {
     while (ready_.empty()) {
         if (stop && stop()) return std::nullopt;
-        pollfd p[2] = {{listener_.fd(), POLLIN, 0}, {client_, POLLIN, 0}};
-        if (::poll(p, client_ >= 0 ? 2 : 1, 100) <= 0) continue;
-        if (p[0].revents & POLLIN) {
-            const int fd = listener_.accept_client(true);
-            if (fd >= 0 && client_ < 0) {
-                client_ = fd;
-                ready_.push_back({Message::Connected, {}});
-            } else if (fd >= 0) {
-                send_all(fd, busy_line_ + "\n", std::chrono::milliseconds(100));
-                ::close(fd);
-            }
-        }
-        if (client_ >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buffer[65536];
-            const ssize_t n = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) take(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                drop_client();
-                ready_.push_back({Message::Left, {}});
-            }
-        }
+        receive(100, true);
     }
+    Message message = std::move(ready_.front());
+    ready_.pop_front();
+    return message;
+}
+
+std::optional<ControlChannel::Message> ControlChannel::next_now(bool read_client) {
+    if (ready_.empty()) receive(0, read_client);
+    if (ready_.empty()) return std::nullopt;
     Message message = std::move(ready_.front());
     ready_.pop_front();
     return message;
@@ -90,7 +87,7 @@ std::optional<ControlChannel::Message> ControlChannel::next(const std::function<
 
 bool ControlChannel::send(const std::string& line) {
     if (client_ < 0) return false;
-    if (send_all(client_, line + "\n", kSendTimeout)) return true;
+    if (send_all(client_, line, kSendTimeout)) return true;
     // What the client had sent after it is dropped with it.
     drop_client();
     ready_.clear();

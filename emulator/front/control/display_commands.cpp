@@ -98,7 +98,62 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
         const std::vector<TextPlace> elsewhere = font->find(picture, wanted, scale);
         if (!elsewhere.empty()) message += " (the text is at " + describe_place(elsewhere.front()) + ")";
     }
+    // The text at the other size is the likeliest slip of all: say so before the whole screen.
+    if (const std::vector<TextPlace> resized = font->find(picture, wanted, 3 - scale); !resized.empty())
+        message += std::string("; it looked at ") + (scale == 2 ? "double" : "normal") + " size only, and the text is at " +
+                   describe_place(resized.front()) + (scale == 2 ? " (leave out double)" : " (add double)");
     return ScriptStatus::failed(message + "; the screen's text:\n" + describe_screen(font->read_screen(picture), "  "));
+}
+
+// expect-not-screen "TEXT" [at X,Y] [double] [for DURATION]
+ScriptStatus expect_not_screen(ScriptRunner& runner, const ScriptLine& line) {
+    static const std::string kUsage = "usage: expect-not-screen \"TEXT\" [at X,Y] [double] [for DURATION]";
+    const auto& a = line.args;
+    if (a.empty() || a[0].empty()) return ScriptStatus::usage(kUsage);
+    std::optional<TextPlace> at;
+    int scale = 1;
+    Time during = 0;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        if (a[i] == "double") scale = 2;
+        else if (a[i] == "at" && i + 1 < a.size()) {
+            auto xy = parse_numbers(a[++i], 2);
+            if (!xy) return ScriptStatus::usage("'" + a[i] + "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
+            at = TextPlace{(*xy)[0], (*xy)[1], 1};
+        } else if (a[i] == "for" && i + 1 < a.size()) {
+            auto d = parse_duration(a[++i]);
+            if (!d) return ScriptStatus::usage(duration_problem(a[i]));
+            during = *d;
+        } else {
+            return ScriptStatus::usage(kUsage);
+        }
+    }
+    if (at) at->scale = scale;
+    std::string problem;
+    const std::optional<ScreenFont> font = font_of(runner.board(), problem);
+    if (!font) return ScriptStatus::failed(problem);
+    const std::string wanted = utf8_text_to_latin1(a[0]);
+
+    Board& board = runner.board();
+    std::optional<TextPlace> seen;
+    std::optional<Time> seen_at;
+    Time next_look = board.now();
+    auto look = [&] {
+        if (board.now() < next_look) return false;
+        next_look = later(board.now(), kLookEvery);
+        const Picture picture = board.panel();
+        if (at) {
+            if (font->shows(picture, *at, wanted)) seen = at;
+        } else if (const std::vector<TextPlace> found = font->find(picture, wanted, scale); !found.empty()) {
+            seen = found.front();
+        }
+        if (seen) seen_at = board.now();
+        return seen.has_value();
+    };
+    if (!look() && during > 0) runner.run_board_until(later(board.now(), during), look);
+    if (!seen) return {};
+    return ScriptStatus::failed("\"" + a[0] + "\" was not to be on the screen, and at " + format_duration(*seen_at) +
+                                " it was, at " + describe_place(*seen) + "; the screen's text:\n" +
+                                describe_screen(font->read_screen(board.panel()), "  "));
 }
 
 // screen-text X,Y,N [double]
@@ -136,6 +191,7 @@ void add_display_commands(ScriptRunner& runner) {
         return {};
     });
     runner.add_command("expect-screen", expect_screen);
+    runner.add_command("expect-not-screen", expect_not_screen);
     runner.add_command("screen-text", screen_text);
 }
 

@@ -76,7 +76,7 @@ void add_replay_commands(ScriptRunner& runner) {
     runner.add_command("set-register", [](ScriptRunner& r, const ScriptLine& line) {
         auto n = line.args.size() == 2 ? debugger_register_number(line.args[0]) : std::nullopt;
         auto value = line.args.size() == 2 ? parse_word(line.args[1]) : std::nullopt;
-        if (!n || !value) return ScriptStatus::usage("usage: set-register r0..r12|sp|lr|pc|cpsr|spsr VALUE");
+        if (!n || !value) return ScriptStatus::usage("usage: set-register r0..r12|sp|lr|pc|cpsr|spsr|sp_irq|lr_svc|r8_fiq|spsr_abt|... VALUE");
         if (!write_debugger_register(r.board(), *n, *value))
             return ScriptStatus::failed(line.args[0] == "cpsr" ? "a CPSR of no processor mode" : "the processor's mode has no " + line.args[0] + " now");
         return ScriptStatus{};

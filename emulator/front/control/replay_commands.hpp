@@ -9,7 +9,8 @@
 //   drop-typed                     the bytes typed that UART0 has not taken in yet are dropped
 //                                  (a new client on the console)
 //   poke ADDRESS HEX               the debugger's write of bytes (hex digits) at ADDRESS
-//   set-register NAME VALUE        the debugger's write of r0..r12, sp, lr, pc, cpsr or spsr
+//   set-register NAME VALUE        the debugger's write of r0..r12, sp, lr, pc, cpsr, spsr or a
+//                                  mode's own register (sp_irq, lr_svc, r8_fiq, spsr_abt, ...)
 #pragma once
 
 #include "front/control/script.hpp"

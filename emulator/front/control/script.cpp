@@ -34,8 +34,9 @@ Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<boo
     until = std::min(until, deadline_);
     if (board_stopped_) return Board::Outcome::Stopped;
     for (;;) {
+        if (between_slices) between_slices();
         if (interrupted && interrupted()) interrupted_ = true;
-        if (interrupted_) return Board::Outcome::Stopped;
+        if (interrupted_ || cancelled_) return Board::Outcome::Stopped;
         if (done && done()) return Board::Outcome::Stopped;
         if (board_->now() >= until) return Board::Outcome::TimeReached;
         // Conditions are checked after every device event; a slice never outlasts 1 ms, so
@@ -45,6 +46,7 @@ Board::Outcome ScriptRunner::run_board_until(Time until, const std::function<boo
         Board::Outcome outcome = board_->run_until(std::min(until, later(board_->now(), slice)));
         if (outcome != Board::Outcome::TimeReached && outcome != Board::Outcome::Stopped) {
             board_stopped_ = true;
+            stopped_by_ = outcome;
             return outcome;
         }
     }
@@ -96,6 +98,25 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         expect_from_ = found + wanted.size();
         return {};
     }
+    if (c == "expect-no-serial") {
+        Time during = 2 * kTicksPerSecond;
+        if (a.size() == 2 && a[0] == "for") {
+            auto d = parse_duration(a[1]);
+            if (!d) return ScriptStatus::usage(duration_problem(a[1]));
+            during = *d;
+        } else if (!a.empty()) {
+            return ScriptStatus::usage("usage: expect-no-serial [for DURATION]");
+        }
+        const std::size_t from = output_.size();
+        const Time start = board_->now();
+        run_board_until(later(start, during), [&] { return output_.size() > from; });
+        if (output_.size() == from || cut_short()) return {};
+        const Time came = board_->now();
+        // The rest of its line, so that the message shows what it was.
+        run_board_until(later(came, 20 * kTicksPerMs), [&] { return output_.back() == '\n'; });
+        return ScriptStatus::failed("expected nothing on the serial line for " + format_duration(during) + ", and after " +
+                                    format_duration(came - start) + " came:\n" + output_.substr(from));
+    }
     if (c == "exception") {
         static const std::pair<const char*, Exception> kinds[] = {
             {"undef", Exception::Undefined}, {"swi", Exception::SoftwareInterrupt},
@@ -118,10 +139,15 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
 ScriptRunner::Result ScriptRunner::run_command(const ScriptLine& line, std::string& reading) {
     failure_.clear();
     reading.clear();
+    cancelled_ = false;
     interrupted_ = interrupted && interrupted();
     if (interrupted_) return Result::Interrupted;
     ScriptStatus status = execute(line);
     if (interrupted_) return Result::Interrupted;  // whatever the command made of its cut-short run
+    if (cancelled_) {
+        cancelled_ = false;
+        return Result::Cancelled;
+    }
     if (status.kind != ScriptStatus::Ok) {
         failure_ = status.text;
         return status.kind == ScriptStatus::Usage ? Result::BadUsage : Result::Failed;

@@ -32,7 +32,7 @@ struct ScriptStatus {
 
 class ScriptRunner {
 public:
-    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted };
+    enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted, Cancelled };
 
     ScriptRunner(Board& board, std::string file_name, std::vector<ScriptLine> lines);
     ~ScriptRunner();
@@ -55,6 +55,15 @@ public:
     std::function<void(const std::string&)> on_reading;
     // Asked between slices of the board's run: true ends the script there (Ctrl-C, a kill).
     std::function<bool()> interrupted;
+    // Called between slices of the board's run, before `interrupted` is asked: a control
+    // client's events go out and its requests come in meanwhile.
+    std::function<void()> between_slices;
+    // Ends the command running now where the board is (a control client cancelled it, or left):
+    // run_command returns Cancelled, failure() saying `why`.
+    void cancel(std::string why) {
+        cancelled_ = true;
+        failure_ = std::move(why);
+    }
 
     // A command of another device; it may run the board with run_board_until.
     using Handler = std::function<ScriptStatus(ScriptRunner&, const ScriptLine&)>;
@@ -73,8 +82,10 @@ public:
     Board::Outcome run_board_until(Time until, const std::function<bool()>& done = {});
     // The board's run was cut short by its stopping or an interruption: an expectation the
     // command had could not be looked for to its end, and it is not a failure.
-    bool cut_short() const { return board_stopped_ || interrupted_; }
+    bool cut_short() const { return board_stopped_ || interrupted_ || cancelled_; }
     bool board_stopped() const { return board_stopped_; }
+    // What stopped it (BusError, Halted, ...), once board_stopped().
+    Board::Outcome stopped_by() const { return stopped_by_; }
 
 private:
     ScriptStatus execute(const ScriptLine& line);
@@ -88,7 +99,9 @@ private:
     Time deadline_ = kEndOfTime;
     bool quit_ = false;
     bool board_stopped_ = false;
+    Board::Outcome stopped_by_ = Board::Outcome::Running;
     bool interrupted_ = false;
+    bool cancelled_ = false;
     std::vector<std::pair<std::string, Handler>> commands_;
 };
 

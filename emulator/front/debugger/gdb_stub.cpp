@@ -52,8 +52,18 @@ constexpr const char* kTargetXml = R"(<?xml version="1.0"?>
   <feature name="org.s3cev40.arm.spsr">
     <reg name="spsr" bitsize="32" group="system"/>
   </feature>
-</target>
 )";
+
+// The description GDB is given: the core registers and the SPSR, then every mode's banked
+// registers, numbered on from the SPSR as debugger_access numbers them.
+std::string target_xml() {
+    std::string xml = kTargetXml;
+    xml += "  <feature name=\"org.s3cev40.arm.banked\">\n";
+    for (unsigned n = kGdbRegisterCount; n < kGdbAllRegisterCount; ++n)
+        xml += "    <reg name=\"" + std::string(debugger_register_name(n)) + "\" bitsize=\"32\" type=\"uint32\" regnum=\"" +
+               std::to_string(n) + "\" group=\"banked\"/>\n";
+    return xml + "  </feature>\n</target>\n";
+}
 
 constexpr int kSigInt = 2, kSigTrap = 5, kSigSegv = 11;
 // The stop reply of a reverse step or continue that found no history before the point
@@ -334,7 +344,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         }
         case 'p': {
             auto n = parse_hex(args);
-            if (!n || *n >= kRegisterCount) return "E01";
+            if (!n || *n >= kGdbAllRegisterCount) return "E01";
             auto v = read_register(*n);
             return v ? hex_word_le(*v) : "xxxxxxxx";
         }
@@ -417,7 +427,7 @@ std::string GdbStub::features(const std::string& args) const {
     if (args.substr(0, colon) != "target.xml") return "E00";
     std::uint32_t offset = 0, length = 0;
     if (colon == std::string::npos || !parse_range(args.substr(colon + 1), offset, length)) return "E01";
-    std::string xml = kTargetXml;
+    static const std::string xml = target_xml();
     if (offset >= xml.size()) return "l";
     std::string chunk = xml.substr(offset, length);
     return (offset + chunk.size() >= xml.size() ? "l" : "m") + chunk;

@@ -16,9 +16,31 @@ namespace emu {
 
 std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file) {
     // Kind and size are checked before anything is read: a device or a huge file is refused.
-    return read_input_file(file.string(), "the flash image", FLASH_SIZE,
-                           "the board's flash holds " + std::to_string(FLASH_SIZE) +
-                               " bytes: is it a flash image (kiosk-flashimage makes one)?");
+    std::vector<std::uint8_t> bytes = read_input_file(file.string(), "the flash image", FLASH_SIZE,
+                                                      "the board's flash holds " + std::to_string(FLASH_SIZE) +
+                                                          " bytes: is it a flash image (kiosk-flashimage makes one)?");
+    // A file that cannot hold a flash image's table boots nothing: the board would run what its
+    // erased flash reads, with no word why. A damaged table the boot program reports itself.
+    constexpr std::size_t kTableEnd = FLASH_TABLE_OFFSET + sizeof(flash_header);
+    const std::string what_it_is = "a flash image is the boot program from address 0, the table of its pieces at " +
+                                   hex_address(FLASH_TABLE_OFFSET) +
+                                   " and the pieces: make one with kiosk-flashimage (make flash makes build/image/flash.bin)";
+    if (bytes.empty()) throw std::runtime_error(file.string() + ": is empty: " + what_it_is);
+    if (bytes.size() < kTableEnd)
+        throw std::runtime_error(file.string() + ": is " + std::to_string(bytes.size()) +
+                                 " bytes, too few for a flash image (at least " + std::to_string(kTableEnd) + "): " +
+                                 what_it_is);
+    // An intact table whose pieces reach past the file's end: the copy stopped short.
+    std::uint32_t bad_piece = 0;
+    flash_header header;
+    std::memcpy(&header, bytes.data() + FLASH_TABLE_OFFSET, sizeof header);
+    if (flash_check_table(bytes.data() + FLASH_TABLE_OFFSET, FLASH_SIZE - FLASH_TABLE_OFFSET, &bad_piece) == FLASH_OK &&
+        std::uint64_t{FLASH_TABLE_OFFSET} + header.data_size > bytes.size())
+        throw std::runtime_error(file.string() + ": is cut short: its table says the image is " +
+                                 std::to_string(FLASH_TABLE_OFFSET + std::uint64_t{header.data_size}) +
+                                 " bytes, the file has " + std::to_string(bytes.size()) +
+                                 ": copy it again whole, or make it again with kiosk-flashimage");
+    return bytes;
 }
 
 std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImage& image) {

@@ -12,7 +12,8 @@
 
 namespace emu {
 
-// The file's bytes. Throws std::runtime_error when it cannot be read or does not fit the flash.
+// The file's bytes. Throws std::runtime_error when it cannot be read, does not fit the flash,
+// is too short to hold a flash image's table, or is shorter than its intact table says.
 std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file);
 
 // Why `image` is not the kiosk image packed in `flash`: its entry, or its bytes as the loader

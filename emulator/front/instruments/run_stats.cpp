@@ -42,6 +42,7 @@ nlohmann::json board_stats(const Board& board) {
                              {"banks_not_set_up", board.diagnostics.refused_count(Refusal::NotSetUp)}};
 
     s["misaligned_accesses"] = board.diagnostics.misaligned_count();
+    s["unpredictable_instructions"] = board.diagnostics.unpredictable_count();
     s["warnings"] = board.diagnostics.warnings();
     s["led_toggles"] = board.leds.toggles();
     s["leds"] = {{"left", board.leds.left()}, {"right", board.leds.right()}};

@@ -29,7 +29,10 @@ void UnitRecorder::sample_taken() {
     const std::uint32_t source = *last_load_;
     const std::size_t unit = kSyllableBank.index(source);
     const bool same_recording = !units_.empty() && units_.back() == unit && source >= *last_source_;
-    if (!same_recording) units_.push_back(unit);
+    if (!same_recording) {
+        units_.push_back(unit);
+        unit_started(units_.size() - 1);
+    }
     last_source_ = source;
 }
 

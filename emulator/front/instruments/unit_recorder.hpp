@@ -31,6 +31,11 @@ public:
     void detach();
 
     const std::vector<std::size_t>& units() const { return units_; }
+    // Where in the bank the last sample the interface took came from (the processor's last load
+    // from the bank before it), or nullopt before any.
+    std::optional<std::uint32_t> last_source() const { return last_source_; }
+    // Told when a unit starts playing, with its index in units().
+    Signal<std::size_t> unit_started;
 
     static std::string name(std::size_t unit);  // "ma", "espacio"
     // "ma 59\n" a unit, as `say --ids` prints them.

@@ -4,6 +4,8 @@
 #include "front/control/screen_text.hpp"
 #include "spoken_units.hpp"
 
+#include "exhibition.hpp"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,7 +16,11 @@ constexpr std::uint32_t kSlot = emu::kSyllableBank.slot_bytes;
 }
 
 void KioskFixture::boot_to_language_menu() {
+    sound_gaps.detach();
+    units.detach();
     start_from_flash();
+    units.attach(*board);
+    sound_gaps.attach(*board, units);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
     board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
@@ -87,6 +93,22 @@ void KioskFixture::expect_screen_is_picture(const std::string& bmp_file) {
 std::string KioskFixture::text(const std::string& symbol_name) {
     const char* p = reinterpret_cast<const char*>(board->cpu.host_pointer(symbol(symbol_name), 2000));
     return std::string(p, strnlen(p, 2000));
+}
+
+namespace {
+const exhibition::Picture& content_picture(int n) {
+    static const exhibition::Exhibition content = exhibition::load_exhibition(KIOSK_CONTENT_DIR);
+    return content.pictures.at(static_cast<std::size_t>(n - 1));
+}
+}  // namespace
+
+std::string KioskFixture::menu_line(int n, bool spanish) {
+    const exhibition::Picture& picture = content_picture(n);
+    return std::to_string(n) + " - " + (spanish ? picture.title_es.bytes : picture.title_en.bytes);
+}
+
+std::string KioskFixture::console_line(int n) {
+    return "\n " + std::to_string(n) + " - " + content_picture(n).console_title.bytes + ":";
 }
 
 std::vector<unsigned> KioskFixture::units_of(const std::string& latin1) {

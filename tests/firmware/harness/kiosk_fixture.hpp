@@ -5,6 +5,9 @@
 
 #include "harness/board_fixture.hpp"
 
+#include "front/instruments/sound_gaps.hpp"
+#include "front/instruments/unit_recorder.hpp"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +18,8 @@ protected:
     void SetUp() override {}
     // A fresh board booted from its flash, at a fixed date and time from main on, run until the
     // language menu has been drawn and the welcome spoken; the serial output and the audio
-    // heard so far are cleared.
+    // heard so far are cleared. The units played and the sound's gaps are followed from main on,
+    // as --stats follows them.
     void boot_to_language_menu();
 
     void press(unsigned key, emu::Time hold = 120 * emu::kTicksPerMs);
@@ -34,6 +38,11 @@ protected:
 
     std::string welcome() { return text("texto_presentacion"); }
     std::string text(const std::string& symbol_name);  // a narration text of the image
+    // Picture n (1 to 5) as the Spanish or the English menu lists it ("2 - Arbol bonito") and as
+    // the console's list of pictures names it ("\n 2 - Arbol bonito:"), with the titles of the
+    // content folder the image was built from.
+    static std::string menu_line(int n, bool spanish);
+    static std::string console_line(int n);
     // The bank slots the speech engine plays for `latin1`, in order.
     std::vector<unsigned> units_of(const std::string& latin1);
     // What was heard since `heard` was last cleared equals those units' recordings, whole,
@@ -42,6 +51,8 @@ protected:
 
     std::vector<emu::AudioFrame> heard;
     std::string serial;
+    emu::UnitRecorder units;
+    emu::SoundGaps sound_gaps;
 };
 
 }  // namespace boardtest
