@@ -349,15 +349,41 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     return r;
 }
 
-void emulator_speed() {
-    // The wall times are those of the quickest of three runs (the host's other work only adds).
-    ScenarioRun fast = kiosk_scenario(true), full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
-    double without = fast.cpu_seconds;
+// The scenario with nothing looking, three times: the quickest run, and the least processor time.
+std::pair<ScenarioRun, double> quickest_scenario() {
+    ScenarioRun fast = kiosk_scenario(true);
+    double least = fast.cpu_seconds;
     for (int i = 0; i < 2; ++i) {
         ScenarioRun again = kiosk_scenario(true);
-        without = std::min(without, again.cpu_seconds);
+        least = std::min(least, again.cpu_seconds);
         if (again.wall_seconds < fast.wall_seconds) fast = std::move(again);
     }
+    return {std::move(fast), least};
+}
+
+// What each way of looking inside the run costs in processor time (the least of three runs
+// each: the host's other work only ever adds to it) against `without`, and whether the run
+// stayed `fast`'s.
+void looking_costs(const ScenarioRun& fast, double without) {
+    std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
+    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage, Look::Inputs}) {
+        ScenarioRun first = kiosk_scenario(true, look);
+        double with = first.cpu_seconds;
+        for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
+        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
+                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+        if (look == Look::Units) std::printf(", %zu units", first.units);
+        if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
+        if (look == Look::Inputs) std::printf(" (goal at most 10 %%)");
+        std::printf("\n");
+    }
+    std::filesystem::remove(bench_file("kiosk_bench.rec"));
+}
+
+void emulator_speed() {
+    // The wall times are those of the quickest of three runs (the host's other work only adds).
+    auto [fast, without] = quickest_scenario();
+    ScenarioRun full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
     for (const ScenarioRun* r : {&fast, &full, &units})
         std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
                     "%6.1f M/s emulated\n",
@@ -374,20 +400,7 @@ void emulator_speed() {
                 fast.audio_checksum == full.audio_checksum;
     std::printf("  the two runs: %s (instructions, serial output, frame buffer, %llu audio frames)\n",
                 same ? "identical" : "DIFFERENT", static_cast<unsigned long long>(fast.audio_frames));
-    // Processor time, the least of a few runs each: the host's other work only ever adds to it.
-    std::printf("  what looking costs, in processor time (least of 3 runs each):\n");
-    for (Look look : {Look::Units, Look::Trace, Look::TraceIntc, Look::Profile, Look::Coverage, Look::Inputs}) {
-        ScenarioRun first = look == Look::Units ? units : kiosk_scenario(true, look);
-        double with = first.cpu_seconds;
-        for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
-        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
-                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
-        if (look == Look::Units) std::printf(", %zu units", first.units);
-        if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
-        if (look == Look::Inputs) std::printf(" (goal at most 10 %%)");
-        std::printf("\n");
-    }
-    std::filesystem::remove(bench_file("kiosk_bench.rec"));
+    looking_costs(fast, without);
 }
 
 // A snapshot of the whole board, three seconds into the welcome: the write to a file (in the
@@ -578,17 +591,19 @@ void run_from_a_copy(char** argv) {
 int main(int argc, char** argv) {
     run_from_a_copy(argv);
     if (const char* copy = std::getenv("KIOSK_BENCH_COPY")) std::filesystem::remove(copy);  // runs on from memory
-    bool quick = false, engine_only = false;
+    bool quick = false, engine_only = false, looks_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quick") quick = true;
         else if (a == "--engine") engine_only = true;
+        else if (a == "--looks") looks_only = true;
         else if (a == "--image" && i + 1 < argc) image_dir = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: kiosk_bench [--quick | --engine] [--image DIR]\n"
+                         "usage: kiosk_bench [--quick | --engine | --looks] [--image DIR]\n"
                          "  --quick      leave out the headroom search (one run of every narration per setting)\n"
                          "  --engine     only the CPU-bound workload against the bare engine\n"
+                         "  --looks      only what looking inside the kiosk scenario costs (units, trace, profile...)\n"
                          "  --image DIR  the folder with kiosk.elf and manifest.txt (default %s)\n",
                          KIOSK_IMAGE_DIR);
             return 2;
@@ -597,6 +612,12 @@ int main(int argc, char** argv) {
     try {
         if (engine_only) {
             engine_limit();
+            return 0;
+        }
+        if (looks_only) {
+            std::printf("The emulator, headless kiosk scenario: what looking inside it costs\n");
+            const auto [fast, without] = quickest_scenario();
+            looking_costs(fast, without);
             return 0;
         }
         firmware_costs();

@@ -113,6 +113,7 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
     check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
     check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
+    check(uc_ctl_get_page_size(uc_, &page_size_), "reading the engine's page size");
     alignment_fault_ = probe_alignment_fault();
 
     uc_hook hook;
@@ -213,6 +214,7 @@ void Cpu::apply_sdram_gate() {
     check(uc_mem_protect(uc_, memory_.sdram.base, memory_.sdram.size, sdram_open_ ? UC_PROT_ALL : UC_PROT_NONE),
           "opening or closing SDRAM");
     sdram_mapped_open_ = sdram_open_;
+    protect_watched_range();
 }
 
 void Cpu::refuse_closed_sdram(std::uint32_t address, int size, int type, std::int64_t value) {
@@ -283,61 +285,48 @@ void Cpu::remove_watchpoint(const Watchpoint& w) {
     update_memory_hook();
 }
 
-// The observed memory is mapped as a device window of its own while observed: its loads and
-// stores go through the two callbacks below (a few hundred host instructions each), and every
-// other access keeps the engine's fast path, which a memory hook would take from all of them.
-// The window is mapped from the first slice that starts outside the ROM: the boot program,
-// which runs from the flash, unpacks the syllable bank into SDRAM and checks it, megabytes that
-// would all go through the window; nothing plays sound before it hands over.
-void Cpu::observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer) {
-    if (observer && read_observer_) throw std::logic_error("the processor's loads are observed twice");
-    constexpr std::uint32_t kPage = 0x1000;  // the engine maps device windows in whole pages
-    if (observed_window_.size) {
-        const std::uint32_t base = observed_window_.base, size = observed_window_.size;
-        check(uc_mem_unmap(uc_, base, size), "unmapping the observed memory");
-        check(uc_mem_map_ptr(uc_, base, size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
-                             &ram_[base - memory_.sdram.base]),
-              "mapping the observed memory back");
-        uc_ctl_flush_tlb(uc_);
-        observed_window_ = {};
+// The watched range is a memory of its own in the engine, readable only through its protection
+// fault. The engine looks at a memory's protection where it fills its record of the pages in
+// use, and a load from a page it holds goes straight to memory: with the range unreadable, the
+// fault (on_invalid_memory) hears of each load that refills one of its pages and lets it go
+// ahead, and no other load is slowed down. A memory hook would send every load and store down
+// the engine's slow path, and a device window every access to the range. The mapping of its
+// own is made once: mapping memory anew costs the engine work for each of its pages.
+void Cpu::watch_first_loads(AddressRange range, std::function<void(std::uint32_t)> observer) {
+    if (emulating_) throw std::logic_error("the processor's loads are watched from between its runs");
+    if (observer && watch_observer_) throw std::logic_error("the processor's loads are watched twice");
+    if (!observer) {
+        if (watch_observer_) {
+            watch_observer_ = {};
+            check(uc_mem_protect(uc_, watched_.base, watched_.size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE),
+                  "ending the watch of loads");
+            uc_ctl_flush_tlb(uc_);
+        }
+        watched_ = {};
+        return;
     }
-    read_observer_ = std::move(observer);
-    observed_ = {first, last};
-    if (!read_observer_) return;
-    const std::uint32_t base = first & ~(kPage - 1), end = (last | (kPage - 1)) + 1;
-    if (!memory_.sdram.holds(base, end - base))
-        throw std::logic_error("only SDRAM can be observed: " + hex_address(first) + " to " + hex_address(last));
-    map_observed_window();
+    if (!range.size || ((range.base | range.size) & (page_size_ - 1)) || !memory_.sdram.holds(range.base, range.size))
+        throw std::logic_error("only whole pages of SDRAM can be watched: " + hex_address(range.base) + ", " +
+                               std::to_string(range.size) + " bytes");
+    if (own_mapping_.base != range.base || own_mapping_.size != range.size) {
+        check(uc_mem_unmap(uc_, range.base, range.size), "unmapping the memory to watch");
+        check(uc_mem_map_ptr(uc_, range.base, range.size, sdram_mapped_open_ ? UC_PROT_ALL : UC_PROT_NONE,
+                             &ram_[range.base - memory_.sdram.base]),
+              "mapping the memory to watch");
+        own_mapping_ = range;
+    }
+    watched_ = range;
+    watch_observer_ = std::move(observer);
+    protect_watched_range();
 }
 
-void Cpu::map_observed_window() {
-    constexpr std::uint32_t kPage = 0x1000;
-    if (!read_observer_ || observed_window_.size || memory_.rom.contains(pc_)) return;
-    const std::uint32_t base = observed_.first & ~(kPage - 1), end = (observed_.second | (kPage - 1)) + 1;
-    observed_window_ = {base, end - base};
-    check(uc_mem_unmap(uc_, base, end - base), "unmapping the memory to observe");
-    check(uc_mmio_map(uc_, base, end - base, reinterpret_cast<uc_cb_mmio_read_t>(&Cpu::on_observed_read), this,
-                      reinterpret_cast<uc_cb_mmio_write_t>(&Cpu::on_observed_write), this),
-          "mapping the memory to observe");
-    if (!sdram_mapped_open_) check(uc_mem_protect(uc_, base, end - base, UC_PROT_NONE), "closing the observed memory");
-    uc_ctl_flush_tlb(uc_);
+void Cpu::protect_watched_range() {
+    if (!watch_observer_ || !sdram_mapped_open_) return;  // closed, SDRAM refuses every access anyway
+    check(uc_mem_protect(uc_, watched_.base, watched_.size, UC_PROT_WRITE | UC_PROT_EXEC), "watching loads");
+    forget_watched_pages();
 }
 
-std::uint64_t Cpu::on_observed_read(uc_struct*, std::uint64_t offset, unsigned size, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
-    std::uint32_t value = 0;
-    std::memcpy(&value, &c.ram_[address - c.memory_.sdram.base], size);
-    if (address <= c.observed_.second && address + size - 1 >= c.observed_.first) c.read_observer_(address);
-    return value;
-}
-
-void Cpu::on_observed_write(uc_struct*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
-    Cpu& c = *static_cast<Cpu*>(self);
-    const std::uint32_t address = c.observed_window_.base + static_cast<std::uint32_t>(offset);
-    const auto v = static_cast<std::uint32_t>(value);
-    std::memcpy(&c.ram_[address - c.memory_.sdram.base], &v, size);
-}
+void Cpu::forget_watched_pages() { uc_ctl_flush_tlb(uc_); }
 
 void Cpu::drop_translations(std::uint32_t address, std::uint32_t size) {
     uc_ctl_remove_cache(uc_, address, static_cast<std::uint64_t>(address) + size);
@@ -465,7 +454,6 @@ StopReason Cpu::run(Time until) {
         count_ahead_ = false;
         watch_hit_.reset();
         apply_sdram_gate();
-        if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
         if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
         stopped_by_hook_ = false;
@@ -599,7 +587,6 @@ StopReason Cpu::step() {
           "single-step hook");
     drop_translations(pc_, 4);
     apply_sdram_gate();
-    if (read_observer_ && !observed_window_.size) [[unlikely]] map_observed_window();
     stopped_by_hook_ = false;
     emulating_ = true;
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
@@ -661,7 +648,8 @@ void Cpu::account_skipped(std::uint64_t instructions) {
 
 // A loop that only counts (see core/counting_loop) is run to just before its last pass, or to
 // the next event: its registers, the flags and the counters it stores are set to what its
-// passes would have left. A loop on watched or observed memory is run: each access is reported.
+// passes would have left. A loop on watched memory is run: its loads reach the engine as
+// they would unwatched, and the watch hears of them as it would.
 bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64_t n,
                                const std::array<std::uint32_t, 16>& registers) {
     std::array<std::uint32_t, kLongestLoop / 4> words{};
@@ -680,7 +668,7 @@ bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64
     for (unsigned s = 0; s < loop->slots; ++s) {
         const std::uint32_t a = loop->address[s];
         if (loop->stored[s] && !host_pointer(a, 4)) return false;  // a write to the ROM is reported
-        if (read_observer_ && a + 3 >= observed_.first && a <= observed_.second) return false;
+        if (watches(a, 4)) return false;
         for (const Watchpoint& w : watchpoints_)
             if (a < std::uint64_t{w.address} + w.length && w.address < a + 4u) return false;
     }
@@ -905,8 +893,9 @@ bool Cpu::complete_unaligned() {
     return true;
 }
 
-// The instruction's accesses go where the engine's would: memory (watched, observed, and the
-// SDRAM refused while it is closed), the ROM (a store refused), the devices through the bus.
+// The instruction's accesses go where the engine's would: memory (its watchpoints checked, a
+// load from the range whose first loads are watched reported, the SDRAM refused while it is
+// closed), the ROM (a store refused), the devices through the bus.
 std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, unsigned size) {
     std::uint32_t value = 0;
     if (memory_.sdram.holds(address, size)) {
@@ -917,7 +906,7 @@ std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, un
         check_watchpoints(address, size, false);
     }
     if (const std::uint8_t* p = memory_view(address, size)) {
-        if (read_observer_ && address <= observed_.second && address + size - 1 >= observed_.first) read_observer_(address);
+        if (watches(address, size)) watch_observer_(address);
         std::memcpy(&value, p, size);
         return value;
     }
@@ -1183,9 +1172,12 @@ bool Cpu::on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int 
             c.refuse_closed_sdram(a, size, type, value);
             return false;
         }
-        // Opened by a register write earlier in this block: the access goes ahead.
-        uc_mem_protect(uc, c.memory_.sdram.base, c.memory_.sdram.size, UC_PROT_ALL);
-        c.sdram_mapped_open_ = true;
+        if (!c.sdram_mapped_open_) {  // opened by a register write earlier in this block: the access goes ahead
+            uc_mem_protect(uc, c.memory_.sdram.base, c.memory_.sdram.size, UC_PROT_ALL);
+            c.sdram_mapped_open_ = true;
+            c.protect_watched_range();
+        }
+        if (type == UC_MEM_READ_PROT && c.watches(a, static_cast<unsigned>(size))) c.watch_observer_(a);
         return true;
     }
     if (type == UC_MEM_WRITE_PROT && c.memory_.rom.holds(a, static_cast<std::uint32_t>(size))) {
@@ -1298,8 +1290,8 @@ void Cpu::state(StateArchive& archive) {
         });
         for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
     }
-    archive.section("processor", 1, [&] {
-        archive(status, low, banks, pc_, instructions_, cycles_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
+    archive.section("processor", 2, [&] {
+        archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
         archive.check(valid_mode(status), "a CPSR of no processor mode");

@@ -194,12 +194,19 @@ public:
     // The access that stopped the processor last, cleared when it runs again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
 
-    // Every load the processor makes from [first, last] (in SDRAM) is reported with its address,
-    // without stopping it (what a tool needs to tell where data came from), from the first time
-    // it runs outside the ROM (the boot program's loads are not). Only the accesses to the
-    // observed pages cost more, and only while an observer is set; an empty observer removes
-    // it. There is one observer at a time: setting another while one is set throws.
-    void observe_reads(std::uint32_t first, std::uint32_t last, std::function<void(std::uint32_t)> observer);
+    // Loads from `range` (whole pages of SDRAM, 1 KiB) that find their page missing from the
+    // processor's record of the pages it uses (the engine's cache of address translations, its
+    // TLB) are reported with their address, without stopping the processor: always the first
+    // load from a page after forget_watched_pages(), and besides wherever the engine had dropped
+    // the page (at the start of every slice, and when the record is full), which no tool can
+    // foresee. So a tool hears of exactly the loads it needs where it knows the order the
+    // firmware reads in and forgets at the right moments, and every other load costs what it
+    // costs unwatched. Stores are not reported. An empty observer removes it; there is one at a
+    // time: setting another while one is set throws, and so does setting one while it runs.
+    void watch_first_loads(AddressRange range, std::function<void(std::uint32_t)> observer);
+    // Empties the record, also from a device's or the observer's callback while the processor
+    // runs: the next load from every page of the watched range is reported.
+    void forget_watched_pages();
 
     // The debugger's hold on the processor (a GDB stub). It is called with the processor at an
     // instruction boundary and virtual time standing still: before every slice (Poll, so that
@@ -223,8 +230,9 @@ public:
     AccessOrigin locate_access(std::uint32_t address, unsigned size, bool write) const;
 
     // The processor's part of a snapshot: the registers of every mode, the memories, the
-    // counts of virtual time and the IRQ bookkeeping. It is taken between runs, at an
-    // instruction boundary; breakpoints and watchpoints are the debugger's and stay as they are.
+    // counts of virtual time (with the time already counted for instructions still to run) and
+    // the IRQ bookkeeping. It is taken between runs, at an instruction boundary; breakpoints
+    // and watchpoints are the debugger's and stay as they are.
     void state(StateArchive& archive);
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
     void set_observer(RunObserver* observer);
@@ -241,8 +249,6 @@ private:
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
-    static std::uint64_t on_observed_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
-    static void on_observed_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
     static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
@@ -279,7 +285,12 @@ private:
     // Runs the events due now from the block hook; false if the slice must end instead.
     bool run_events_here();
     void update_memory_hook();
-    void map_observed_window();
+    // The watched range as the engine has it while SDRAM is open: readable only through the
+    // protection fault.
+    void protect_watched_range();
+    bool watches(std::uint32_t address, unsigned size) const {
+        return watch_observer_ && address < watched_.end() && watched_.base < address + size;
+    }
     bool probe_alignment_fault();
     // The load or store that stopped at the alignment fault, carried out on the host; false
     // (with bus_error_ set) where it cannot be.
@@ -357,12 +368,16 @@ private:
     bool probe_faulted_ = false;
     std::uint32_t fault_pc_ = 0;
     // Virtual time a block hook counted for instructions that did not run in its block (those
-    // after an alignment fault): the blocks that run them do not advance it again.
+    // after an alignment fault): the blocks that run them do not advance it again. A run can
+    // end before they do (its end fell inside the block), so a snapshot holds it.
     Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
-    AddressRange observed_window_{};  // the whole pages mapped as a window for the observer
-    std::function<void(std::uint32_t)> read_observer_;
-    std::pair<std::uint32_t, std::uint32_t> observed_{};  // its range, first to last
+    std::uint32_t page_size_ = 0;  // the engine's: its mappings are made of whole pages
+    // The range whose first loads are reported, the mapping of its own it has in the engine
+    // (kept once made), and the observer.
+    AddressRange watched_{};
+    AddressRange own_mapping_{};
+    std::function<void(std::uint32_t)> watch_observer_;
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
     std::set<std::uint32_t> host_exits_;       // where the engine stops for the host

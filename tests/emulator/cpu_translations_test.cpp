@@ -53,7 +53,7 @@ TEST(CpuTranslations, StepsAreExactAndNoFlushMakesTheCodeBufferResident) {
 
     // Hooks added once the processor has run drop the translations without the engine's flush.
     board.cpu.add_watchpoint({kFreeBetweenImages.base + 0x1000, 4, true, true});
-    board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1, [](std::uint32_t) {});
+    board.cpu.watch_first_loads({kSyllableBank.base, kSyllableBank.end() - kSyllableBank.base}, [](std::uint32_t) {});
     begin_host_call(board, at, {});
     ASSERT_TRUE(finish_host_call(board, kTicksPerSecond));
     EXPECT_LT(resident_kib(), before + 256 * 1024) << "the engine's 1 GiB code buffer became resident";

@@ -209,11 +209,12 @@ TEST(Wiring, AHookTakesOneConnectionAndASignalMany) {
         << "the board has wired the codec to the IIS interface already";
     // The processor's loads have one observer at a time (a tool's, while it records).
     const auto observer = [](std::uint32_t) {};
-    board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1, observer);
-    EXPECT_THROW(board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1, observer), std::logic_error)
+    const AddressRange bank{kSyllableBank.base, kSyllableBank.end() - kSyllableBank.base};
+    board.cpu.watch_first_loads(bank, observer);
+    EXPECT_THROW(board.cpu.watch_first_loads(bank, observer), std::logic_error)
         << "a second observer would silently take the first one's place";
-    board.cpu.observe_reads(0, 0, {});
-    EXPECT_NO_THROW(board.cpu.observe_reads(kSyllableBank.base, kSyllableBank.end() - 1, observer));
+    board.cpu.watch_first_loads({}, {});
+    EXPECT_NO_THROW(board.cpu.watch_first_loads(bank, observer));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,53 @@ TEST(UnalignedAccess, TheCheckOnlyReportsAndTheCountStaysExact) {
     EXPECT_TRUE(quiet.reports.empty());
     EXPECT_EQ(checked.instructions, aligned.instructions);
     EXPECT_EQ(quiet.instructions, aligned.instructions);
+}
+
+// The block's time is counted where it begins, and the part of it for the instructions after a
+// misaligned access, which run in a block of their own, is held back from the blocks that run
+// them. A snapshot taken in between (the run's end fell inside the block) carries what is held
+// back: the run resumed from it on a fresh board ends as the uninterrupted run does.
+TEST(UnalignedAccess, ASnapshotInsideTheBlockOfAMisalignedAccessResumesAsTheUninterruptedRun) {
+    constexpr std::uint32_t kLoad = 0xE5910000, kAdd = 0xE2833001;  // ldr r0, [r1]; add r3, r3, #1
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> code;
+    };
+    const Case cases[] = {
+        {"the access first in its block", arm({kLoad, kAdd, kAdd, kAdd, kAdd, kAdd, kAdd, kAdd, kAdd})},
+        {"the access in the middle", arm({kAdd, kAdd, kAdd, kLoad, kAdd, kAdd, kAdd, kAdd, kAdd})},
+    };
+    for (const Case& c : cases) {
+        // The run to its end, with a snapshot taken one instruction's time into the block and
+        // loaded into a fresh board first where `snapshot` says so.
+        const auto run_to_end = [&](bool snapshot) {
+            auto board = std::make_unique<Board>();
+            std::vector<std::uint8_t> bytes(c.code.size() * 4);
+            std::memcpy(bytes.data(), c.code.data(), bytes.size());
+            board->load(ElfImage(kCode, {{kCode, bytes, static_cast<std::uint32_t>(bytes.size())}}, {}, {}));
+            const std::uint8_t data[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+            std::memcpy(board->cpu.host_pointer(kData, 8), data, 8);
+            begin_host_call(*board, kCode, {0, kData + 1, 0, 0});
+            if (snapshot) {
+                const Time instruction = board->cpu.cpi() * ticks_per_cycle(board->cpu.clock_hz());
+                EXPECT_EQ(board->run_until(board->now() + instruction), Board::Outcome::TimeReached) << c.what;
+                StateArchive saved;
+                board->state(saved);
+                board = std::make_unique<Board>();
+                StateArchive loading(saved.bytes());
+                board->state(loading);
+                loading.expect_end();
+            }
+            EXPECT_TRUE(finish_host_call(*board, kTicksPerSecond)) << c.what;
+            StateArchive end;
+            board->state(end);
+            return std::make_pair(board->now(), end.bytes());
+        };
+        const auto [uninterrupted_end, uninterrupted_state] = run_to_end(false);
+        const auto [resumed_end, resumed_state] = run_to_end(true);
+        EXPECT_EQ(resumed_end, uninterrupted_end) << c.what << ": the virtual time at the end";
+        EXPECT_TRUE(resumed_state == uninterrupted_state) << c.what << ": the boards' states at the end";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "front/app/memory_images.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/files/snapshot_file.hpp"
+#include "front/instruments/unit_recorder.hpp"
 #include "harness/board_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -191,11 +192,38 @@ TEST_F(Snapshot, EveryMomentOfARunLoadsBackAndTheRunGoesOnUnchanged) {
     }
 }
 
+// The units played, as --units-out and --stats record them: a run from a snapshot taken while
+// a recording sounds counts that recording first, then the rest as the uninterrupted run does.
+TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) {
+    BoardSetup setup = kiosk_setup();
+    std::unique_ptr<Board> reference = booted(setup);
+    UnitRecorder uninterrupted;
+    uninterrupted.attach(*reference);
+    for (Time end = reference->now() + 20 * kTicksPerSecond; uninterrupted.units().size() < 10 && reference->now() < end;)
+        reference->run_for(kTicksPerMs / 4);
+    reference->run_for(kTicksPerMs);  // the shipped bank's recordings last longer than that
+    ASSERT_EQ(uninterrupted.units().size(), 10u) << "the welcome's tenth recording is under way";
+    const ImageIdentity image = identify_loaded_image(*load_board(setup), "kiosk.elf");
+    save_snapshot(*reference, image, file.string());
+    const Time saved_at = reference->now();
+    reference->run_until(saved_at + 8 * kTicksPerSecond);
+
+    std::unique_ptr<Board> continued = booted(setup);
+    load_snapshot(*continued, image, file.string());
+    UnitRecorder resumed;
+    resumed.attach(*continued);
+    continued->run_until(saved_at + 8 * kTicksPerSecond);
+    const std::vector<std::size_t> expected(uninterrupted.units().begin() + 9, uninterrupted.units().end());
+    ASSERT_GT(expected.size(), 20u);
+    EXPECT_EQ(resumed.units(), expected) << UnitRecorder::names(resumed.units());
+}
+
 // The processor's section: its status (CPSR) first, then r0..r7, the six banks, pc,
-// instructions, cycles, cycles per instruction, the clock and the interrupt lines. The clock
+// instructions, cycles, the time held back, cycles per instruction, the clock and the
+// interrupt lines. The clock
 // block's (CLKPWR): its four registers' values (a count, then a word each), two truth values of
 // the block, then the PLL's, the gates and the clock.
-constexpr std::size_t kCpsrAt = 0, kCpiAt = 4 + 32 + 6 * 32 + 4 + 8 + 8, kClockAt = kCpiAt + 4, kIrqLineAt = kClockAt + 8;
+constexpr std::size_t kCpsrAt = 0, kCpiAt = 4 + 32 + 6 * 32 + 4 + 8 + 8 + 8, kClockAt = kCpiAt + 4, kIrqLineAt = kClockAt + 8;
 
 TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsItWas) {
     BoardSetup setup = kiosk_setup();

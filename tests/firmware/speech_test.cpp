@@ -97,6 +97,49 @@ TEST_F(SpeechTest, TheUnitsPlayedAreToldFromWhereTheSamplesCame) {
     }
 }
 
+// Recordings made by hand in the slot of 'ma': whatever the slot holds, the units recorded are
+// those the engine plays, each time it plays them. The cases are where the recorder could lose
+// count: a recording played twice in a row that ends inside the page its header is in, one whose
+// samples begin pages past it, one played byte by byte (samples at an odd address), and a slot
+// with nothing to play (the text's other units only).
+TEST_F(SpeechTest, HandMadeRecordingsAreCountedAsTheEnginePlaysThem) {
+    constexpr unsigned kMa = 59;
+    // A RIFF/WAVE header, `padding` bytes of another chunk, then `frames` frames of sound.
+    const auto recording = [](std::size_t padding, std::uint32_t frames, const char* tag = "data") {
+        std::vector<std::uint8_t> bytes(kSlot, 0);
+        std::memcpy(&bytes[0], "RIFF\0\0\0\0WAVEfmt ", 16);
+        std::size_t at = 36;
+        std::memset(&bytes[at], 'x', padding);
+        at += padding;
+        std::memcpy(&bytes[at], tag, 4);
+        const std::uint32_t length = frames * 4;
+        std::memcpy(&bytes[at + 4], &length, 4);
+        for (std::uint32_t i = 0; i < frames * 2; ++i) bytes[at + 8 + 2 * i] = static_cast<std::uint8_t>(1 + i % 200);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> slot;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"8 frames, inside the header's page", recording(0, 8), true},
+        {"samples from 3 KiB on", recording(3000, 400), true},
+        {"samples at an odd address", recording(1, 300), true},
+        {"no data tag", recording(0, 300, "junk"), false},
+    };
+    const std::string text = "mama, ma";
+    for (const Case& c : cases) {
+        std::memcpy(board->cpu.host_pointer(emu::kSyllableBank.slot(kMa), kSlot), c.slot.data(), kSlot);
+        emu::UnitRecorder recorder;
+        recorder.attach(*board);
+        speak(text);
+        std::vector<std::size_t> expected = syllables::units_spoken(text);
+        if (!c.plays) std::erase(expected, kMa);
+        EXPECT_EQ(recorder.units(), expected) << c.what << ": " << emu::UnitRecorder::names(recorder.units());
+    }
+}
+
 // What --stats says of the interface's gaps: the FIFO running dry in the middle of a recording
 // is a stutter, kept with its time and the unit being played; after a recording's last frame it
 // is the silence between two sounds (the kiosk leaves the interface transmitting meanwhile).
@@ -131,6 +174,24 @@ TEST_F(SpeechTest, AStutterIsToldFromTheSilenceBetweenTwoSounds) {
     EXPECT_EQ(board->iis.gaps(), gaps.stutter_count().gaps + gaps.silences().gaps + gaps.untold().gaps);
     const nlohmann::json j = gaps.json();
     EXPECT_EQ(j["stutters"]["list"][0]["unit"]["name"], "ma") << j.dump();
+}
+
+// A recorder attached while a recording sounds (as on a run from a snapshot taken then) counts
+// it, and tells how far it has got: its end is the silence before the next sound, not a stutter.
+TEST_F(SpeechTest, ARecordingUnderWayWhenTheRecorderIsAttachedIsCountedToItsEnd) {
+    const unsigned unit = 59;  // "ma"
+    begin_call("iis_playwawFile", {emu::kSyllableBank.slot(unit)});
+    run_for(20 * emu::kTicksPerMs);
+    emu::UnitRecorder recorder;
+    emu::SoundGaps gaps;
+    recorder.attach(*board);
+    gaps.attach(*board, recorder);
+    finish_call();
+    run_for(emu::kTicksPerSecond);  // a pause: nothing fed
+    speak("ma");
+    EXPECT_EQ(recorder.units(), (std::vector<std::size_t>{unit, unit}));
+    EXPECT_EQ(gaps.stutter_count().gaps, 0u);
+    EXPECT_EQ(gaps.silences().gaps, 1u) << "the pause after the recording under way";
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //   - the screen, once still, is the one the kiosk must draw next (language menu, wrong-key
 //     screen, administration screen, the Spanish or English list for the flags as they are, one
 //     of the five pictures), compared byte for byte with the clock's cells left out;
-//   - every narration is heard whole: the frames of its units' recordings, in order;
+//   - every narration is heard whole: the frames of its units' recordings, in order, and the
+//     units the unit recorder says were played are those units;
 //   - every console answer byte for byte, and nothing on the console outside it;
 //   - the clock: the real-time clock against the virtual time since it was last set, and the
 //     clock on the screen against the real-time clock.
@@ -18,6 +19,7 @@
 #include "board/board.hpp"
 #include "front/app/board_setup.hpp"
 #include "front/instruments/coverage.hpp"
+#include "front/instruments/unit_recorder.hpp"
 
 #include "lcd.h"
 #include "lcd_frame.h"
@@ -343,6 +345,7 @@ private:
 
     void attach() {
         if (coverage_) coverage_->attach(*board_);
+        recorder_.attach(*board_);
         board_->diagnostics.sink = [](const std::string&) {};
         board_->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
         board_->codec.add_output_listener(
@@ -464,15 +467,19 @@ private:
         }
         return narrations_[latin1] = frames;
     }
-    // What was heard since `heard_` was last cleared is the narration of `symbol`, whole
-    // (silence left out on both sides: the interface running dry for a moment is no loss).
+    // What was heard since it was last forgotten is the narration of `symbol`, whole (silence
+    // left out on both sides: the interface running dry for a moment is no loss), and the units
+    // recorded meanwhile are its units.
     void expect_heard(const std::string& symbol) {
         std::vector<AudioFrame> got;
         for (const AudioFrame& f : heard_)
             if (!(f == AudioFrame{})) got.push_back(f);
-        heard_.clear();
+        const std::vector<std::size_t> played(recorder_.units().begin() + static_cast<std::ptrdiff_t>(units_heard_),
+                                              recorder_.units().end());
+        forget_heard();
         if (symbol.empty()) {
             if (!got.empty()) problem(std::to_string(got.size()) + " frames heard where the kiosk should be silent");
+            if (!played.empty()) problem("the units " + UnitRecorder::names(played) + " recorded where the kiosk should be silent");
             return;
         }
         const std::vector<AudioFrame>& expected = narration(exhibit_.text(symbol));
@@ -481,6 +488,14 @@ private:
         if (got != expected)
             problem("the narration " + symbol + " was not heard whole: " + std::to_string(got.size()) + " frames of " +
                     std::to_string(expected.size()));
+        const std::vector<std::size_t> units = syllables::units_spoken(exhibit_.text(symbol));
+        units_compared_ += units.size();
+        if (played != units)
+            problem("the narration " + symbol + " was recorded as the units " + UnitRecorder::names(played));
+    }
+    void forget_heard() {
+        heard_.clear();
+        units_heard_ = recorder_.units().size();
     }
 
     // -- the clock -------------------------------------------------------------------------------
@@ -553,12 +568,13 @@ private:
         note_ticks();
         before_reset_ += board_->now();
         if (coverage_) coverage_->detach();
+        recorder_.detach();
         reset_board(board_, setup_);
         refused_ = misaligned_ = 0;
         warnings_ = 0;
         attach();
         flags_.fill(true);
-        heard_.clear();
+        forget_heard();
         arrive_at_language_menu("a power cycle", true);
     }
 
@@ -572,7 +588,7 @@ private:
 
     void language_menu_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.30) {
             press(kAdminKey, random_hold());
             where_ = Where::Admin;
@@ -627,7 +643,7 @@ private:
 
     void list_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.70) {
             unsigned key = r < 0.55 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             press(key, random_hold());
@@ -646,7 +662,7 @@ private:
     // held, is the next choice. A bounce ends the picture and is gone before the list asks.
     void picture_step() {
         const double r = std::uniform_real_distribution<double>(0, 1)(random_);
-        heard_.clear();
+        forget_heard();
         if (r < 0.60) {
             unsigned key = r < 0.45 ? kCatalogue[std::uniform_int_distribution<int>(0, 4)(random_)].key : random_key();
             press(key, random_hold());
@@ -781,8 +797,8 @@ private:
                     static_cast<unsigned long long>(admin_sessions_), static_cast<unsigned long long>(clock_settings_),
                     static_cast<unsigned long long>(serial_bytes_));
         std::printf("  screens checked: %s\n", list(screens_checked_).c_str());
-        std::printf("  narrations heard whole: %s, %llu frames compared\n", list(narrations_checked_).c_str(),
-                    static_cast<unsigned long long>(frames_compared_));
+        std::printf("  narrations heard whole: %s, %llu frames and %llu units compared\n", list(narrations_checked_).c_str(),
+                    static_cast<unsigned long long>(frames_compared_), static_cast<unsigned long long>(units_compared_));
         std::printf("  clock checks %llu, real-time clock at most %.2f s off the virtual time; final clock %s\n",
                     static_cast<unsigned long long>(clock_checks_), max_clock_off_, board_->rtc.date_time().c_str());
         note_ticks();
@@ -797,6 +813,8 @@ private:
     Exhibit exhibit_;
     BoardSetup setup_;
     std::unique_ptr<Board> board_;
+    UnitRecorder recorder_;  // its units carry over from board to board
+    std::size_t units_heard_ = 0;
     std::unique_ptr<SuiteCoverage> coverage_;  // with S3CEV40_COVERAGE_DIR set: make coverage
     std::unique_ptr<ScreenBook> book_;
     Time before_reset_ = 0;  // virtual time of the boards before the last power cycle
@@ -816,7 +834,7 @@ private:
     std::uint64_t steps_ = 0, problems_ = 0, presses_ = 0, bounces_ = 0, presses_while_speaking_ = 0, idles_ = 0;
     std::uint64_t ticks_ = 0, worst_tick_ = 0;
     std::uint64_t power_cycles_ = 0, admin_sessions_ = 0, clock_settings_ = 0, serial_bytes_ = 0, clock_checks_ = 0;
-    std::uint64_t frames_compared_ = 0, refused_ = 0, misaligned_ = 0;
+    std::uint64_t frames_compared_ = 0, units_compared_ = 0, refused_ = 0, misaligned_ = 0;
     std::size_t warnings_ = 0;
     double max_clock_off_ = 0;
     std::map<std::string, std::uint64_t> screens_checked_, narrations_checked_;

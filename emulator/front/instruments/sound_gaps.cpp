@@ -1,10 +1,5 @@
 #include "front/instruments/sound_gaps.hpp"
 
-#include <cstring>
-
-// Last: the firmware's headers define the register names as macros.
-#include "wav_locate.h"
-
 namespace emu {
 
 void SoundGaps::attach(Board& board, const UnitRecorder& units) {
@@ -22,23 +17,10 @@ void SoundGaps::detach() {
     board_ = nullptr;
 }
 
-// The recording's samples as the kiosk's driver plays them (iis_playwawFile): whole frames of
-// the data chunk its locator finds in the slot. The last sample fed is its last frame's (the
-// driver loads a frame's two samples, or four bytes where the data lies at an odd address,
-// before it writes them) once the source reaches that frame.
 void SoundGaps::ran_dry() {
-    fed_ = Fed::Untold;
-    const std::optional<std::uint32_t> source = units_->last_source();
-    if (!source || *source < kSyllableBank.base || *source >= kSyllableBank.end()) return;
-    const std::uint32_t slot = kSyllableBank.slot(kSyllableBank.index(*source));
-    const std::uint8_t* bytes = board_->cpu.host_pointer(slot, kSyllableBank.slot_bytes);
-    WavSamples samples{};
-    if (!bytes || !wav_locate(bytes, kSyllableBank.slot_bytes, &samples)) return;
-    const std::uint32_t whole = samples.bytes & ~3u;
-    if (whole == 0) return;
-    const std::uint32_t last_frame = slot + samples.offset + whole - 4;
-    unit_ = kSyllableBank.index(*source);
-    fed_ = *source >= last_frame ? Fed::RecordingDone : Fed::MidRecording;
+    const std::optional<UnitRecorder::Playing>& playing = units_->playing();
+    fed_ = !playing ? Fed::Untold : playing->samples_left ? Fed::MidRecording : Fed::RecordingDone;
+    if (playing) unit_ = playing->unit;
 }
 
 void SoundGaps::gap_ended(Time first, std::uint64_t frames) {

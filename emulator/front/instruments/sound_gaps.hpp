@@ -1,5 +1,6 @@
 // The IIS interface's gaps (its transmit FIFO running dry, then fed again) told apart by what
-// the firmware was feeding when it ran dry, from where the last sample came (the unit recorder):
+// the firmware was feeding when it ran dry, from the recording the last sample belongs to and
+// the samples it still has (the unit recorder):
 // - a stutter: a recording of the syllable bank had frames left; the firmware fell behind
 //   between two samples of one sound, which a listener hears. Each is kept with its time, its
 //   length and the unit being played.

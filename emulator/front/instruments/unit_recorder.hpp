@@ -1,9 +1,19 @@
 // The recordings of the syllable bank the firmware played, in order, found from where the sound
-// came: every sample the IIS transmit FIFO takes is put down to the bank slot the processor
-// last loaded from. Matching sample values could not tell the pauses apart (silent recordings
-// of different lengths), and this tells them apart like the syllables. A recording starts
-// again where a sample's source goes back within its slot: the same unit twice in a row.
-// Samples a DMA transfer moves are not seen; the kiosk plays by polling.
+// came. The kiosk plays a recording (iis_playwawFile) by searching its slot for the "data" tag
+// from the slot's first byte on, then sends the samples the tag's length gives (within the slot,
+// whole frames), and reads nothing of another slot meanwhile: a load of a slot's first byte
+// begins a recording, and the samples the IIS transmit FIFO takes after it, up to the next such
+// load, are that recording's. Matching sample values could not tell the pauses apart (silent
+// recordings of different lengths); this tells them apart like the syllables, and a unit
+// played twice in a row counts twice.
+//
+// The processor's loads from the bank are watched through its record of the pages it uses
+// (Cpu::watch_first_loads), which costs nothing per load: the record is emptied after each
+// recording's last sample, so the next recording's first load, at its slot's first byte, is
+// always heard of. A recording already under way when the recorder is attached (a run from a
+// snapshot taken mid-sound) is the slot the processor loads from before its samples: until a
+// recording is heard to begin, the record is emptied at every sample, so every frame's first
+// load is heard of. Samples a DMA transfer moves are not seen; the kiosk plays by polling.
 #pragma once
 
 #include "board/board.hpp"
@@ -25,15 +35,19 @@ public:
     UnitRecorder& operator=(const UnitRecorder&) = delete;
     ~UnitRecorder() { detach(); }
 
-    // Watches the processor's loads from the bank (a hook that costs only while attached) and
-    // the samples the board's sound interface takes. The units carry over from board to board.
+    // Watches the processor's loads from the bank and the samples the board's sound interface
+    // takes. The units carry over from board to board.
     void attach(Board& board);
     void detach();
 
     const std::vector<std::size_t>& units() const { return units_; }
-    // Where in the bank the last sample the interface took came from (the processor's last load
-    // from the bank before it), or nullopt before any.
-    std::optional<std::uint32_t> last_source() const { return last_source_; }
+    // The recording the last sample the interface took belongs to, and how many of its samples
+    // are still to come (0 once its last has gone in), or nullopt before any from the bank.
+    struct Playing {
+        std::size_t unit;
+        std::uint32_t samples_left;
+    };
+    const std::optional<Playing>& playing() const { return playing_; }
     // Told when a unit starts playing, with its index in units().
     Signal<std::size_t> unit_started;
 
@@ -46,12 +60,19 @@ public:
     static std::string names(const std::vector<std::size_t>& units);
 
 private:
+    void loaded(std::uint32_t address);
     void sample_taken();
+    void taken_under_way();
+    void start(std::size_t unit);
 
     Board* board_ = nullptr;
     std::size_t sample_listener_ = 0;
-    std::optional<std::uint32_t> last_load_;    // the bank address the processor last loaded from
-    std::optional<std::uint32_t> last_source_;  // that of the previous sample
+    std::optional<std::size_t> began_;         // the slot whose first byte was loaded since the last sample
+    bool one_began_ = false;                   // since the recorder was attached
+    std::optional<std::uint32_t> under_way_;   // before that, the load heard of since the last sample
+    bool under_way_counted_ = false;
+    std::uint32_t samples_left_ = 0;           // of the recording playing
+    std::optional<Playing> playing_;
     std::vector<std::size_t> units_;
 };
 
