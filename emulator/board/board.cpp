@@ -440,9 +440,10 @@ void Board::boot() {
 
 Board::Outcome Board::run_until(Time until) {
     stop_requested_ = false;
+    const Time started = scheduler.now();
     for (;;) {
         if (!boot_stop_.empty()) return Outcome::BootStopped;
-        scheduler.run_due();
+        if (!cpu.inside_block()) scheduler.run_due();  // the rest of a block comes first
         if (stop_requested_) return Outcome::Stopped;
         if (scheduler.now() >= until) return Outcome::TimeReached;
         Time slice_end = std::min(until, scheduler.next_due());
@@ -455,6 +456,9 @@ Board::Outcome Board::run_until(Time until) {
         // The processor runs the events due meanwhile itself, at instruction boundaries.
         const StopReason stopped = cpu.run(until);
         if (!boot_stop_.empty()) return Outcome::BootStopped;
+        // The debugger took the board back in time (its history, a snapshot loaded): the slice,
+        // planned from a later time, ends here.
+        if (scheduler.now() < started) return Outcome::TimeReached;
         switch (stopped) {
             case StopReason::TimeReached: break;
             case StopReason::Requested: break;

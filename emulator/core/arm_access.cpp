@@ -10,15 +10,14 @@ namespace {
 
 constexpr std::uint32_t kThumb = 1u << 5;
 
-struct Accesses {
-    std::array<DataAccess, 17> list{};
-    unsigned count = 0;
+struct Accesses : InstructionAccesses {
     void add(std::uint32_t address, unsigned size, bool write) { list[count++] = {address, size, write}; }
 };
 
 // The data accesses the instruction `insn` at `at` makes, in the order it makes them.
-Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) {
-    auto reg = [&](unsigned r) { return r == 15 ? at + 8 : b.registers[r]; };
+Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
+                     std::uint32_t cpsr) {
+    auto reg = [&](unsigned r) { return r == 15 ? at + 8 : registers[r]; };
     const unsigned rn = insn >> 16 & 0xF;
     const bool pre = insn >> 24 & 1, up = insn >> 23 & 1, load = insn >> 20 & 1;
     Accesses a;
@@ -26,7 +25,7 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
         std::uint32_t offset = insn & 0xFFF;
         if (insn >> 25 & 1) {
             if (insn >> 4 & 1) return a;  // no transfer: undefined
-            offset = immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, b.cpsr >> 29 & 1);
+            offset = immediate_shift(reg(insn & 0xF), insn >> 5 & 3, insn >> 7 & 0x1F, cpsr >> 29 & 1);
         }
         const std::uint32_t address = pre ? (up ? reg(rn) + offset : reg(rn) - offset) : reg(rn);
         a.add(address, insn >> 22 & 1 ? 1 : 4, !load);
@@ -48,6 +47,12 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const BlockState& b) 
 
 }  // namespace
 
+InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
+                                    std::uint32_t cpsr) {
+    if (cpsr & kThumb || !condition_passes(insn >> 28, cpsr)) return {};
+    return accesses_of(insn, at, registers, cpsr);
+}
+
 // An earlier instruction's condition is judged with the flags as they are now, and its
 // addresses with the registers as they are now: an instruction between it and the access may
 // have changed either, which is why the device ordinal decides first and a guess is never made.
@@ -62,7 +67,7 @@ std::optional<std::uint32_t> instruction_of(const BlockState& b, const DataAcces
         std::memcpy(&insn, b.code.data() + i, 4);
         const std::uint32_t at = b.start + static_cast<std::uint32_t>(i);
         if (!condition_passes(insn >> 28, b.cpsr)) continue;
-        const Accesses made = accesses_of(insn, at, b);
+        const Accesses made = accesses_of(insn, at, b.registers, b.cpsr);
         for (unsigned k = 0; k < made.count; ++k) {
             const DataAccess& a = made.list[k];
             const bool match = a.address == access.address && a.size == access.size && a.write == access.write;

@@ -27,6 +27,16 @@ struct BlockState {
     std::uint32_t cpsr;
 };
 
+// The data accesses an ARM instruction makes, in the order it makes them, evaluated with the
+// registers and flags as they stand right before it runs (exact then): none where its condition
+// fails or it is not a load or store.
+struct InstructionAccesses {
+    std::array<DataAccess, 17> list{};
+    unsigned count = 0;
+};
+InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
+                                    std::uint32_t cpsr);
+
 // The instruction that made `access`. `device_ordinal`: how many device accesses the block made
 // before it (nullopt for an access to memory); `is_device`: whether an address is a device's.
 // nullopt when no instruction of the block can have made it (or the block is Thumb code).

@@ -199,8 +199,9 @@ void Cpu::load_rom(const std::vector<std::uint8_t>& bytes) {
 }
 
 void Cpu::set_sdram_open(bool open, std::string why) {
-    sdram_open_ = open;
     sdram_closed_reason_ = open ? std::string() : std::move(why);
+    if (open == sdram_open_) return;  // only why it stays closed changed
+    sdram_open_ = open;
     // The engine's mapping changes between runs of it: from inside one (a memory controller's
     // register write) the change waits for the end of the block, except that an access to
     // SDRAM meanwhile finds it open at once (on_invalid_memory).
@@ -278,11 +279,34 @@ void Cpu::update_memory_hook() {
 void Cpu::add_watchpoint(const Watchpoint& w) {
     watchpoints_.push_back(w);
     update_memory_hook();
+    update_exact_hook();
 }
 
 void Cpu::remove_watchpoint(const Watchpoint& w) {
     std::erase(watchpoints_, w);
     update_memory_hook();
+}
+
+// A watchpoint's hit may come from any instruction of any block: while one is set, every block
+// is translated with the per-instruction hook, which costs 3 to 5 times the run's speed. Without
+// one, only a block that holds a stop gets it, for one run of it. The hook goes only when a run
+// that is not a debugger's move to an instruction starts without a watchpoint: a debugger takes
+// its watchpoints out at every stop, steps over the instruction of a hit without them, and puts
+// them back to go on, and each change of the hook has every block translated again.
+void Cpu::update_exact_hook() {
+    const bool wanted = !watchpoints_.empty() || (exact_everywhere_ && stop_at_);
+    if (wanted == exact_everywhere_) return;
+    exact_everywhere_ = wanted;
+    if (wanted) {
+        uc_hook hook;
+        check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, 1, 0),
+              "exact-stop hook");
+        exact_hook_ = hook;
+    } else {
+        uc_hook_del(uc_, exact_hook_);
+        exact_hook_ = 0;
+    }
+    invalidate_all_code();  // code translated before would not call the hook, or would keep calling it
 }
 
 // The watched range is a memory of its own in the engine, readable only through its protection
@@ -354,21 +378,22 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
     return std::nullopt;
 }
 
+void Cpu::add_breakpoint(std::uint32_t address) {
+    breakpoints_.insert(address);
+    if (breakpoint_hooks_.count(address)) return;
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, address, address),
+          "breakpoint hook");
+    breakpoint_hooks_[address] = hook;
+    drop_translations(address, 4);  // code translated before would not call it
+}
+
+void Cpu::remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+
 bool Cpu::held() {
     const bool was = hold_;
     hold_ = false;
     return was;
-}
-
-StopReason Cpu::step_to_breakpoint() {
-    std::uint32_t start = pc_, end = block_end_;
-    while (pc_ >= start && pc_ < end) {
-        StopReason r = step();
-        if (r == StopReason::BusError || r == StopReason::Halted) return r;
-        if (breakpoints_.count(pc_)) return StopReason::Breakpoint;
-        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
-    }
-    return StopReason::TimeReached;
 }
 
 
@@ -434,6 +459,20 @@ StopReason Cpu::run(Time until) {
         has_run_ = true;
         update_memory_hook();
     }
+    if (exact_everywhere_ && watchpoints_.empty()) update_exact_hook();
+    // A run made from the debugger's callback inside another one leaves that one's slice as it was.
+    struct Slice {
+        Cpu& cpu;
+        Time until;
+        bool ran, stop;
+        ~Slice() {
+            if (--cpu.run_depth_ == 0) return;
+            cpu.until_ = until;
+            cpu.ran_in_slice_ = ran;
+            cpu.stop_requested_ = stop;
+        }
+    } slice{*this, until_, ran_in_slice_, stop_requested_};
+    ++run_depth_;
     last_block_pc_ = 0xFFFFFFFF;  // device state may have changed while the processor was stopped
     until_ = until;
     ran_in_slice_ = false;
@@ -443,23 +482,56 @@ StopReason Cpu::run(Time until) {
         enter(forced_, pc_);
     }
     for (;;) {
-        if (debugger.connected()) debugger(DebugStop::Poll);
-        if (held()) return StopReason::Requested;
-        if (fiq_wanted()) enter(Exception::Fiq, pc_);
-        else if (irq_wanted()) enter(Exception::Irq, pc_);
+        if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+        if (watch_hit_ && !watch_reported_) {
+            watch_reported_ = true;
+            skip_watch_at_ = pc_;  // the instruction that is to make the access runs on
+            if (debugger.connected()) {
+                debugger(DebugStop::Watchpoint);
+                leave_breakpoint();
+                if (held()) return StopReason::Requested;
+            }
+        }
+        if (debugger.connected()) {
+            // The debugger looks in with the events due here run, as they are between slices.
+            if (!inside_block() && ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()))
+                return StopReason::TimeReached;
+            debugger(DebugStop::Poll);
+            if (held()) return StopReason::Requested;
+        }
+        if (!inside_block()) {
+            if (fiq_wanted()) enter(Exception::Fiq, pc_);
+            else if (irq_wanted()) enter(Exception::Irq, pc_);
+        }
         stop_reason_ = StopReason::TimeReached;
         swi_taken_ = false;
         fault_pending_ = false;
-        breakpoint_ahead_ = false;
-        count_ahead_ = false;
         watch_hit_.reset();
+        watch_reported_ = false;
+        exact_stopped_ = false;
         apply_sdram_gate();
         if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        // The block that holds a stop runs again with the per-instruction hook, translated afresh
+        // with it, and once more without it afterwards.
+        uc_hook one_block = 0;
+        if (exact_ahead_) {
+            exact_ahead_ = false;
+            check(uc_hook_add(uc_, &one_block, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this,
+                              exact_block_.base, exact_block_.end() - 1),
+                  "exact-stop hook");
+            exact_hook_ = one_block;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         stopped_by_hook_ = false;
         emulating_ = true;
         uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFFu, 0, 0);
         emulating_ = false;
+        if (one_block) {
+            uc_hook_del(uc_, one_block);
+            exact_hook_ = 0;
+            drop_translations(exact_block_.base, exact_block_.size);
+        }
         restore_rom();
         if (!new_exits_.empty()) add_new_exits();
         if (stopped_for_exits_) {
@@ -473,11 +545,7 @@ StopReason Cpu::run(Time until) {
                 if (debugger.connected()) debugger(DebugStop::BusError);
                 return StopReason::BusError;
             }
-            if (watch_hit_ && debugger.connected()) {
-                debugger(DebugStop::Watchpoint);
-                if (held()) return StopReason::Requested;
-            }
-            continue;
+            continue;  // a Thumb instruction's watched access is reported at the loop's top
         }
         if (err == UC_ERR_OK && !stopped_by_hook_ && !swi_taken_) {  // at one of the engine's exits
             if (std::optional<StopReason> r = at_host_instruction(read_unicorn(uc_, UC_ARM_REG_PC))) return *r;
@@ -488,43 +556,19 @@ StopReason Cpu::run(Time until) {
                 enter(Exception::SoftwareInterrupt, swi_return_ - 4);
                 continue;
             }
-            if (count_ahead_) {
-                count_ahead_ = false;
-                while (instructions_ < stop_at_) {
-                    StopReason r = step();
-                    if (r == StopReason::BusError || r == StopReason::Halted) return r;
-                    if (watch_hit_ && debugger.connected()) {
-                        debugger(DebugStop::Watchpoint);
-                        if (held()) return StopReason::Requested;
-                    }
-                }
-                return StopReason::Requested;
-            }
-            if (watch_hit_ && debugger.connected()) {
-                debugger(DebugStop::Watchpoint);
-                if (held()) return StopReason::Requested;
-                continue;
-            }
-            if (breakpoint_ahead_) {
-                StopReason r = step_to_breakpoint();
-                if (r == StopReason::BusError) {
-                    if (bus_error_.empty()) bus_error_ = "bus error while stepping to a breakpoint";
-                    if (debugger.connected()) debugger(DebugStop::BusError);
-                    return r;
-                }
-                if (r == StopReason::Halted || r == StopReason::Requested) return r;
-                if (r != StopReason::Breakpoint) continue;
-                stop_reason_ = StopReason::Breakpoint;
-            }
+            if (exact_ahead_) continue;
             if (stop_reason_ == StopReason::Breakpoint && debugger.connected()) {
                 debugger(DebugStop::Breakpoint);
-                skip_breakpoint_at_ = pc_;  // going on from here must not stop at once again
+                leave_breakpoint();  // going on from here must not stop at once again
                 if (held()) return StopReason::Requested;
                 continue;
             }
-            if (stop_reason_ == StopReason::TimeReached && scheduler_.now() < std::min(until_, scheduler_.next_due()) &&
-                !stop_requested_) {
-                continue;  // stopped only to take an IRQ or FIQ
+            // Stopped for a watchpoint's hit (reported at the loop's top), only to take an IRQ or
+            // FIQ, or to apply the SDRAM's gate: the run goes on, unless its slice is over (inside a
+            // block, only the run's end is: the events due wait for the block's end).
+            if (stop_reason_ == StopReason::TimeReached) {
+                const bool over = scheduler_.now() >= until_ || (!inside_block() && scheduler_.now() >= scheduler_.next_due());
+                if ((watch_hit_ && !watch_reported_) || (!over && (!stop_requested_ || inside_block()))) continue;
             }
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
             stop_requested_ = false;
@@ -575,6 +619,7 @@ StopReason Cpu::step() {
     swi_taken_ = false;
     fault_pending_ = false;
     watch_hit_.reset();
+    watch_reported_ = false;
     skip_breakpoint_at_ = pc_;
     std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
     // One instruction: a code hook stops the processor at the second instruction of the block
@@ -634,7 +679,10 @@ constexpr std::uint32_t kLongestLoop = 16 * 4;
 std::uint64_t Cpu::passes_before_limit(std::uint64_t n) const {
     const Time now = scheduler_.now(), d = n * ticks_per_instruction_;
     const Time limit = std::min({until_, scheduler_.next_due(), now + (Time{1} << 60)});
-    return limit <= now ? 0 : (limit - now + d - 1) / d;
+    const std::uint64_t passes = limit <= now ? 0 : (limit - now + d - 1) / d;
+    // A debugger's stop at an instruction count is run to, not skipped over.
+    if (stop_at_) return std::min(passes, stop_at_ > instructions_ ? (stop_at_ - instructions_) / n : 0);
+    return passes;
 }
 
 void Cpu::account_skipped(std::uint64_t instructions) {
@@ -758,11 +806,15 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
 
 inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
     skip_breakpoint_at_ = 0xFFFFFFFF;
+    if (pc != skip_watch_at_) skip_watch_at_ = 0xFFFFFFFF;
     ran_in_slice_ = true;
     std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
+    block_first_ = instructions_;
+    block_counted_ = n;
     instructions_ += n;
     cycles_ += n * cpi_;
     Time d = n * ticks_per_instruction_;
+    rest_of_block_ = time_prepaid_ != 0;
     if (time_prepaid_) [[unlikely]] {
         const Time paid = std::min(d, time_prepaid_);
         d -= paid;
@@ -782,7 +834,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     // each of these is looked at), the slice goes on, and the block is new or a repeat of
     // itself still in its backoff. It decides exactly what the full path below would.
     if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
-        !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
+        !c.exact_everywhere_ && !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
         pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
         if (pc != c.last_block_pc_) {
             c.last_block_pc_ = pc;
@@ -800,6 +852,10 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     }
     if (!c.rom_restore_.empty()) c.restore_rom();
     if (c.in_irq_) c.note_irq_return(pc);
+    // The rest of a block the processor stopped inside runs as part of that block: nothing that
+    // comes between blocks comes before it.
+    const bool rest = c.time_prepaid_ != 0;
+    const std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -807,32 +863,42 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
-    } else if (c.idle_skip_ && !c.stop_at_ && !c.stepping_ && !c.stop_requested_ && pc != c.halt_address_ && !c.irq_line_ && !c.fiq_line_ &&
-               (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
+    } else if (c.idle_skip_ && !rest && !c.stepping_ && !c.stop_requested_ && !c.watch_hit_ && pc != c.halt_address_ &&
+               !c.irq_line_ && !c.fiq_line_ && (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
         c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
     }
     bool stop = true;
-    std::optional<std::uint32_t> breakpoint;
-    if (!c.breakpoints_.empty()) breakpoint = c.breakpoint_in(pc, c.stepping_ ? 1 : size);
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
-    else if (breakpoint && *breakpoint == pc) c.stop_reason_ = StopReason::Breakpoint;
-    else if (c.stepping_) stop = c.step_instructions_ > 0;  // the step's instruction has run
-    else if (breakpoint) {
-        c.breakpoint_ahead_ = true;
-        c.block_end_ = pc + size;
+    else if (c.stepping_) {
+        if (c.breakpoints_.count(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
+        else stop = c.step_instructions_ > 0;  // the step's instruction has run
     }
-    else if (c.watch_hit_) {}
-    else if (c.stop_requested_) c.stop_reason_ = StopReason::Requested;
+    else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
     // Events due before the slice's end run here, at this instruction boundary, as the board
     // would run them between two slices; what they set in motion (an interrupt request, a
     // request to stop) is seen at once below.
     else if (c.ran_in_slice_ && c.scheduler_.now() >= std::min(c.until_, c.scheduler_.next_due()) &&
-             !c.run_events_here())
+             (rest ? c.scheduler_.now() >= c.until_ : !c.run_events_here()))  // a run may end in a block
         c.stop_reason_ = StopReason::TimeReached;
-    else if ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())) c.stop_reason_ = StopReason::TimeReached;
+    else if (!rest && ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())))
+        c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
-    else if (c.stop_at_ && c.instructions_ + (size >= 4 ? size / 4 : 1) > c.stop_at_) c.count_ahead_ = true;
-    else stop = false;
+    else if (c.watch_hit_) {}  // a Thumb instruction at the end of the block before made it: run() reports it
+    else if (c.stop_at_ && c.instructions_ >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else {
+        const std::optional<std::uint32_t> breakpoint = c.breakpoints_.empty() ? std::nullopt : c.breakpoint_in(pc, size);
+        std::optional<WatchHit> ahead;
+        if (breakpoint && *breakpoint == pc) {
+            c.stop_reason_ = StopReason::Breakpoint;
+        } else if (c.exact_everywhere_ && pc != c.skip_watch_at_ && (ahead = c.watch_ahead(pc))) {
+            c.watch_hit_ = ahead;  // run() reports it
+        } else if (!c.exact_hook_ && c.stop_at_ && c.instructions_ + n > c.stop_at_) {
+            c.exact_ahead_ = true;  // the stop is inside: run() runs the block again with the hook
+            c.exact_block_ = {pc, size};
+        } else {
+            stop = false;
+        }
+    }
     if (stop) {
         c.pc_ = pc;
         c.stopped_by_hook_ = true;
@@ -968,6 +1034,39 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
     uc_emu_stop(uc);
 }
 
+// Before each instruction of a block translated with the exact-stop hook, but its first (the
+// block hook has judged that boundary): the stop that falls here, if one does. The registers are
+// current at this point and the engine keeps the PC here, so the run resumes at this very
+// instruction.
+void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
+    Cpu& c = *static_cast<Cpu*>(self);
+    const auto at = static_cast<std::uint32_t>(address);
+    if (c.stepping_ || c.exact_stopped_) return;
+    c.thumb_instruction_ = size == 2;
+    if (at != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;  // the reported instruction has run
+    if (at == c.block_pc_) return;
+    const std::uint64_t here = c.block_first_ + (at - c.block_pc_) / 4;
+    std::optional<WatchHit> ahead;
+    if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
+    else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
+    else if (c.exact_everywhere_ && size == 4 && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
+        c.watch_hit_ = ahead;
+        c.stop_reason_ = StopReason::TimeReached;
+    }
+    else return;
+    const std::uint64_t rest = c.block_first_ + c.block_counted_ - here;
+    c.instructions_ -= rest;
+    c.cycles_ -= rest * c.cpi_;
+    c.time_prepaid_ += rest * c.ticks_per_instruction_;
+    c.block_counted_ -= rest;
+    c.pc_ = at;
+    c.last_block_pc_ = 0xFFFFFFFF;
+    c.exact_stopped_ = true;  // the next hook on this instruction, if there is one, has nothing to add
+    c.stopped_by_hook_ = true;
+    uc_emu_stop(uc);
+}
+
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
 // in the order they were added and none after one that stopped it, so this one hears of exactly
 // the blocks on_block counted, and a run without an observer pays nothing per block.
@@ -985,8 +1084,31 @@ void Cpu::set_observer(RunObserver* observer) {
     }
 }
 
+std::optional<Cpu::WatchHit> Cpu::watch_ahead(std::uint32_t at) const {
+    const std::uint8_t* code = memory_view(at, 4);
+    if (!code) return std::nullopt;
+    std::uint32_t insn;
+    std::memcpy(&insn, code, 4);
+    // Loads and stores only: single, multiple, half-word and signed, swap.
+    const std::uint32_t kind = insn >> 25 & 7;
+    if (kind != 2 && kind != 3 && kind != 4 && !(kind == 0 && (insn & 0x90) == 0x90)) return std::nullopt;
+    const std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
+    std::array<std::uint32_t, 15> registers;
+    std::copy(now.begin(), now.begin() + 15, registers.begin());
+    const InstructionAccesses made = accesses_before(insn, at, registers, now[15]);
+    for (unsigned i = 0; i < made.count; ++i) {
+        const DataAccess& a = made.list[i];
+        for (const Watchpoint& w : watchpoints_)
+            if ((a.write ? w.on_write : w.on_read) && a.address < std::uint64_t{w.address} + w.length &&
+                w.address < std::uint64_t{a.address} + a.size)
+                return WatchHit{a.address < w.address ? w.address : a.address, a.write, w};
+    }
+    return std::nullopt;
+}
+
 void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
+    if (c.rest_of_block_) return;  // heard of whole as the block began
     c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
 }
 
@@ -1063,9 +1185,21 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (debugger.connected()) debugger(DebugStop::BusError);
         return StopReason::BusError;
     }
-    // What the block hook does at the start of a block, at this boundary.
+    // What the block hook does at the start of a block, at this boundary, in its order.
     if (in_irq_) note_irq_return(at);
     if (at == halt_address_) return StopReason::Halted;
+    const auto requested_or = [this](StopReason r) {
+        const bool requested = stop_requested_;
+        stop_requested_ = false;
+        return requested ? StopReason::Requested : r;
+    };
+    if (!inside_block()) {
+        if (stop_requested_) return requested_or(StopReason::Requested);
+        if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
+            return requested_or(StopReason::TimeReached);
+        if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
+    }
+    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
     if (breakpoints_.count(at) && skip_breakpoint_at_ != at) {
         if (!debugger.connected()) return StopReason::Breakpoint;
         debugger(DebugStop::Breakpoint);
@@ -1073,16 +1207,12 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (held()) return StopReason::Requested;
         return std::nullopt;
     }
-    const auto requested_or = [this](StopReason r) {
-        const bool requested = stop_requested_;
-        stop_requested_ = false;
-        return requested ? StopReason::Requested : r;
-    };
-    if (stop_requested_) return requested_or(StopReason::Requested);
-    if (ran_in_slice_ && scheduler_.now() >= std::min(until_, scheduler_.next_due()) && !run_events_here())
-        return requested_or(StopReason::TimeReached);
-    if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
-    if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
+    if (exact_everywhere_ && at != skip_watch_at_) {
+        if (std::optional<WatchHit> ahead = watch_ahead(at)) {
+            watch_hit_ = ahead;  // reported at the run's loop top, before the instruction is performed
+            return std::nullopt;
+        }
+    }
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(at, insn);
     if (kind == Arm7Instruction::Ordinary) {  // the code there has changed: the engine runs it
@@ -1102,11 +1232,7 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (debugger.connected()) debugger(DebugStop::BusError);
         return r;
     }
-    if (watch_hit_ && debugger.connected()) {
-        debugger(DebugStop::Watchpoint);
-        if (held()) return StopReason::Requested;
-    }
-    return std::nullopt;
+    return std::nullopt;  // a Thumb instruction's watched access is reported at the run's loop top
 }
 
 std::optional<StopReason> Cpu::perform_on_host() {
@@ -1222,8 +1348,10 @@ void Cpu::on_memory(uc_struct*, int type, std::uint64_t address, int size, std::
     c.check_watchpoints(a, static_cast<unsigned>(size), write);
 }
 
+// An ARM instruction's watched accesses are seen before it runs (watch_ahead): a Thumb one's as
+// it makes them.
 void Cpu::check_watchpoints(std::uint32_t address, unsigned size, bool write) {
-    if (watchpoints_.empty() || watch_hit_) return;
+    if (watchpoints_.empty() || watch_hit_ || !thumb_instruction_) return;
     for (const Watchpoint& w : watchpoints_)
         if ((write ? w.on_write : w.on_read) && address < std::uint64_t{w.address} + w.length &&
             w.address < std::uint64_t{address} + size) {
@@ -1301,9 +1429,8 @@ void Cpu::state(StateArchive& archive) {
         archive.check(skipped_instructions_ <= instructions_ && irq_entry_instructions_ <= instructions_,
                       "more instructions skipped or at an interrupt's entry than run");
         archive.check(sdram_open_ == sdram_closed_reason_.empty(), "SDRAM closed without a reason, or open with one");
-        archive.raw(ram_.get(), memory_.sdram.size);
-        archive.raw(sram_.get(), memory_.sram.size);
-        archive.raw(rom_.get(), memory_.rom.size);
+        for (auto [bytes, range] : {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
+            memory_state(archive, bytes, range);
     });
     if (!archive.loading()) return;
     in_each_bank([&](Bank& bank, bool has_spsr) {
@@ -1318,10 +1445,27 @@ void Cpu::state(StateArchive& archive) {
     loops_.clear();  // what was learnt of the code: the snapshot's code may differ
     recent_loops_ = {};
     watch_hit_.reset();
-    // The code in memory is the snapshot's now: translations of what was there go.
-    if (has_run_) {
-        for (const AddressRange& r : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(r.base, r.size);
-        uc_ctl_flush_tlb(uc_);
+    exact_ahead_ = false;
+}
+
+// A memory as a snapshot holds it. Loading into a processor that has run, only the pages that
+// differ are taken, and only their translations dropped: a debugger going back in its history
+// restores a board that differs from the one it has in a few pages, and dropping every
+// translation made the engine translate all the code again (and, flushed whole, keep its code
+// buffer resident).
+void Cpu::memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range) {
+    if (!archive.loading()) return archive.raw(memory, range.size);
+    const std::span<const std::uint8_t> held = archive.view(range.size);
+    if (!has_run_) {
+        std::memcpy(memory, held.data(), range.size);
+        return;
+    }
+    constexpr std::uint32_t kPage = 1024;  // the engine's pages
+    for (std::uint32_t at = 0; at < range.size; at += kPage) {
+        const std::uint32_t length = std::min(kPage, range.size - at);
+        if (std::memcmp(memory + at, held.data() + at, length) == 0) continue;
+        std::memcpy(memory + at, held.data() + at, length);
+        drop_translations(range.base + at, length);
     }
 }
 

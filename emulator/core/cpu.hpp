@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -161,22 +162,57 @@ public:
     bool exception_pending() const { return has_forced_; }
 
     void set_halt_address(std::uint32_t address) { halt_address_ = address; }
-    // A breakpoint anywhere in a block stops the processor exactly at its address: the block
-    // hook sees it ahead and the last instructions up to it are single-stepped, so normal runs
-    // keep no per-instruction hook.
-    void add_breakpoint(std::uint32_t address) { breakpoints_.insert(address); }
-    void remove_breakpoint(std::uint32_t address) { breakpoints_.erase(address); }
-    // Executes exactly one instruction (for the debugger); IRQs are not taken meanwhile.
+    // A breakpoint anywhere in a block stops the processor exactly at its address, before the
+    // instruction there runs (see "Exact stops" below): a hook on that instruction alone, in
+    // the code translated with it, so that a breakpoint in a loop hit again and again costs a
+    // stop each time and nothing more. The hook stays when the breakpoint goes (a debugger
+    // takes its breakpoints out at every stop and puts them back to go on), so that the code
+    // is not translated again each time.
+    void add_breakpoint(std::uint32_t address);
+    void remove_breakpoint(std::uint32_t address);
+    // The next run does not stop at a breakpoint where the processor stands: a debugger goes on
+    // from one by running its instruction.
+    void leave_breakpoint() { skip_breakpoint_at_ = pc_; }
+    // Executes exactly one instruction, virtual time advancing by one instruction and no event
+    // run, no IRQ taken: for an instruction the run hands to it (an unpredictable load), and for
+    // a test that places an event on a chosen instruction. A run of blocks goes otherwise (see
+    // "Exact stops"), so a debugger steps by stopping a run, not with this.
     StopReason step();
-    // For a debugger that re-executes to a point of an earlier run: the run returns with
-    // Requested once `n` instructions have been executed in all (0: no such stop), the last
-    // ones of a block single-stepped so that it stops exactly there; and hold_here, from the
-    // debugger's callback, makes the run return at once, right where the callback was made.
+    // For a debugger that runs to a point of the run: the run returns with Requested once `n`
+    // instructions have been executed in all (0: no such stop), exactly there; and hold_here,
+    // from the debugger's callback, makes the run return at once, right where the callback was
+    // made.
     void stop_at_instruction(std::uint64_t n) { stop_at_ = n; }
     void hold_here() { hold_ = true; }
 
-    // Data watchpoints on SDRAM. A hit stops the processor at the end of the block that made
-    // the access (the access itself has happened).
+    // Exact stops. A block's instructions are counted, and their virtual time passed, as the
+    // block starts: a device read in it sees the time at its end, and events and interrupts come
+    // between blocks. A stop inside a block (a watchpoint, a breakpoint, stop_at_instruction)
+    // changes none of that, so that a debugger's stop changes nothing the run does: the block
+    // runs up to the stop with a per-instruction hook; what follows is taken back and runs when
+    // the run goes on, as the rest of the block, with the block's time, and no event, interrupt
+    // or request to stop comes before it has (the end of a run may: a snapshot holds the time
+    // the rest has had). (A breakpoint's hook is on its own instruction;
+    // the per-instruction hook is there for the one block that holds a stop at an instruction
+    // count, or for every block while a watchpoint is set; Thumb code is counted in words.)
+    bool inside_block() const { return time_prepaid_ != 0; }
+    // What a run going on from where the processor stopped needs that a snapshot does not hold:
+    // the breakpoint or watched instruction it goes on through. For a debugger that keeps states
+    // of the run itself and puts one back.
+    struct Resumption {
+        std::uint32_t leaving_breakpoint = 0xFFFFFFFF, leaving_watch = 0xFFFFFFFF;
+    };
+    Resumption resumption() const { return {skip_breakpoint_at_, skip_watch_at_}; }
+    void resume_as(const Resumption& r) {
+        skip_breakpoint_at_ = r.leaving_breakpoint;
+        skip_watch_at_ = r.leaving_watch;
+    }
+
+    // Data watchpoints on SDRAM. A hit stops the processor right before the instruction that is
+    // to make the access, which has not run (as a probe's precise watchpoints do, and as the
+    // debugger expects of an ARM core: it steps over the instruction, then shows the values).
+    // The instruction's accesses are known exactly there, from its registers; in Thumb code,
+    // which this is not done for, the stop comes right after the instruction instead.
     struct Watchpoint {
         std::uint32_t address;
         std::uint32_t length;
@@ -191,8 +227,13 @@ public:
     };
     void add_watchpoint(const Watchpoint& w);
     void remove_watchpoint(const Watchpoint& w);
-    // The access that stopped the processor last, cleared when it runs again.
+    // The access that stopped the processor last, cleared when it runs again. A Thumb
+    // instruction's hit at the end of a block is reported once what is due at that boundary has
+    // been done (the events run), before an interrupt is taken there: a run that returns first
+    // leaves it to be reported by the next one, unless forget_watch_hit says it has been seen.
+    // Once reported, the instruction that is to make the access runs without stopping again.
     const std::optional<WatchHit>& watch_hit() const { return watch_hit_; }
+    void forget_watch_hit() { watch_reported_ = true; }
 
     // Loads from `range` (whole pages of SDRAM, 1 KiB) that find their page missing from the
     // processor's record of the pages it uses (the engine's cache of address translations, its
@@ -246,6 +287,7 @@ private:
     static void on_new_block(uc_struct* uc, uc_tb* block, uc_tb* previous, void* self);
     static void on_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
@@ -303,7 +345,11 @@ private:
     void drop_translations(std::uint32_t address, std::uint32_t size);
     // First breakpoint in [address, address + size), not counting the one being stepped off.
     std::optional<std::uint32_t> breakpoint_in(std::uint32_t address, std::uint32_t size) const;
-    StopReason step_to_breakpoint();
+    void memory_state(StateArchive& archive, std::uint8_t* memory, const AddressRange& range);
+    // The per-instruction hook of exact stops: for every block while a watchpoint is set.
+    void update_exact_hook();
+    // The watched access the ARM instruction at `at` is about to make, if it is to make one.
+    std::optional<WatchHit> watch_ahead(std::uint32_t at) const;
 
     Scheduler& scheduler_;
     Bus& bus_;
@@ -354,13 +400,25 @@ private:
     std::uint64_t irq_entry_instructions_ = 0;
     std::uint32_t halt_address_ = 0xFFFFFFFF;
     std::set<std::uint32_t> breakpoints_;
+    std::map<std::uint32_t, std::size_t> breakpoint_hooks_;  // every breakpoint's instruction hook, set once
     bool stepping_ = false;
     unsigned step_instructions_ = 0;  // instructions of the step begun, while stepping
     std::uint32_t skip_breakpoint_at_ = 0xFFFFFFFF;
-    bool breakpoint_ahead_ = false;
-    std::uint32_t block_end_ = 0;
     std::vector<Watchpoint> watchpoints_;
     std::optional<WatchHit> watch_hit_;
+    bool watch_reported_ = false;
+    std::uint32_t skip_watch_at_ = 0xFFFFFFFF;  // the instruction of the hit reported, until it has run
+    bool thumb_instruction_ = false;            // the instruction running now, while the hook is there
+    // Exact stops: the per-instruction hook (for every block, or for the one block at
+    // exact_block_ that holds a stop), and the count of the block running now.
+    std::size_t exact_hook_ = 0;
+    bool exact_everywhere_ = false;
+    bool exact_ahead_ = false;  // the block at the PC holds a stop: it runs again with the hook
+    bool exact_stopped_ = false;  // a hook has stopped the processor at this instruction
+    AddressRange exact_block_{};
+    std::uint64_t block_first_ = 0;    // instructions executed before the block running now
+    std::uint64_t block_counted_ = 0;  // and counted for it
+    bool rest_of_block_ = false;  // the block running now is such a rest: observers heard of it whole
     std::string bus_error_;
     bool alignment_check_ = true;
     bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
@@ -368,8 +426,9 @@ private:
     bool probe_faulted_ = false;
     std::uint32_t fault_pc_ = 0;
     // Virtual time a block hook counted for instructions that did not run in its block (those
-    // after an alignment fault): the blocks that run them do not advance it again. A run can
-    // end before they do (its end fell inside the block), so a snapshot holds it.
+    // after an alignment fault, or after a stop inside it): the blocks that run them do not
+    // advance it again. A run can end before they do (its end fell inside the block), so a
+    // snapshot holds it.
     Time time_prepaid_ = 0;
     std::size_t memory_hook_ = 0;
     std::uint32_t page_size_ = 0;  // the engine's: its mappings are made of whole pages
@@ -388,8 +447,8 @@ private:
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;
-    bool count_ahead_ = false;  // the block at the PC would pass stop_at_
     bool hold_ = false;
+    unsigned run_depth_ = 0;  // a debugger's callback runs the processor itself (a step, a replay)
     bool held();  // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;

@@ -36,6 +36,13 @@ void StateArchive::checking(std::string_view model, const std::function<void()>&
     section_ = outer;
 }
 
+std::span<const std::uint8_t> StateArchive::view(std::size_t size) {
+    if (size > in_.size() - at_) throw StateError("the snapshot is cut short");
+    const std::span<const std::uint8_t> bytes = in_.subspan(at_, size);
+    at_ += size;
+    return bytes;
+}
+
 void StateArchive::expect_end() const {
     if (at_ != in_.size()) throw StateError("the snapshot holds more than this board's models");
 }

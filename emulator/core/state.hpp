@@ -53,6 +53,9 @@ public:
     template <class... T>
     void operator()(T&... values) { (item(values), ...); }
     void raw(void* data, std::size_t size);
+    // Loading: the next `size` bytes as the snapshot holds them, read past without a copy (for a
+    // model that compares them with what it holds before taking them).
+    std::span<const std::uint8_t> view(std::size_t size);
 
     // A pending event of a model: on loading it is scheduled again at its time, with its place
     // among events due at the same time, running `callback`.

@@ -124,10 +124,10 @@ void MemoryController::write_register(unsigned index, unsigned, std::uint32_t) {
 }
 
 void MemoryController::update() {
-    const bool was_ready = sdram_ready();
+    const std::string was = refusals_[kSdramBank];
     for (unsigned bank = 0; bank < kBanks; ++bank)
         refusals_[bank] = bank == kSdramBank ? sdram_refusal() : bank_refusal(bank);
-    if (has_sdram_ && sdram_ready() != was_ready) sdram_changed(sdram_ready(), refusals_[kSdramBank]);
+    if (has_sdram_ && refusals_[kSdramBank] != was) sdram_changed(sdram_ready(), refusals_[kSdramBank]);
 }
 
 std::string MemoryController::bank_refusal(unsigned bank) const {

@@ -63,7 +63,8 @@ public:
     // mclk has changed: timings in cycles are worth other nanoseconds.
     void clock_changed() { update(); }
 
-    // The SDRAM became usable or stopped being so; `why` is its refusal.
+    // The SDRAM became usable, stopped being so, or is refused for other reasons now: `why` is
+    // its refusal as the settings stand, which an access refused meanwhile names.
     Hook<void(bool ready, const std::string& why)> sdram_changed{"the SDRAM's readiness"};
 
 protected:

@@ -135,7 +135,7 @@ class Remote:
                 return payload
             chunk = self.sock.recv(65536)
             if not chunk:
-                fail("the stub closed the connection")
+                raise ConnectionError("the stub closed the connection")
             self.data += chunk
 
     def ask(self, payload):

@@ -4,7 +4,7 @@
 # goes back to the first one, reverse-stepi and reverse-step walk back into the administration
 # console's code that made it, and a reverse-continue without a watchpoint ends at the oldest
 # checkpoint. Continued from there, the run is the one without a debugger: the same serial
-# bytes (none twice) and the same instruction count.
+# bytes and units spoken (none twice) and the same instruction count.
 # Usage: gdb_reverse.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
@@ -30,10 +30,10 @@ wait 2s
 quit
 SCRIPT
 run=(--headless --rtc-state none --direct --script "$work/admin.script")
-timeout 120 "$emu" "${run[@]}" --serial "file:$work/plain.txt" --stats "$work/plain.json" "$elf" 2> "$work/emu.err" ||
-    fail "the run without a debugger failed"
+timeout 120 "$emu" "${run[@]}" --serial "file:$work/plain.txt" --stats "$work/plain.json" --units-out "$work/plain.units" \
+    "$elf" 2> "$work/emu.err" || fail "the run without a debugger failed"
 
-start_emulator emu "${run[@]}" --gdb 0 --serial "file:$work/serial.txt" --stats "$work/gdb.json" "$elf"
+start_emulator emu "${run[@]}" --gdb 0 --serial "file:$work/serial.txt" --stats "$work/gdb.json" --units-out "$work/gdb.units" "$elf"
 announced_port emu
 
 timeout 240 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "watch pikachu" -ex continue -ex continue \
@@ -57,6 +57,7 @@ section step | grep -Eq '#0 .*changePictures.*admin_console.cpp' || fail "revers
 section oldest | grep -q 'No more reverse-execution history' || fail "reverse-continue without a watchpoint did not end at the oldest checkpoint"
 grep -q 'exited normally' "$work/gdb.out" || fail "the run did not go on to its end after the reverse steps"
 cmp -s "$work/plain.txt" "$work/serial.txt" || fail "the serial bytes differ from the run without a debugger (repeated or lost)"
+cmp -s "$work/plain.units" "$work/gdb.units" || fail "the units spoken differ from the run without a debugger (heard again as the past was lived again)"
 python3 - "$work/plain.json" "$work/gdb.json" <<'PY' || fail "the instruction count differs from the run without a debugger"
 import json, sys
 a, b = (json.load(open(f)) for f in sys.argv[1:3])

@@ -41,6 +41,9 @@ wait_emulator
 out=$work/gdb.out
 grep -Eq '^pc +0x0 ' "$out" && grep -Eq '^cpsr +0xd3' "$out" || fail "the registers at connection are not the reset's (pc 0, supervisor mode)"
 grep -Eq 'Breakpoint 1, (0x[0-9a-f]+ in )?main' "$out" || fail "the boot program did not reach main"
+# gdb reads around main as it sets the breakpoint, before the boot program has set SDRAM up: the
+# debugger's own reads are not the firmware's accesses, and nothing reports them as refused.
+! grep -q 'bank not set up' "$work/emu.err" || fail "the debugger's reads at reset were reported as refused accesses"
 grep -q 'watchpoint 2: mclk' "$out" && grep -q 'New value = 64000000' "$out" || fail "the watchpoint on mclk did not stop where sys_init sets it"
 if [ $kiosk = 1 ]; then
     grep -Eq 'Breakpoint 3(\.[0-9]+)?, .*menuUserESP' "$out" || fail "no stop at menuUserESP after the scripted key"

@@ -67,6 +67,8 @@ grep -Ev '^set \*\(unsigned int \*\) 0x01C800' "$image_dir/load.gdb" > "$work/no
 rehearse "$work/no-controller.gdb"
 kill "$emu_pid" 2>/dev/null; wait_emulator
 [ $gdb_status != 0 ] || fail "the load script without the memory controller's set-up did not fail"
-grep -Eq 'bank not set up: .* SDRAM at 0x[0-9A-F]{8} \(by the debugger\)' "$work/emu.err" ||
-    fail "the emulator did not report the debugger's write into SDRAM before the set-up"
+grep -Eq "the debugger's write to SDRAM at 0x[0-9A-F]{8} is refused: the memory controller has not set SDRAM up yet" "$work/emu.err" ||
+    fail "the emulator did not say why the debugger's write into SDRAM before the set-up was refused"
+[ "$(grep -c "the debugger's write to SDRAM" "$work/emu.err")" = 1 ] || fail "the refused write was told more than once"
+! grep -q 'bank not set up' "$work/emu.err" || fail "the debugger's write was reported as the firmware's access"
 echo "load.gdb without the memory controller's set-up: refused at its first write into SDRAM"

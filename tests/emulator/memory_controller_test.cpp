@@ -89,6 +89,22 @@ TEST(MemoryController, AtResetSdramIsRefusedForEverythingMissing) {
     EXPECT_FALSE(q.board.cpu.sdram_open());
 }
 
+// What the processor is told at an access is what is wrong then: from reset, with every setting
+// made but the column count, only the column count is named (not what reset left wrong).
+TEST(MemoryController, TheProcessorIsToldWhatIsWrongNowNotAtReset) {
+    Quiet q;
+    Writes all_but_the_columns = kBootProgram;
+    for (auto& [name, value] : all_but_the_columns)
+        if (std::string(name) == "BANKCON6") value = BOOT_BANKCON6 | 1;  // SCAN 1: 9-bit columns
+    write_all(q.board, all_but_the_columns);
+    const std::string why = q.board.cpu.sdram_closed_reason();
+    EXPECT_NE(why.find("9-bit column addresses (SCAN, bits 1..0)"), std::string::npos) << why;
+    for (const char* now_right : {"BWSCON", "REFRESH", "BANKSIZE", "mode register"})
+        EXPECT_EQ(why.find(now_right), std::string::npos) << now_right << " is set right now, yet named in: " << why;
+    EXPECT_EQ(why, q.board.memory_controller.refusal(MemoryController::kSdramBank));
+    EXPECT_FALSE(q.board.cpu.sdram_open());
+}
+
 // The refresh count is for 64 MHz: slower, the rows are refreshed too rarely and SDRAM stops
 // answering; back at 64 MHz it answers again.
 TEST(MemoryController, AClockTooSlowForTheRefreshCountClosesSdram) {

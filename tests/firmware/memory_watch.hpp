@@ -22,7 +22,7 @@ public:
     struct Hit {
         std::uint32_t address;
         bool write;
-        std::uint32_t pc;  // where the processor stood after the block that made the access
+        std::uint32_t pc;  // the instruction that made the access (in Thumb code, the one after it)
     };
 
     explicit MemoryWatch(emu::Board& board) : board_(board) {
@@ -57,7 +57,7 @@ public:
         std::ostringstream out;
         for (std::size_t i = 0; i < hits.size() && i < 8; ++i) {
             const Hit& h = hits[i];
-            out << (h.write ? "write" : "read") << " at 0x" << std::hex << h.address << " in the code just before "
+            out << (h.write ? "write" : "read") << " at 0x" << std::hex << h.address << " by "
                 << (board_.image() ? board_.image()->describe(h.pc) : "?") << "\n";
         }
         if (hits.size() > 8) out << "... " << std::dec << hits.size() - 8 << " more\n";

@@ -81,7 +81,10 @@ bool stop_requested() { return stop_signal != 0; }
 
 // Keeps virtual time from running ahead of the wall clock, for runs a person drives. A board
 // that fell behind (the debugger held it, the host was busy) goes on from the present at the
-// wall clock's pace instead of racing to catch up.
+// wall clock's pace instead of racing to catch up, and one whose time jumped (the debugger took
+// it back into its past, or loaded a snapshot) goes on from where it is now. A slice is a few
+// milliseconds, so a wait is never longer than one: the run loop looks for signals and the
+// debugger's Ctrl-C between two.
 class Pacer {
 public:
     explicit Pacer(Time start) { restart(start); }
@@ -90,13 +93,16 @@ public:
         wall_start_ = std::chrono::steady_clock::now();
     }
     void pace(Time now) {
+        if (now < virtual_start_) return restart(now);
         auto ahead = std::chrono::nanoseconds(static_cast<long long>(to_seconds(now - virtual_start_) * 1e9)) -
                      (std::chrono::steady_clock::now() - wall_start_);
-        if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
+        if (ahead > kLongestWait) restart(now);
+        else if (ahead > std::chrono::milliseconds(1)) std::this_thread::sleep_for(ahead);
         else if (ahead < -std::chrono::milliseconds(200)) restart(now);
     }
 
 private:
+    static constexpr auto kLongestWait = std::chrono::milliseconds(50);
     Time virtual_start_ = 0;
     std::chrono::steady_clock::time_point wall_start_;
 };
@@ -225,6 +231,16 @@ public:
                 gdb_->interrupted = stop_requested;
                 // Only the run that drives the board in slices can replace it between two.
                 gdb_->can_reset = !scripted_ && !control_;
+                gdb_->save_state = [this](const std::string& file) { save_snapshot(*board_, image_, file); };
+                gdb_->load_state = [this](const std::string& file) {
+                    if (recorder_)
+                        throw std::runtime_error("a recording (--record) holds inputs, not a jump to a snapshot: record "
+                                                 "the run from the snapshot with --load-state instead");
+                    instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+                    instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
+                    replace_board([&] { load_snapshot(*board_, image_, file); }, true);
+                    went_on_from_snapshot();
+                };
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -391,8 +407,9 @@ private:
     }
 
     // Everything that holds the board lets it go while `change` replaces it or its state (a
-    // reset, a snapshot loaded), and takes it up again after, even if the change failed.
-    void replace_board(const std::function<void()>& change) {
+    // reset, a snapshot loaded), and takes it up again after, even if the change failed. The
+    // debugger keeps hold of a board whose state it loads itself (it is serving the processor).
+    void replace_board(const std::function<void()>& change, bool by_debugger = false) {
         const bool serving_host = host_tick_ != nullptr;
         host_tick_.reset();
         if (window_) window_->detach();
@@ -400,7 +417,7 @@ private:
         if (events_) events_->detach();
         if (sound_gaps_) sound_gaps_->detach();
         if (units_) units_->detach();
-        if (gdb_) gdb_->detach();
+        if (gdb_ && !by_debugger) gdb_->detach();
         if (recorder_) recorder_->detach();
         runner_->detach();
         detach_observers();
@@ -412,7 +429,7 @@ private:
             if (units_) units_->attach(*board_);
             if (sound_gaps_) sound_gaps_->attach(*board_, *units_);
             if (events_) events_->attach(*board_, units_.get());
-            if (gdb_) gdb_->attach(*board_);
+            if (gdb_ && !by_debugger) gdb_->attach(*board_);
             runner_->attach(*board_);
             if (window_) window_->attach(*board_);
             if (serving_host) serve_host_during_script();

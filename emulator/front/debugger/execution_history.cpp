@@ -3,8 +3,17 @@
 #include "front/debugger/debugger_access.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace emu {
+namespace {
+
+// Checkpoints are kept in pages of this size, each shared with the checkpoint before where it
+// is the same: most of the board's memory is the image and the memory images, which the run
+// does not change.
+constexpr std::size_t kPage = 4096;
+
+}  // namespace
 
 void ExecutionHistory::attach(Board& board) {
     detach();
@@ -14,10 +23,11 @@ void ExecutionHistory::attach(Board& board) {
             if (in.bounce) b.keypad.bounce(in.key, in.bounce);
             else if (in.down) b.keypad.press(in.key);
             else b.keypad.release(in.key);
-        });
+        }, sizeof in);
     });
-    uart_tap_ = board.uart0.sent_to_board.connect(
-        [this](const std::string& bytes) { log([bytes](Board& b) { b.uart0.send_to_board(bytes); }); });
+    uart_tap_ = board.uart0.sent_to_board.connect([this](const std::string& bytes) {
+        log([bytes](Board& b) { b.uart0.send_to_board(bytes); }, bytes.size());
+    });
 }
 
 void ExecutionHistory::detach() {
@@ -31,52 +41,91 @@ void ExecutionHistory::detach() {
 void ExecutionHistory::clear() {
     checkpoints_.clear();
     inputs_.clear();
+    input_bytes_ = 0;
     present_.reset();
 }
 
 RunPosition ExecutionHistory::now() const { return {board_->cpu.instructions(), board_->now()}; }
 
-std::vector<std::uint8_t> ExecutionHistory::save() const {
+ExecutionHistory::State ExecutionHistory::save(const State* like) const {
     StateArchive archive;
     board_->state(archive);
-    return archive.bytes();
+    const std::vector<std::uint8_t>& bytes = archive.bytes();
+    State state;
+    state.size = bytes.size();
+    state.resumption = board_->cpu.resumption();
+    const bool comparable = like && like->size == bytes.size();
+    for (std::size_t at = 0, i = 0; at < bytes.size(); at += kPage, ++i) {
+        const std::size_t length = std::min(kPage, bytes.size() - at);
+        if (comparable && std::memcmp(like->pages[i]->data(), bytes.data() + at, length) == 0)
+            state.pages.push_back(like->pages[i]);
+        else
+            state.pages.push_back(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + at, bytes.begin() + at + length));
+    }
+    return state;
 }
 
-void ExecutionHistory::restore(const std::vector<std::uint8_t>& state) {
-    StateArchive archive(state);
+void ExecutionHistory::restore(const State& state) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(state.size);
+    for (const auto& page : state.pages) bytes.insert(bytes.end(), page->begin(), page->end());
+    StateArchive archive(bytes);
     board_->state(archive);
     archive.expect_end();
+    board_->cpu.resume_as(state.resumption);
 }
 
 void ExecutionHistory::tick() {
-    if (!board_ || replaying_ || present_) return;
+    if (!board_ || running_ || present_) return;
     const RunPosition here = now();
     if (!checkpoints_.empty() && here.time - checkpoints_.back().at.time < kInterval) return;
-    checkpoints_.push_back({here, save()});
-    if (checkpoints_.size() > kCheckpoints) {
-        checkpoints_.pop_front();
-        while (!inputs_.empty() && inputs_.front().at <= checkpoints_.front().at) inputs_.pop_front();
+    checkpoint_now();
+}
+
+void ExecutionHistory::checkpoint_now() {
+    const RunPosition here = now();
+    if (!checkpoints_.empty() && checkpoints_.back().at == here) checkpoints_.pop_back();  // taken again, with the inputs since
+    checkpoints_.push_back({here, save(checkpoints_.empty() ? nullptr : &checkpoints_.back().state), next_input_});
+    if (checkpoints_.size() > kCheckpoints) drop_checkpoints_before(checkpoints_.size() - kCheckpoints);
+}
+
+// The inputs given before the oldest checkpoint kept are in its state.
+void ExecutionHistory::drop_checkpoints_before(std::size_t n) {
+    checkpoints_.erase(checkpoints_.begin(), checkpoints_.begin() + static_cast<std::ptrdiff_t>(n));
+    while (!inputs_.empty() && inputs_.front().number < checkpoints_.front().next_input) {
+        input_bytes_ -= inputs_.front().bytes;
+        inputs_.pop_front();
     }
 }
 
-void ExecutionHistory::log(std::function<void(Board&)> apply) {
-    if (replaying_ || checkpoints_.empty()) return;
+void ExecutionHistory::log(std::function<void(Board&)> apply, std::size_t bytes) {
+    if (running_ || checkpoints_.empty()) return;
     // An input given in the past makes another future: the one that was lived is gone.
     if (present_) {
         const RunPosition here = now();
         std::erase_if(checkpoints_, [&](const Checkpoint& c) { return c.at > here; });
-        std::erase_if(inputs_, [&](const Input& i) { return i.at > here; });
+        while (!inputs_.empty() && inputs_.back().at > here) {
+            input_bytes_ -= inputs_.back().bytes;
+            inputs_.pop_back();
+        }
         present_.reset();
     }
-    inputs_.push_back({now(), std::move(apply)});
+    inputs_.push_back({now(), next_input_++, bytes, std::move(apply)});
+    input_bytes_ += bytes;
+    // What the inputs hold is bounded (a debugger loading files again and again while the
+    // board stands still): a checkpoint takes them in, and the history before it goes.
+    if (input_bytes_ > kInputBytes) {
+        checkpoint_now();
+        drop_checkpoints_before(checkpoints_.size() - 1);
+    }
 }
 
 void ExecutionHistory::memory_written(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-    log([address, bytes](Board& b) { write_debugger_memory(b, address, bytes); });
+    log([address, bytes](Board& b) { write_debugger_memory(b, address, bytes); }, bytes.size());
 }
 
 void ExecutionHistory::register_written(unsigned n, std::uint32_t value) {
-    log([n, value](Board& b) { write_debugger_register(b, n, value); });
+    log([n, value](Board& b) { write_debugger_register(b, n, value); }, sizeof value);
 }
 
 void ExecutionHistory::quiet(bool on) {
@@ -88,55 +137,115 @@ void ExecutionHistory::quiet(bool on) {
     board_->cpu.raised.set_quiet(on);
     board_->debugger_wrote_memory.set_quiet(on);
     board_->debugger_wrote_register.set_quiet(on);
+    board_->leds.lit_changed.set_quiet(on);
+    board_->segments.latched.set_quiet(on);
+    board_->iis.transmit_sample_taken.set_quiet(on);  // the units played
+    board_->iis.ran_dry.set_quiet(on);                // the sound's gaps
+    board_->iis.gap_ended.set_quiet(on);
+    // The reports of the run were made the first time.
+    if (on) sink_ = std::exchange(board_->diagnostics.sink, [](const std::string&) {});
+    else board_->diagnostics.sink = std::move(sink_);
 }
 
-void ExecutionHistory::stopped_while_replaying(const std::string& reply) {
-    stops_.push_back({now(), reply});
-    if (hold_at_ && stops_.size() == hold_at_) {
+void ExecutionHistory::stopped_while_running(Cpu::DebugStop why, const std::string& reply) {
+    const bool before = why == Cpu::DebugStop::Watchpoint && !(board_->cpu.cpsr() & kCpsrT);
+    last_met_ = Met{now(), before, reply};
+    if (last_met_->at < target_) {
+        last_before_target_ = met_ + 1;
+        before_target_ = *last_met_;
+    }
+    if (++met_ == hold_at_) {
         held_ = true;
         board_->cpu.hold_here();
     }
 }
 
-// The board's run loop (Board::run_until) again, with stops where the logged inputs were given:
-// the run between two stops is the one the live run made, so the same inputs at the same
-// places give the same run.
-bool ExecutionHistory::replay_to(RunPosition target, std::size_t hold) {
+void ExecutionHistory::poll() {
+    if (interrupt_ || !interrupted || !interrupted()) return;
+    interrupt_ = true;
+    board_->cpu.hold_here();
+}
+
+// The board's run loop (Board::run_until) again, with stops where the logged inputs were given.
+// Everything the live run did at a place, it did with the events due there run first, then the
+// inputs given there, before an interrupt was taken there: so it goes here.
+ExecutionHistory::Arrival ExecutionHistory::run_to(RunPosition target, std::size_t hold, bool leave,
+                                                   std::optional<std::uint64_t> first_input) {
     Board& b = *board_;
-    replaying_ = true;
-    quiet(true);
-    stops_.clear();
+    const bool reliving = present_.has_value();
+    running_ = true;
+    interrupt_ = false;
+    if (reliving) quiet(true);
+    target_ = target;
+    met_ = 0;
+    last_met_.reset();
+    last_before_target_ = 0;
     hold_at_ = hold;
     held_ = false;
-    // The inputs at the start are in the state already (a checkpoint is taken after them).
-    auto next = std::upper_bound(inputs_.begin(), inputs_.end(), now(),
-                                 [](const RunPosition& p, const Input& i) { return p < i.at; });
+    auto next = first_input ? std::lower_bound(inputs_.begin(), inputs_.end(), *first_input,
+                                               [](const Input& i, std::uint64_t n) { return i.number < n; })
+                            : std::upper_bound(inputs_.begin(), inputs_.end(), now(),
+                                               [](const RunPosition& p, const Input& i) { return p < i.at; });
+    if (leave) b.cpu.leave_breakpoint();
+    Arrival::At at = Arrival::At::Target;
     for (;;) {
-        b.scheduler.run_due();
-        while (next != inputs_.end() && next->at <= now()) (next++)->apply(b);
+        if (!b.cpu.inside_block()) b.scheduler.run_due();
+        if (next != inputs_.end() && next->at <= now()) {
+            while (next != inputs_.end() && next->at <= now()) (next++)->apply(b);
+            if (!b.cpu.inside_block()) b.scheduler.run_due();
+        }
         const RunPosition here = now();
         if (here >= target) break;
+        if (interrupt_ || (interrupted && interrupted())) {
+            at = Arrival::At::Interrupted;
+            break;
+        }
         RunPosition stop = target;
         if (next != inputs_.end() && next->at < stop) stop = next->at;
-        if (b.clock.idle() || (b.cpu.pc() == kHaltAddress && !b.cpu.exception_pending())) {
+        if (!b.cpu.inside_block() && (b.clock.idle() || (b.cpu.pc() == kHaltAddress && !b.cpu.exception_pending()))) {
             const Time until = std::min(stop.instructions == here.instructions ? stop.time : kNever, b.scheduler.next_due());
-            if (until == kNever || until <= here.time) break;  // nothing will wake the processor
+            if (until == kNever || until <= here.time) {  // nothing will wake the processor
+                at = Arrival::At::Ended;
+                break;
+            }
             b.scheduler.advance_to(until);
             continue;
         }
-        if (stop.instructions <= here.instructions) break;  // the run went otherwise than it did
+        if (stop.instructions <= here.instructions) {  // time was to pass with the processor running
+            at = Arrival::At::Ended;
+            break;
+        }
         b.cpu.stop_at_instruction(stop.instructions);
         const StopReason r = b.cpu.run(kEndOfTime);
         b.cpu.stop_at_instruction(0);
-        if (held_ || r == StopReason::Halted || r == StopReason::BusError) break;
+        if (held_) {
+            at = Arrival::At::Stop;
+            break;
+        }
+        if (interrupt_) {
+            at = Arrival::At::Interrupted;
+            break;
+        }
+        if (r == StopReason::Halted || r == StopReason::BusError) {
+            at = Arrival::At::Ended;
+            break;
+        }
     }
-    quiet(false);
-    replaying_ = false;
-    return held_;
+    b.cpu.forget_watch_hit();  // a hit at the target: the move forward from there makes the access
+    if (reliving) quiet(false);
+    running_ = false;
+    Arrival arrival{at};
+    if (at == Arrival::At::Stop) arrival.reply = last_met_->reply;
+    return arrival;
+}
+
+ExecutionHistory::Arrival ExecutionHistory::run_from(const Checkpoint& c, RunPosition target, std::size_t hold) {
+    restore(c.state);
+    return run_to(target, hold, false, c.next_input);
 }
 
 void ExecutionHistory::enter_past() {
-    if (!present_) present_ = Checkpoint{now(), save()};
+    if (!present_) present_ = Checkpoint{now(), save(checkpoints_.empty() ? nullptr : &checkpoints_.back().state), next_input_};
 }
 
 void ExecutionHistory::back_to_present() {
@@ -144,54 +253,79 @@ void ExecutionHistory::back_to_present() {
     present_.reset();
 }
 
-bool ExecutionHistory::step_back() {
+ExecutionHistory::Arrival ExecutionHistory::step() {
     const RunPosition here = now();
-    if (checkpoints_.empty() || here <= checkpoints_.front().at) return false;
-    enter_past();
-    const RunPosition target{here.instructions - 1, 0};
-    auto from = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(), [&](const Checkpoint& c) { return c.at < target; });
-    if (from == checkpoints_.rend()) {  // the instruction before the oldest checkpoint is not kept
-        restore(checkpoints_.front().state);
-        return false;
-    }
-    restore(from->state);
-    replay_to(target);
-    return true;
+    const RunPosition target{here.instructions + 1, 0};
+    Arrival a = run_to(target, 1, true);
+    if (present_ && a.at == Arrival::At::Target && target.instructions >= present_->at.instructions) back_to_present();
+    return a;
 }
 
-std::optional<std::string> ExecutionHistory::continue_back() {
-    if (checkpoints_.empty()) return std::nullopt;
+ExecutionHistory::Arrival ExecutionHistory::step_back() {
+    const RunPosition here = now();
+    if (checkpoints_.empty() || here <= checkpoints_.front().at || here.instructions == 0) return {Arrival::At::Oldest};
+    return travel_to(here.instructions - 1);
+}
+
+ExecutionHistory::Arrival ExecutionHistory::travel_to(std::uint64_t instructions) {
+    if (checkpoints_.empty()) return {Arrival::At::Oldest};
     enter_past();
+    const State start = save(&present_->state);
+    const RunPosition target{instructions, 0};
+    auto from = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(), [&](const Checkpoint& c) { return c.at <= target; });
+    if (from == checkpoints_.rend()) {  // before the oldest checkpoint: not kept
+        restore(checkpoints_.front().state);
+        return {Arrival::At::Oldest};
+    }
+    if (run_from(*from, target).at == Arrival::At::Interrupted) {
+        restore(start);
+        return {Arrival::At::Interrupted};
+    }
+    return {Arrival::At::Target};
+}
+
+ExecutionHistory::Arrival ExecutionHistory::continue_back(bool points) {
+    if (checkpoints_.empty()) return {Arrival::At::Oldest};
+    enter_past();
+    if (!points) {
+        restore(checkpoints_.front().state);
+        return {Arrival::At::Oldest};
+    }
+    const State start = save(&present_->state);
     RunPosition bound = now();
     for (auto c = checkpoints_.rbegin(); c != checkpoints_.rend(); ++c) {
         if (c->at >= bound) continue;
-        restore(c->state);
-        replay_to(bound);
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < stops_.size(); ++i)
-            if (stops_[i].first < bound) last = i + 1;
-        if (last) {
-            restore(c->state);
-            replay_to(bound, last);
-            return stops_.back().second;
+        if (run_from(*c, bound).at == Arrival::At::Interrupted) {
+            restore(start);
+            return {Arrival::At::Interrupted};
         }
-        bound = c->at;
+        const std::size_t last = last_before_target_;
+        if (!last) {
+            bound = c->at;
+            continue;
+        }
+        const Met stop = before_target_;
+        if (run_from(*c, bound, last).at == Arrival::At::Interrupted) {
+            restore(start);
+            return {Arrival::At::Interrupted};
+        }
+        // Going backwards, a watchpoint stops as its access is about to be undone: right after
+        // the instruction that made it, which the debugger then steps back over.
+        if (stop.watch_before) run_to({now().instructions + 1, 0}, 0, true);
+        return {Arrival::At::Stop, stop.reply};
     }
     restore(checkpoints_.front().state);
-    return std::nullopt;
+    return {Arrival::At::Oldest};
 }
 
-void ExecutionHistory::step_forward() {
-    const RunPosition here = now();
-    if (here.instructions + 1 >= present_->at.instructions) return back_to_present();
-    replay_to({here.instructions + 1, 0});
-}
-
-std::optional<std::string> ExecutionHistory::continue_forward() {
-    const RunPosition here = now();
-    if (replay_to(present_->at, 1) && now() > here && now() < present_->at) return stops_.back().second;
+ExecutionHistory::Arrival ExecutionHistory::continue_forward() {
+    const RunPosition present = present_->at;
+    Arrival a = run_to(present, 1, true);
+    if (a.at == Arrival::At::Interrupted || (a.at == Arrival::At::Stop && now() < present)) return a;
+    // The run lived again has got where the live one stands, or it parted from it (a fault).
+    const bool parted = now() != present;
     back_to_present();
-    return std::nullopt;
+    return {Arrival::At::Present, "", parted};
 }
 
 }  // namespace emu

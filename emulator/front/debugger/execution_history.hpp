@@ -2,12 +2,17 @@
 // debugger is attached, every input since the oldest one at its place in the run, and
 // re-execution from a checkpoint that gives the same inputs at the same places, so that the
 // same run is lived again instruction for instruction. While it re-executes, the board's
-// outputs (serial bytes, sound) and the input taps (a recorder) hear nothing: they heard it
-// all the first time.
+// outputs (serial bytes, sound, reports) and the input taps (a recorder) hear nothing: they
+// heard it all the first time.
 //
-// Memory: at most kCheckpoints checkpoints of the whole board (each about the size of its
-// memories, 10.5 MB), one every kInterval of virtual time in which the processor ran, plus
-// the inputs since the oldest.
+// The debugger's moves forward go the same way, in the past as in the present: a step is a run
+// to the next instruction count, so that a step lives the instruction as the run did (and as
+// the run lived again does), interrupts and events where they came.
+//
+// Memory: at most kCheckpoints checkpoints of the whole board, one every kInterval of virtual
+// time, each keeping only the pages that differ from the one before it (the image, the
+// pictures and the syllable bank are kept once), and the inputs since the oldest, at most
+// kInputBytes of them (more drops the oldest history).
 #pragma once
 
 #include "board/board.hpp"
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +39,8 @@ struct RunPosition {
 class ExecutionHistory {
 public:
     static constexpr Time kInterval = 500 * kTicksPerMs;  // of virtual time
-    static constexpr std::size_t kCheckpoints = 24;      // 12 s of history, 250 MB
+    static constexpr std::size_t kCheckpoints = 24;      // 12 s of history
+    static constexpr std::size_t kInputBytes = 8u << 20;
 
     // Follows `board` from now; what was kept of another board is dropped.
     void attach(Board& board);
@@ -49,53 +56,103 @@ public:
 
     bool empty() const { return checkpoints_.empty(); }
     bool in_past() const { return present_.has_value(); }
-    bool replaying() const { return replaying_; }
+    // The history runs the board itself (a move of the debugger's): the debugger's stops met
+    // meanwhile are told to it (stopped_while_running), not served.
+    bool running() const { return running_; }
+    void stopped_while_running(Cpu::DebugStop why, const std::string& reply);
+    // The debugger polls while the history runs the board: it looks at `interrupted`.
+    void poll();
+    // Asked between stretches of a move, and at every poll while one runs: the move is to end
+    // (the debugger's Ctrl-C, a signal).
+    std::function<bool()> interrupted;
 
-    // A debugger's stop (breakpoint, watchpoint) met while re-executing, with the reply that
-    // reports it; the stub calls this instead of serving.
-    void stopped_while_replaying(const std::string& reply);
-
-    // One instruction back. False when there is no history before now (the board is left at
-    // the oldest point kept).
-    bool step_back();
-    // Back to the last breakpoint or watchpoint stop before now: its reply, or nullopt when
-    // there is none in the history (the board is left at the oldest point kept).
-    std::optional<std::string> continue_back();
-    // Forward while in the past: one instruction, or to the next stop before the present
-    // (its reply); at the present the run goes on live (nullopt for continue, and the
-    // board is at the present).
-    void step_forward();
-    std::optional<std::string> continue_forward();
+    // How a move ended.
+    struct Arrival {
+        enum class At {
+            Target,       // where it was to go
+            Stop,         // at a breakpoint or watchpoint on the way: `reply` says which
+            Oldest,       // at the oldest point kept: there is no history before it
+            Present,      // a move forward in the past got to the present: the run goes on live
+            Interrupted,  // ended by `interrupted` (a move back: where it started)
+            Ended,        // the processor cannot go on (a bus error, main returned, nothing to wake it)
+        } at;
+        std::string reply = {};
+        // A move forward that got to the present found the run lived again other than the live
+        // one: a fault of the emulator's, shown to the user.
+        bool parted = false;
+    };
+    // One instruction forward, live or in the past.
+    Arrival step();
+    // One instruction back.
+    Arrival step_back();
+    // Back to where `instructions` had been executed (the first moment of it), a place before
+    // now: Oldest where that is before the oldest checkpoint kept.
+    Arrival travel_to(std::uint64_t instructions);
+    // Back to the last breakpoint or watchpoint stop before now (`points`: whether any is set;
+    // without, straight to the oldest point).
+    Arrival continue_back(bool points);
+    // Forward while in the past, to the next stop before the present, or to the present.
+    Arrival continue_forward();
     // The board as the live run left it, when the debugger looked back.
     void back_to_present();
 
 private:
+    // A state of the board in pages, those equal to the previous checkpoint's shared with it.
+    struct State {
+        std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> pages;
+        std::size_t size = 0;
+        Cpu::Resumption resumption;
+    };
     struct Checkpoint {
         RunPosition at;
-        std::vector<std::uint8_t> state;
+        State state;
+        std::uint64_t next_input;  // the first input given after it was taken (by number)
     };
     struct Input {
         RunPosition at;
+        std::uint64_t number;
+        std::size_t bytes;
         std::function<void(Board&)> apply;
     };
-    void log(std::function<void(Board&)> apply);
-    void restore(const std::vector<std::uint8_t>& state);
-    std::vector<std::uint8_t> save() const;
-    // Runs from where the board stands to `target`, re-giving the logged inputs; stops at the
-    // `hold`-th debugger stop instead when there is one (and returns true).
-    bool replay_to(RunPosition target, std::size_t hold = 0);
+    struct Met {
+        RunPosition at;
+        bool watch_before;  // a watchpoint's stop before the instruction that is to make the access
+        std::string reply;
+    };
+    void log(std::function<void(Board&)> apply, std::size_t bytes);
+    State save(const State* like = nullptr) const;
+    void restore(const State& state);
+    void checkpoint_now();
+    void drop_checkpoints_before(std::size_t kept);
+    // Runs from where the board stands to `target`, re-giving the logged inputs from number
+    // `first_input` (by default those after now): the same run as the live one. Stops at the
+    // `hold`-th debugger stop instead when there is one (a breakpoint where it starts is gone
+    // through when `leave` says so).
+    Arrival run_to(RunPosition target, std::size_t hold = 0, bool leave = false,
+                   std::optional<std::uint64_t> first_input = std::nullopt);
+    Arrival run_from(const Checkpoint& c, RunPosition target, std::size_t hold = 0);
     void enter_past();
     void quiet(bool on);
 
     Board* board_ = nullptr;
     std::deque<Checkpoint> checkpoints_;
     std::deque<Input> inputs_;
+    std::size_t input_bytes_ = 0;
+    std::uint64_t next_input_ = 0;
     std::size_t keypad_tap_ = 0, uart_tap_ = 0;
     std::optional<Checkpoint> present_;  // where the live run stands while the debugger looks back
-    bool replaying_ = false;
-    std::size_t stops_seen_ = 0, hold_at_ = 0;
+    bool running_ = false;
+    bool interrupt_ = false;
+    std::size_t hold_at_ = 0;
     bool held_ = false;
-    std::vector<std::pair<RunPosition, std::string>> stops_;  // the stops met, in order
+    // The stops the last run_to met (a breakpoint in a polling loop is met again and again):
+    // how many, the last, and the last before its target.
+    RunPosition target_;
+    std::size_t met_ = 0;
+    std::optional<Met> last_met_;
+    std::size_t last_before_target_ = 0;
+    Met before_target_;
+    std::function<void(const std::string&)> sink_;  // the board's report sink while quiet
 };
 
 }  // namespace emu

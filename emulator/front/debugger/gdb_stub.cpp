@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,8 @@ long long now_ns() {
 // until the debugger turns them off, and the lone 0x03 byte that asks a running target to stop.
 class GdbConnection {
 public:
-    explicit GdbConnection(int fd) : fd_(fd) {
+    // `ending`: whether the run is being ended by a signal, which wakes a blocked read.
+    GdbConnection(int fd, std::function<bool()> ending) : fd_(fd), ending_(std::move(ending)) {
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
@@ -96,6 +98,8 @@ public:
     GdbConnection& operator=(const GdbConnection&) = delete;
 
     bool open() const { return open_; }
+    // The last read returned nothing because a signal ends the run, not because the debugger left.
+    bool ended_by_signal() const { return ended_by_signal_; }
     void set_no_ack() { no_ack_ = true; }
 
     // The next packet's payload (binary escapes undone), or nullopt when the debugger left.
@@ -150,6 +154,23 @@ public:
         }
     }
 
+    // The last packet of the connection (the run is over): sent, and its acknowledgement, or the
+    // debugger's closing its side, waited for a moment, so that the connection ends cleanly
+    // (closed with the acknowledgement unread, it would be reset, and the packet lost with it).
+    void send_last(const std::string& payload) {
+        ending_ = nullptr;
+        const bool acknowledged = !no_ack_;
+        no_ack_ = true;  // the acknowledgement is looked for here, not waited for in send_packet
+        send_packet(payload);
+        ::shutdown(fd_, SHUT_WR);
+        for (int waited = 0; acknowledged && open_ && waited < 10; ++waited) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) break;
+        }
+    }
+
     // While the processor runs: true if the debugger sent the interrupt byte. Never blocks.
     bool interrupt_requested() {
         for (;;) {
@@ -164,12 +185,25 @@ private:
     std::optional<std::uint8_t> read_byte(bool block) {
         if (at_ < in_.size()) return static_cast<std::uint8_t>(in_[at_++]);
         if (!open_) return std::nullopt;
-        if (!block) {
+        // A blocking read waits in short polls: a signal that ends the run is seen within one,
+        // whenever it came.
+        for (;;) {
+            if (block && ending_ && ending_()) {
+                ended_by_signal_ = true;
+                return std::nullopt;
+            }
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+            const int ready = ::poll(&p, 1, block ? 100 : 0);
+            if (ready > 0) break;
+            if (ready < 0 && errno != EINTR) {
+                open_ = false;
+                return std::nullopt;
+            }
+            if (!block && ready == 0) return std::nullopt;
         }
         char buffer[4096];
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        ssize_t n;
+        while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {}
         if (n <= 0) {
             open_ = false;
             return std::nullopt;
@@ -191,7 +225,9 @@ private:
     }
 
     int fd_;
+    std::function<bool()> ending_;
     bool open_ = true;
+    bool ended_by_signal_ = false;
     bool no_ack_ = false;
     GdbFramer framer_;
     std::string in_;
@@ -200,7 +236,18 @@ private:
 
 GdbStub::GdbStub(Board& board, std::uint16_t port)
     : board_(&board), listener_(ListeningSocket::loopback(port, "--gdb " + std::to_string(port))) {
+    history_.interrupted = [this] { return move_interrupted(); };
     attach(board);
+}
+
+// While the history runs the board for a long move: the debugger's Ctrl-C (looked for every
+// few milliseconds), its leaving, or a signal that ends the run.
+bool GdbStub::move_interrupted() {
+    if (interrupted && interrupted()) return true;
+    const long long t = now_ns();
+    if (t < next_move_poll_ns_) return false;
+    next_move_poll_ns_ = t + 10'000'000;
+    return client_ && (client_->interrupt_requested() || !client_->open());
 }
 
 void GdbStub::detach() {
@@ -242,7 +289,7 @@ void GdbStub::wait_for_debugger() {
 void GdbStub::accept_client() {
     int fd = listener_.accept_client();
     if (fd < 0) return;
-    client_ = std::make_unique<GdbConnection>(fd);
+    client_ = std::make_unique<GdbConnection>(fd, interrupted);
 }
 
 void GdbStub::drop_client() {
@@ -260,13 +307,15 @@ void GdbStub::drop_client() {
 
 void GdbStub::run_ended(int status) {
     if (!client_) return;
-    client_->send_packet("W" + hex_byte(static_cast<unsigned>(status)));
+    client_->send_last("W" + hex_byte(static_cast<unsigned>(status)));
     drop_client();
 }
 
 void GdbStub::on_stop(Cpu::DebugStop why) {
-    if (history_.replaying()) {
-        if (why != Cpu::DebugStop::Poll) history_.stopped_while_replaying(stop_reply_for(why));
+    if (interrupted && interrupted()) return;  // a signal ends the run: nobody is served any more
+    if (history_.running()) {
+        if (why == Cpu::DebugStop::Poll) history_.poll();
+        else history_.stopped_while_running(why, stop_reply_for(why));
         return;
     }
     if (client_ && why == Cpu::DebugStop::Poll) history_.tick();
@@ -312,9 +361,11 @@ std::string GdbStub::stop_reply_for(Cpu::DebugStop why) const {
 
 void GdbStub::serve(std::string stop_reply, bool report) {
     last_stop_ = std::move(stop_reply);
+    said_sdram_closed_ = false;
     if (report) client_->send_packet(last_stop_);  // a debugger that just connected asks with '?'
     for (;;) {
         auto packet = client_ ? client_->read_packet() : std::nullopt;
+        if (!packet && client_ && client_->ended_by_signal()) return;  // the run ends, and tells the debugger so
         if (!packet) {
             drop_client();
             return;  // the debugger went away: the kiosk runs on
@@ -371,8 +422,8 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
             return go_on(resume);
         case 'b':
             // Reverse execution: one instruction back, or back to the last stop.
-            if (args == "s") return last_stop_ = history_.step_back() ? "S" + hex_byte(kSigTrap) : kHistoryBegins;
-            if (args == "c") return last_stop_ = history_.continue_back().value_or(kHistoryBegins);
+            if (args == "s") return last_stop_ = reply_for(history_.step_back());
+            if (args == "c") return last_stop_ = reply_for(history_.continue_back(!breakpoints_.empty() || !watchpoints_.empty()));
             return "";
         case 'Z': return set_point(args, true);
         case 'z': return set_point(args, false);
@@ -390,7 +441,7 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     }
     if (p.rfind("qSupported", 0) == 0)
         // The protocol gives the size in hex: in decimal the debugger read 16384 as 0x16384.
-        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
+        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -412,7 +463,11 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         }
         return monitor(command, resume);
     }
-    if (p.rfind("qXfer:features:read:", 0) == 0) return features(p.substr(20));
+    if (p.rfind("qXfer:features:read:", 0) == 0) {
+        static const std::string xml = target_xml();
+        return transfer(p.substr(20), "target.xml", xml);
+    }
+    if (p.rfind("qXfer:memory-map:read:", 0) == 0) return transfer(p.substr(22), "", memory_map());
     if (p == "qAttached") return "1";  // quitting the debugger detaches: the kiosk runs on
     if (p == "qC") return "QC1";
     if (p == "qfThreadInfo") return "m1";
@@ -421,16 +476,41 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     return "";  // not supported: the debugger falls back
 }
 
-std::string GdbStub::features(const std::string& args) const {
-    // target.xml:OFFSET,LENGTH
+// A document read in pieces: ANNEX:OFFSET,LENGTH.
+std::string GdbStub::transfer(const std::string& args, const std::string& annex, const std::string& document) {
     auto colon = args.find(':');
-    if (args.substr(0, colon) != "target.xml") return "E00";
+    if (args.substr(0, colon) != annex) return "E00";
     std::uint32_t offset = 0, length = 0;
     if (colon == std::string::npos || !parse_range(args.substr(colon + 1), offset, length)) return "E01";
-    static const std::string xml = target_xml();
-    if (offset >= xml.size()) return "l";
-    std::string chunk = xml.substr(offset, length);
-    return (offset + chunk.size() >= xml.size() ? "l" : "m") + chunk;
+    if (offset >= document.size()) return "l";
+    std::string chunk = document.substr(offset, length);
+    return (offset + chunk.size() >= document.size() ? "l" : "m") + chunk;
+}
+
+// The board's memory as the debugger is to treat it: the flash as flash (the debugger then
+// writes it only with flash commands, which this board, unable to program its flash, refuses),
+// SDRAM and the internal SRAM as RAM, and the device space as memory that is not cached (the
+// debugger reads a device register afresh each time): the special registers, and the devices on
+// the external banks. Anywhere else the debugger does not go.
+std::string GdbStub::memory_map() const {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
+                      "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n<memory-map>\n";
+    auto region = [&xml](const char* type, const AddressRange& r, const char* properties = "") {
+        char line[200];
+        std::snprintf(line, sizeof line, "  <memory type=\"%s\" start=\"0x%x\" length=\"0x%x\">%s</memory>\n", type, r.base,
+                      r.size, properties);
+        xml += line;
+    };
+    // The flash's erase blocks do not matter to a board that does not program it: one block.
+    char whole[80];
+    std::snprintf(whole, sizeof whole, "<property name=\"blocksize\">0x%x</property>", kFlash.size);
+    region("flash", kFlash, whole);
+    region("ram", kSdram);
+    region("ram", kInternalSram);
+    region("ram", kSpecialRegisterSpace);
+    for (const Bus::Region& r : board_->bus.regions())
+        if (!kSpecialRegisterSpace.holds(r.base, r.size)) region("ram", {r.base, r.size});
+    return xml + "</memory-map>\n";
 }
 
 std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const { return read_debugger_register(*board_, n); }
@@ -453,28 +533,32 @@ std::string GdbStub::read_registers() const {
     return s;
 }
 
-// Memory is SDRAM and the internal SRAM, read as it is; a device register is read as the
+// Memory is the flash, SDRAM and the internal SRAM, read as it is; a device register is read as the
 // firmware would read it now but without the read's effects (no FIFO pops, nothing cleared), so
 // that a debugger's look never changes the board. A read that reaches where no register is ends
 // there: the debugger gets the bytes before it, or an error for the first.
 // The probe reaches memory through the processor's bus, SDRAM only once the memory controller
-// has set it up: before that an access is reported as the debugger's and answered with an error,
-// as a load script that writes SDRAM before setting up the controller would fail on the board.
-bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value) const {
+// has set it up: before that an access is answered with an error, as a load script that writes
+// SDRAM before setting up the controller would fail on the board. It is the debugger's access,
+// not the firmware's: no refusal is counted or reported as the board's. The debugger reads
+// around the reset vector as it sets a breakpoint, and says itself that it cannot; a write
+// refused gets one line saying why (once while the processor is held), since the debugger only
+// says that it failed.
+bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write) {
     if (board_->cpu.sdram_open() || !kSdram.holds(address, length)) return false;
-    Diagnostics::Initiator by(board_->diagnostics, "the debugger");
-    const std::string block = length > 4 ? "the first word of " + std::to_string(length) + " bytes; " : "";
-    board_->diagnostics.refused(Refusal::NotSetUp, address, std::min(length, 4u), write, value, "SDRAM", 0,
-                                block + board_->cpu.sdram_closed_reason());
+    if (write && !said_sdram_closed_)
+        std::fprintf(stderr, "s3cev40-emu: the debugger's write to SDRAM at 0x%08X is refused: the memory controller "
+                     "has not set SDRAM up yet (load.gdb sets it up first)\n", address);
+    said_sdram_closed_ = said_sdram_closed_ || write;
     return true;
 }
 
-std::string GdbStub::read_memory(const std::string& args) const {
+std::string GdbStub::read_memory(const std::string& args) {
     std::uint32_t address = 0, length = 0;
     if (!parse_range(args, address, length) || length > kPacketSize / 2) return "E01";
     if (length == 0) return "OK";  // nothing asked, nothing failed: an empty reply would say "unsupported"
     if (sdram_closed(address, length, false)) return "E14";
-    if (const std::uint8_t* bytes = board_->cpu.host_pointer(address, length)) {
+    if (const std::uint8_t* bytes = board_->cpu.memory_view(address, length)) {
         std::string s;
         for (std::uint32_t i = 0; i < length; ++i) s += hex_byte(bytes[i]);
         return s;
@@ -505,9 +589,7 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     }
     if (bytes.size() != length) return "E01";
     if (length == 0) return "OK";
-    std::uint32_t first = 0;
-    std::memcpy(&first, bytes.data(), std::min<std::size_t>(bytes.size(), 4));
-    if (sdram_closed(address, length, true, first)) return "E14";
+    if (sdram_closed(address, length, true)) return "E14";
     if (!write_debugger_memory(*board_, address, bytes)) return "E14";
     history_.memory_written(address, bytes);
     return "OK";
@@ -546,23 +628,31 @@ std::string GdbStub::set_point(const std::string& args, bool insert) {
 }
 
 std::optional<std::string> GdbStub::go_on(bool& resume) {
-    if (history_.in_past())
-        if (auto stop = history_.continue_forward()) return last_stop_ = *stop;
+    if (history_.in_past()) {
+        const ExecutionHistory::Arrival a = history_.continue_forward();
+        if (a.at != ExecutionHistory::Arrival::At::Present) return last_stop_ = reply_for(a);
+        if (a.parted)
+            say("the run lived again did not get to where the live run stands: it goes on from there; this is a "
+                "fault of the emulator's, please report it\n");
+    }
     resume = true;
     return std::nullopt;
 }
 
-std::string GdbStub::step() {
-    if (history_.in_past()) {
-        history_.step_forward();
-        return "S" + hex_byte(kSigTrap);
+// A step is a run to the next instruction, live or in the past: the instruction is lived as the
+// run lives it, an interrupt or an event where it comes.
+std::string GdbStub::step() { return reply_for(history_.step()); }
+
+std::string GdbStub::reply_for(const ExecutionHistory::Arrival& a) const {
+    using At = ExecutionHistory::Arrival::At;
+    switch (a.at) {
+        case At::Stop: return a.reply;
+        case At::Oldest: return kHistoryBegins;
+        case At::Interrupted: return "S" + hex_byte(kSigInt);
+        case At::Target:
+        case At::Present:
+        case At::Ended: break;
     }
-    StopReason r = board_->cpu.step();
-    // Devices keep time with the stepped instruction: a poll loop stepped through sees its
-    // device move on.
-    board_->scheduler.run_due();
-    if (r == StopReason::BusError) return "S" + hex_byte(kSigSegv);
-    if (board_->cpu.watch_hit()) return stop_reply_for(Cpu::DebugStop::Watchpoint);
     return "S" + hex_byte(kSigTrap);
 }
 
@@ -605,12 +695,49 @@ std::optional<std::string> GdbStub::monitor(const std::string& command, bool& re
         else say("monitor reg: the board has no register \"" + words[1] + "\" (a name as in the manual: IISCON, ULCON0)\n");
         return "OK";
     }
+    if (!words.empty() && (words[0] == "save-state" || words[0] == "load-state")) {
+        const bool save = words[0] == "save-state";
+        // The file is the rest of the line: a name may hold spaces.
+        std::string file = command.substr(command.find(words[0]) + words[0].size());
+        file.erase(0, file.find_first_not_of(" \t"));
+        file.erase(file.find_last_not_of(" \t\r\n") + 1);
+        if (file.empty()) {
+            say("usage: monitor " + words[0] + " FILE\n");
+            return "OK";
+        }
+        const auto& act = save ? save_state : load_state;
+        if (!act) {
+            say("monitor " + words[0] + ": this run keeps no snapshots\n");
+            return "OK";
+        }
+        try {
+            act(file);
+        } catch (const std::exception& e) {
+            say("monitor " + words[0] + ": " + e.what() + "\n");
+            return "OK";
+        }
+        if (save) {
+            say("save-state: the board as it stands is in " + file + "\n");
+            return "OK";
+        }
+        // Another run from here on: its past is not this one's.
+        history_.clear();
+        history_.tick();
+        last_stop_ = "S" + hex_byte(kSigTrap);
+        char at[64];
+        std::snprintf(at, sizeof at, "%.3f s", to_seconds(board_->now()));
+        say("load-state: the board goes on from " + file + ", at " + at +
+            " of virtual time (`maintenance flush register-cache` shows its registers)\n");
+        return "OK";
+    }
     say("monitor commands:\n"
         "  reset halt   a fresh board, the processor halted where it starts (the reset vector, or the\n"
         "               image's entry in a direct start)\n"
         "  reset        a fresh board that runs at once (continue or interrupt to follow it)\n"
         "  regs BLOCK   a block's registers by name with their fields, read without side effects (regs iis)\n"
-        "  reg NAME     one register (reg IISCON)\n");
+        "  reg NAME     one register (reg IISCON)\n"
+        "  save-state FILE   a snapshot of the board as it stands (as the script command save-state)\n"
+        "  load-state FILE   the board goes on from a snapshot of the same image (as --load-state)\n");
     return "OK";
 }
 

@@ -54,6 +54,10 @@ public:
     // it with the processor at the image's entry). Only a run that drives the board in slices
     // can (can_reset); under a script or the control socket the command says so.
     bool can_reset = false;
+    // `monitor save-state FILE` and `monitor load-state FILE`: the run's snapshots, of the board
+    // as it stands and onto it (a load makes another run: the history goes). Each throws
+    // std::runtime_error saying why it cannot; unset, the command says the run has none.
+    std::function<void(const std::string& file)> save_state, load_state;
     bool reset_requested() const { return reset_ != Reset::None; }
     void reset_done();
 
@@ -71,17 +75,19 @@ private:
     std::string read_registers() const;
     std::optional<std::uint32_t> read_register(unsigned n) const;
     bool write_register(unsigned n, std::uint32_t value);
-    std::string read_memory(const std::string& args) const;
-    bool sdram_closed(std::uint32_t address, std::uint32_t length, bool write, std::uint32_t value = 0) const;
+    std::string read_memory(const std::string& args);
+    bool sdram_closed(std::uint32_t address, std::uint32_t length, bool write);
     std::string write_memory(const std::string& args, bool binary);
     std::string set_point(const std::string& args, bool insert);
     std::string step();
+    std::string reply_for(const ExecutionHistory::Arrival& a) const;
     // 'c': the processor runs on, or while the debugger looks at the past, to the next stop
     // before the present (its reply) and from the present on live.
     std::optional<std::string> go_on(bool& resume);
     std::optional<std::string> monitor(const std::string& command, bool& resume);
     void say(const std::string& text);
-    std::string features(const std::string& args) const;
+    static std::string transfer(const std::string& args, const std::string& annex, const std::string& document);
+    std::string memory_map() const;
     void accept_client();
     void drop_client();
 
@@ -91,8 +97,11 @@ private:
     std::set<std::uint32_t> breakpoints_;  // the debugger's, removed when it leaves
     std::vector<Cpu::Watchpoint> watchpoints_;
     std::string last_stop_ = "S05";
+    bool said_sdram_closed_ = false;  // since the debugger took hold of the processor
     enum class Reset { None, Run, Halt } reset_ = Reset::None;
     long long next_poll_ns_ = 0;
+    bool move_interrupted();
+    long long next_move_poll_ns_ = 0;
     ExecutionHistory history_;  // for reverse execution, while a debugger is attached
 };
 
