@@ -1426,6 +1426,10 @@ void Cpu::state(StateArchive& archive) {
         archive.check(cpi_ >= 1 && cpi_ <= kMaxCpi, "cycles per instruction out of 1 to " + std::to_string(kMaxCpi));
         archive.check(clock_hz_ >= kMinClockHz && clock_hz_ <= kMaxClockHz, "a processor clock of " + std::to_string(clock_hz_) +
                                                                                " Hz, which no PLL setting gives");
+        // Held back for the instructions of one translated block at most, a page of the engine's
+        // (1 KB) of them: more would let the processor run for nothing in virtual time.
+        archive.check(time_prepaid_ <= 256 * ticks_per_cycle(clock_hz_) * cpi_,
+                      "more time held back than the instructions of a block take");
         archive.check(skipped_instructions_ <= instructions_ && irq_entry_instructions_ <= instructions_,
                       "more instructions skipped or at an interrupt's entry than run");
         archive.check(sdram_open_ == sdram_closed_reason_.empty(), "SDRAM closed without a reason, or open with one");

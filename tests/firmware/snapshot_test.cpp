@@ -223,7 +223,8 @@ TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) 
 // interrupt lines. The clock
 // block's (CLKPWR): its four registers' values (a count, then a word each), two truth values of
 // the block, then the PLL's, the gates and the clock.
-constexpr std::size_t kCpsrAt = 0, kCpiAt = 4 + 32 + 6 * 32 + 4 + 8 + 8 + 8, kClockAt = kCpiAt + 4, kIrqLineAt = kClockAt + 8;
+constexpr std::size_t kCpsrAt = 0, kHeldBackAt = 4 + 32 + 6 * 32 + 4 + 8 + 8, kCpiAt = kHeldBackAt + 8, kClockAt = kCpiAt + 4,
+                      kIrqLineAt = kClockAt + 8;
 
 TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsItWas) {
     BoardSetup setup = kiosk_setup();
@@ -281,6 +282,9 @@ TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsIt
          "'processor' is damaged: a processor clock of 0 Hz"},
         {"no cycles per instruction", damaged(processor + kCpiAt, {0, 0, 0, 0}), &image, "cycles per instruction out of 1 to 100"},
         {"a truth value of 2", damaged(processor + kIrqLineAt, {2}), &image, "a truth value of 2, neither 0 nor 1"},
+        // (found by the fuzzer: the processor ran for nothing in virtual time, for ever)
+        {"70 s of time held back", damaged(processor + kHeldBackAt + 6, {0x10}), &image,
+         "more time held back than the instructions of a block take"},
         {"a clock its registers do not give", damaged(body_of("CLKPWR") + 8 + 4 * 4 + 2 + 1 + 4, {0x00, 0x24, 0xF4, 0x00}), &image,
          "'CLKPWR' is damaged: a clock of 16000000 Hz that PLLCON and CLKSLOW do not give"},
     };
