@@ -241,7 +241,7 @@ void Board::wire() {
     // the controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a
     // direct start the host does the boot program's jump through that source's slot (or the IRQ
     // exception slot in non-vectored mode), and an exception's through its own slot (an FIQ,
-    // vectored or not, through the FIQ slot).
+    // vectored or not, through the FIQ slot, the source being served marked in F_ISPR).
     intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
     cpu.irq_dispatch.connect([this] {
         serving_ = intc.serve();
@@ -255,6 +255,7 @@ void Board::wire() {
         std::uint32_t slot = vectored ? fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_) : fw::pISR_IRQ;
         return through_slot(Exception::Irq, slot);
     });
+    cpu.fiq_entered.connect([this] { intc.serve_fiq(); });
     cpu.irq_returned.connect([this](std::uint64_t instructions) {
         if (serving_ < 0) return;
         IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];

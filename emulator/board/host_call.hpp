@@ -11,7 +11,8 @@
 
 namespace emu {
 
-// Sets the processor up to run the function at `address` with up to four word arguments.
+// Sets the processor up to run the function at `address` (Thumb code where its bit 0 is set)
+// with up to four word arguments.
 void begin_host_call(Board& board, std::uint32_t address, std::initializer_list<std::uint32_t> args);
 // Runs the call started last until it returns (r0) or `limit` of virtual time has passed.
 std::optional<std::uint32_t> finish_host_call(Board& board, Time limit);

@@ -29,7 +29,7 @@ bool base_stored_after_write_back(std::uint32_t list, unsigned base) {
 }  // namespace
 
 Arm7Instruction classify_arm(std::uint32_t insn) {
-    if (insn >> 28 == 0xF) return Arm7Instruction::Ordinary;  // never on the ARMv4T; the engine undefines it
+    if (insn >> 28 == 0xF) return Arm7Instruction::Never;
     if ((insn >> 25 & 7) == 6 || (insn >> 24 & 0xF) == 0xE) return Arm7Instruction::Coprocessor;
     const unsigned rn = insn >> 16 & 0xF, rd = insn >> 12 & 0xF;
     const std::uint32_t list = insn & 0xFFFF;
@@ -122,6 +122,11 @@ Arm7StoreEffect thumb_store(std::uint16_t insn, std::uint32_t, const CoreRegiste
     e.unpredictable = "STMIA stores its base " + register_name(rb) +
                       " after a lower register: an ARM7TDMI stores the written-back base";
     return e;
+}
+
+std::uint32_t thumb_bl_first_half_lr(std::uint16_t insn, std::uint32_t at) {
+    const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::uint32_t{insn} << 21) >> 9);
+    return at + 4 + high;
 }
 
 std::string unpredictable_load(std::uint32_t insn, std::uint32_t cpsr) {

@@ -17,6 +17,10 @@
 //   STMIA the same.
 // - LDM with write-back and its base in the list: on both the loaded value wins over the
 //   written-back one, so the engine runs it; the architecture leaves the base unpredictable.
+// - The NV condition (bits 31..28 = 1111): the ARM7TDMI never executes the instruction, whatever
+//   it is, and goes on to the next; the engine's core takes every one as undefined. ARM
+//   deprecates the encoding (later cores give it instructions of their own), so each one that
+//   runs is reported with the unpredictable cases.
 // Every unpredictable case is reported where it runs.
 #pragma once
 
@@ -32,6 +36,7 @@ enum class Arm7Instruction : std::uint8_t {
     Coprocessor,     // undefined on this chip
     Store,           // the host makes its stores
     UnpredictableLoad,  // the engine runs it; it is reported
+    Never,           // the NV condition: passed over, and reported
 };
 
 Arm7Instruction classify_arm(std::uint32_t insn);
@@ -69,5 +74,17 @@ Arm7StoreEffect thumb_store(std::uint16_t insn, std::uint32_t at, const CoreRegi
 
 // For an UnpredictableLoad whose condition passes, what to report; empty when it fails.
 std::string unpredictable_load(std::uint32_t insn, std::uint32_t cpsr);
+
+// What a Never instruction's report says.
+inline constexpr const char* kNeverExecuted =
+    "the NV condition, deprecated: an ARM7TDMI never executes the instruction (later cores give the encoding other "
+    "instructions)";
+
+// Thumb's BL is two instructions on the ARMv4T: the first half (bits 15..11 = 11110) sets LR to
+// its address + 4 + the offset's high part, the second branches. The engine runs the pair as
+// one; where the processor single-steps, it performs the first half itself, so that a step is
+// one instruction, as on the ARM7TDMI.
+inline bool is_thumb_bl_first_half(std::uint16_t insn) { return (insn & 0xF800) == 0xF000; }
+std::uint32_t thumb_bl_first_half_lr(std::uint16_t insn, std::uint32_t at);
 
 }  // namespace emu

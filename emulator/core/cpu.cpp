@@ -444,6 +444,7 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         irq_entry_instructions_ = instructions_;
         pc_ = irq_dispatch.connected() ? irq_dispatch() : vector_of(e);
     } else {
+        if (e == Exception::Fiq) fiq_entered();
         pc_ = exception_vector.connected() ? exception_vector(e) : vector_of(e);
     }
     if (observer_) {
@@ -512,6 +513,7 @@ StopReason Cpu::run(Time until) {
         apply_sdram_gate();
         if (!first_block_looked_at_) look_at_first_block();
         std::uint32_t start = pc_ | ((cpsr() & kCpsrT) ? 1u : 0u);
+        if (start & 1) thumb_translated_ = true;  // its first block may have been translated unseen
         // The block that holds a stop runs again with the per-instruction hook, translated afresh
         // with it, and once more without it afterwards.
         uc_hook one_block = 0;
@@ -595,11 +597,13 @@ StopReason Cpu::step() {
         update_memory_hook();
     }
     last_block_pc_ = 0xFFFFFFFF;
-    // An instruction the host performs is performed here; an unpredictable load is reported and
-    // run by the engine, with its exit lifted for the step.
+    // An instruction the host performs is performed here, and so is the first half of a Thumb
+    // BL; an unpredictable load is reported and run by the engine, with its exit lifted for the
+    // step.
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(pc_, insn);
-    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store) {
+    if (kind == Arm7Instruction::Coprocessor || kind == Arm7Instruction::Store || kind == Arm7Instruction::Never ||
+        ((cpsr() & kCpsrT) && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn)))) {
         watch_hit_.reset();
         if (std::optional<StopReason> r = perform_on_host()) return *r;
         return StopReason::Requested;
@@ -804,11 +808,10 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
     if (m) account_skipped(m * n);
 }
 
-inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
+inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t n) {
     skip_breakpoint_at_ = 0xFFFFFFFF;
     if (pc != skip_watch_at_) skip_watch_at_ = 0xFFFFFFFF;
     ran_in_slice_ = true;
-    std::uint64_t n = stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
     block_first_ = instructions_;
     block_counted_ = n;
     instructions_ += n;
@@ -830,6 +833,8 @@ inline void Cpu::count_block(std::uint32_t pc, std::uint32_t size) {
 void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     auto pc = static_cast<std::uint32_t>(address);
+    const bool thumb = c.in_thumb_block();
+    const std::uint64_t n = c.stepping_ ? 1 : instructions_in(size, thumb);
     // The common case costs what counting costs: nothing asks for attention (see below, where
     // each of these is looked at), the slice goes on, and the block is new or a repeat of
     // itself still in its backoff. It decides exactly what the full path below would.
@@ -841,12 +846,12 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
             c.have_snapshot_ = false;
             c.waited_ = false;
             c.idle_backoff_ = 0;
-            c.count_block(pc, size);
+            c.count_block(pc, size, n);
             return;
         }
         if (c.idle_backoff_) {
             --c.idle_backoff_;
-            c.count_block(pc, size);
+            c.count_block(pc, size, n);
             return;
         }
     }
@@ -855,7 +860,6 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     // The rest of a block the processor stopped inside runs as part of that block: nothing that
     // comes between blocks comes before it.
     const bool rest = c.time_prepaid_ != 0;
-    const std::uint64_t n = c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1);
     if (pc != c.last_block_pc_) {  // not a loop of one block (yet)
         c.last_block_pc_ = pc;
         c.have_snapshot_ = false;
@@ -863,9 +867,11 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         c.idle_backoff_ = 0;
     } else if (c.idle_backoff_) {
         --c.idle_backoff_;
+    } else if (thumb) {
+        c.idle_backoff_ = 1u << 30;  // the loops' analysis reads ARM code: a Thumb loop always runs
     } else if (c.idle_skip_ && !rest && !c.stepping_ && !c.stop_requested_ && !c.watch_hit_ && pc != c.halt_address_ &&
                !c.irq_line_ && !c.fiq_line_ && (c.breakpoints_.empty() || !c.breakpoint_in(pc, size))) {
-        c.skip_idle_iterations(pc, size, size >= 4 ? size / 4 : 1);
+        c.skip_idle_iterations(pc, size, n);
     }
     bool stop = true;
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
@@ -905,7 +911,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
         uc_emu_stop(uc);
         return;
     }
-    c.count_block(pc, size);
+    c.count_block(pc, size, n);
 }
 
 bool Cpu::complete_unaligned() {
@@ -917,15 +923,17 @@ bool Cpu::complete_unaligned() {
     std::array<std::uint32_t, 16> now = registers_and_cpsr(uc_);
     std::uint32_t insn = 0;
     if (code) std::memcpy(&insn, code, length);
-    // The block's hook counted its instructions after this one, which run in a block of their
-    // own: they are taken back here, and their time by the blocks that run them.
-    if (!stepping_ && at >= block_pc_ && at + length < block_pc_ + block_size_) {
-        const std::uint32_t size = block_size_, done = at + length - block_pc_;
-        const std::uint64_t counted = size >= 4 ? size / 4 : 1, ran = done >= 4 ? done / 4 : 1;
-        if (counted > ran) {
-            instructions_ -= counted - ran;
-            cycles_ -= (counted - ran) * cpi_;
-            time_prepaid_ += (counted - ran) * ticks_per_instruction_;
+    // The block's hook counted its instructions after this one (a step counts only its own),
+    // which run in a block of their own, as the rest of this one: they are taken back here, and
+    // their time by the blocks that run them.
+    if (at >= block_pc_ && at + length < block_pc_ + block_size_) {
+        const std::uint64_t ran = instructions_in(at + length - block_pc_, thumb);
+        if (block_counted_ > ran) {
+            const std::uint64_t later = block_counted_ - ran;
+            instructions_ -= later;
+            cycles_ -= later * cpi_;
+            time_prepaid_ += later * ticks_per_instruction_;
+            block_counted_ = ran;
         }
     }
     block_pc_ = at;  // what a report of the access names
@@ -1035,22 +1043,33 @@ void Cpu::on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint
 }
 
 // Before each instruction of a block translated with the exact-stop hook, but its first (the
-// block hook has judged that boundary): the stop that falls here, if one does. The registers are
-// current at this point and the engine keeps the PC here, so the run resumes at this very
-// instruction.
+// block hook has judged that boundary; a stop between the halves of a Thumb BL there it has not):
+// the stop that falls here, if one does. The registers are current at this point and the engine
+// keeps the PC here, so the run resumes at this very instruction.
 void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
-    const auto at = static_cast<std::uint32_t>(address);
+    auto at = static_cast<std::uint32_t>(address);
     if (c.stepping_ || c.exact_stopped_) return;
-    c.thumb_instruction_ = size == 2;
+    const bool thumb = c.cpsr() & kCpsrT;  // a Thumb BL's halves come here as one of 4 bytes
+    c.thumb_instruction_ = thumb;
     if (at != c.skip_watch_at_) c.skip_watch_at_ = 0xFFFFFFFF;  // the reported instruction has run
-    if (at == c.block_pc_) return;
-    const std::uint64_t here = c.block_first_ + (at - c.block_pc_) / 4;
+    std::uint64_t here = c.block_first_ + ((at - c.block_pc_) >> (thumb ? 1 : 2));
     std::optional<WatchHit> ahead;
-    if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
+    if (thumb && size == 4 && c.stop_at_ == here + 1) {
+        // The stop falls between the halves: the first is performed here, as the processor
+        // runs it, and the run stops at the second.
+        std::uint16_t first;
+        std::memcpy(&first, c.memory_view(at, 2), 2);
+        write_unicorn(uc, UC_ARM_REG_LR, thumb_bl_first_half_lr(first, at));
+        at += 2;
+        ++here;
+        c.stop_reason_ = StopReason::Requested;
+    }
+    else if (at == c.block_pc_) return;
+    else if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
     else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
     else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
-    else if (c.exact_everywhere_ && size == 4 && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
+    else if (c.exact_everywhere_ && !thumb && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
         c.watch_hit_ = ahead;
         c.stop_reason_ = StopReason::TimeReached;
     }
@@ -1069,7 +1088,8 @@ void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t siz
 
 // A second block hook, there only while an observer is: the engine calls the hooks of a block
 // in the order they were added and none after one that stopped it, so this one hears of exactly
-// the blocks on_block counted, and a run without an observer pays nothing per block.
+// the blocks on_block counted, as it counted them, and a run without an observer pays nothing per
+// block.
 void Cpu::set_observer(RunObserver* observer) {
     observer_ = observer;
     if (observer && !observer_hook_) {
@@ -1106,10 +1126,10 @@ std::optional<Cpu::WatchHit> Cpu::watch_ahead(std::uint32_t at) const {
     return std::nullopt;
 }
 
-void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* self) {
+void Cpu::on_observed_block(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     if (c.rest_of_block_) return;  // heard of whole as the block began
-    c.observer_->block(static_cast<std::uint32_t>(address), c.stepping_ ? 1 : (size >= 4 ? size / 4 : 1));
+    c.observer_->block(static_cast<std::uint32_t>(address), c.block_counted_);
 }
 
 void Cpu::note_irq_return(std::uint32_t pc) {
@@ -1138,6 +1158,7 @@ Arm7Instruction Cpu::host_kind_at(std::uint32_t at, std::uint32_t& insn) const {
 // step's block is dropped anyway.
 void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
     const unsigned step = (cpsr() & kCpsrT) ? 2 : 4;
+    if (step == 2) thumb_translated_ = true;
     bool found = false;
     for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
         std::uint32_t insn = 0;
@@ -1240,14 +1261,25 @@ std::optional<StopReason> Cpu::perform_on_host() {
     const bool thumb = cpsr() & kCpsrT;
     std::uint32_t insn = 0;
     const Arm7Instruction kind = host_kind_at(at, insn);
-    // Counted as one instruction, as the block hook counts the engine's.
-    count_block(at, thumb ? 2 : 4);
+    // Counted as one instruction, as the block hook counts the engine's (heard of already when
+    // it is a Thumb BL's first half in the rest of a block).
+    count_block(at, thumb ? 2 : 4, 1);
     last_block_pc_ = 0xFFFFFFFF;
-    if (observer_) observer_->block(at, 1);
+    if (observer_ && !rest_of_block_) observer_->block(at, 1);
 
     if (kind == Arm7Instruction::Coprocessor) {
         if (condition_passes(insn >> 28, cpsr())) enter(Exception::Undefined, at);
         else pc_ = at + 4;
+        return std::nullopt;
+    }
+    if (kind == Arm7Instruction::Never) {
+        diagnostics_.unpredictable(at, kNeverExecuted);
+        pc_ = at + 4;
+        return std::nullopt;
+    }
+    if (thumb && is_thumb_bl_first_half(static_cast<std::uint16_t>(insn))) {  // a step's (see step)
+        set_reg(Reg::Lr, thumb_bl_first_half_lr(static_cast<std::uint16_t>(insn), at));
+        pc_ = at + 2;
         return std::nullopt;
     }
     CoreRegisters regs;

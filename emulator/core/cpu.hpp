@@ -14,6 +14,7 @@
 #include "scheduler.hpp"
 #include "state.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -145,6 +146,9 @@ public:
     Hook<std::uint32_t()> irq_dispatch{"the IRQ entry's destination"};
     // Called once when the IRQ handler entered last returns: instructions spent in it.
     Hook<void(std::uint64_t)> irq_returned{"the IRQ return count"};
+    // Called at FIQ entry, before the processor goes on to the FIQ's vector: the board connects
+    // the interrupt controller, which marks the source it serves.
+    Hook<void()> fiq_entered{"the FIQ entry"};
     // Where each exception goes: its vector in ROM (0x04 undefined instruction, 0x08 SWI, 0x0C
     // prefetch abort, 0x10 data abort, 0x1C FIQ) while unconnected; a direct start connects
     // the boot program's jump through each exception's slot.
@@ -194,7 +198,8 @@ public:
     // or request to stop comes before it has (the end of a run may: a snapshot holds the time
     // the rest has had). (A breakpoint's hook is on its own instruction;
     // the per-instruction hook is there for the one block that holds a stop at an instruction
-    // count, or for every block while a watchpoint is set; Thumb code is counted in words.)
+    // count, or for every block while a watchpoint is set. A stop between a Thumb BL's halves,
+    // which the engine runs as one instruction, has the host perform the first.)
     bool inside_block() const { return time_prepaid_ != 0; }
     // What a run going on from where the processor stopped needs that a snapshot does not hold:
     // the breakpoint or watched instruction it goes on through. For a debugger that keeps states
@@ -295,8 +300,16 @@ private:
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
     static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
+    // The instructions in `bytes` of code: an ARM instruction takes 4, a Thumb one 2 (BL is two
+    // Thumb instructions, as the ARM7TDMI executes it); a block is never none.
+    static std::uint64_t instructions_in(std::uint32_t bytes, bool thumb) {
+        return std::max<std::uint64_t>(1, bytes >> (thumb ? 1 : 2));
+    }
+    // Whether the block the engine is about to run is Thumb code. The T bit is read only once the
+    // engine has translated Thumb code: a firmware all in ARM code pays nothing for it.
+    bool in_thumb_block() const { return thumb_translated_ && (cpsr() & kCpsrT); }
     // The block's instructions and their time, once it is known to run.
-    void count_block(std::uint32_t pc, std::uint32_t size);
+    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t instructions);
     void enter(Exception e, std::uint32_t return_address);
     void note_irq_return(std::uint32_t pc);
     // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
@@ -385,6 +398,7 @@ private:
     std::uint32_t pc_ = 0;           // where the processor resumes
     std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
     std::uint32_t block_size_ = 0;
+    bool thumb_translated_ = false;  // the engine has translated Thumb code (or started in it)
     unsigned device_accesses_in_block_ = 0;
     Time until_ = 0;
     bool ran_in_slice_ = false;

@@ -16,7 +16,7 @@ constexpr bool valid_in_state(Exception e) { return static_cast<unsigned>(e) <= 
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // A block of ARM code starting at `pc` is about to run `instructions` instructions (counted
+    // A block of code starting at `pc` is about to run `instructions` instructions (counted
     // into the run's total already): the block's own, or 1 when the debugger steps.
     virtual void block(std::uint32_t pc, std::uint64_t instructions) { (void)pc, (void)instructions; }
     // The idle-loop skip accounted `instructions` of the polling loop at `pc` without running them.

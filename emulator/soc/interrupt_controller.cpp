@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
 
 namespace emu {
@@ -43,26 +44,27 @@ constexpr Register kRegisters[] = {
     {.name = "I_PSLV", .offset = 0x10, .description = "IRQ priority of the slaves in each group", .reset = 0x1B1B1B1B,
      .writable = 0xFFFFFFFF},
     {.name = "I_PMST", .offset = 0x14, .description = "IRQ priority of the masters", .reset = 0x1F1B, .writable = 0x1FFF},
-    {.name = "I_CSLV", .offset = 0x18, .description = "Current IRQ priority of the slaves", .access = Access::ReadOnly,
-     .storage = Storage::Absent},
-    {.name = "I_CMST", .offset = 0x1C, .description = "Current IRQ priority of the masters", .access = Access::ReadOnly,
-     .storage = Storage::Absent},
+    {.name = "I_CSLV", .offset = 0x18, .description = "Current IRQ priority of the slaves in each group",
+     .reset = 0x1B1B1B1B, .read_only = 0xFFFFFFFF, .access = Access::ReadOnly, .storage = Storage::Model},
+    {.name = "I_CMST", .offset = 0x1C, .description = "Current IRQ priority of the masters", .reset = 0x1B,
+     .read_only = 0xFF, .access = Access::ReadOnly, .storage = Storage::Model},
     {.name = "I_ISPR", .offset = 0x20, .description = "IRQ in service", .read_only = kSourceBits,
      .access = Access::ReadOnly, .storage = Storage::Model, .fields = kSourceFields},
     {.name = "I_ISPC", .offset = 0x24, .description = "IRQ pending clear: a written 1 ends the request and its service",
      .writable = kSourceBits, .access = Access::WriteOnly, .storage = Storage::Model, .write_one_to_clear = true,
      .fields = kSourceFields},
-    {.name = "F_ISPR", .offset = 0x38, .description = "FIQ in service", .access = Access::ReadOnly,
-     .storage = Storage::Absent},
-    {.name = "F_ISPC", .offset = 0x3C, .description = "FIQ pending clear: a written 1 ends the request",
+    {.name = "F_ISPR", .offset = 0x38, .description = "FIQ in service", .read_only = kSourceBits,
+     .access = Access::ReadOnly, .storage = Storage::Model, .fields = kSourceFields},
+    {.name = "F_ISPC", .offset = 0x3C, .description = "FIQ pending clear: a written 1 ends the request and its service",
      .writable = kSourceBits, .access = Access::WriteOnly, .storage = Storage::Model, .write_one_to_clear = true,
      .fields = kSourceFields},
 };
 constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = register_index(kRegisters, "INTPND"),
                    INTMOD = register_index(kRegisters, "INTMOD"), INTMSK = register_index(kRegisters, "INTMSK"),
                    I_PSLV = register_index(kRegisters, "I_PSLV"), I_PMST = register_index(kRegisters, "I_PMST"),
+                   I_CSLV = register_index(kRegisters, "I_CSLV"), I_CMST = register_index(kRegisters, "I_CMST"),
                    I_ISPR = register_index(kRegisters, "I_ISPR"), I_ISPC = register_index(kRegisters, "I_ISPC"),
-                   F_ISPC = register_index(kRegisters, "F_ISPC");
+                   F_ISPR = register_index(kRegisters, "F_ISPR"), F_ISPC = register_index(kRegisters, "F_ISPC");
 constexpr std::uint32_t kNonVectored = 1u << 2, kIrqDisabled = 1u << 1, kFiqDisabled = 1u << 0;
 
 }  // namespace
@@ -78,7 +80,16 @@ std::uint32_t InterruptController::mask() const { return value(INTMSK); }
 bool InterruptController::vectored() const { return !(value(INTCON) & kNonVectored); }
 
 std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool) {
-    return index == INTPND ? pending_ : in_service_;  // I_ISPR
+    switch (index) {
+        case INTPND: return pending_;
+        case I_ISPR: return in_service_;
+        case F_ISPR: return fiq_in_service_;
+        // The order in force: a rotating order is not modelled, a fixed one is the one set. The
+        // masters' register has nothing above the order (bits 15..8 have no value at reset).
+        case I_CSLV: return value(I_PSLV);
+        case I_CMST: return value(I_PMST) & 0xFF;
+        default: return 0;
+    }
 }
 
 void InterruptController::write_register(unsigned index, unsigned, std::uint32_t value) {
@@ -88,8 +99,9 @@ void InterruptController::write_register(unsigned index, unsigned, std::uint32_t
         in_service_ &= ~value;
         end_requests(ended);
     } else if (index == F_ISPC) {  // and F_ISPC the FIQ requests: each clears only its own mode's
-        const std::uint32_t ended = pending_ & value & this->value(INTMOD);
-        pending_ = (pending_ & ~ended) | held_;
+        const std::uint32_t ended = ((pending_ & this->value(INTMOD)) | fiq_in_service_) & value;
+        pending_ = (pending_ & ~(value & this->value(INTMOD))) | held_;
+        fiq_in_service_ &= ~value;
         end_requests(ended);
     } else if ((index == I_PSLV || index == I_PMST) && !warned_priority_ &&
                (this->value(I_PSLV) != 0x1B1B1B1B || (this->value(I_PMST) & 0xFFF) != 0xF1B)) {
@@ -126,15 +138,29 @@ void InterruptController::end_requests(std::uint32_t ended) {
         if (ended & held_ & (1u << n)) requested(n);
 }
 
+namespace {
+
+// The source the priority logic picks among `candidates`, or -1.
+int highest(std::uint32_t candidates) { return candidates ? 31 - std::countl_zero(candidates) : -1; }
+
+}  // namespace
+
 int InterruptController::serve() {
-    std::uint32_t candidates = pending_ & ~mask() & ~value(INTMOD);
-    for (int n = kSources - 1; n >= 0; --n)
-        if (candidates & (1u << n)) {
-            in_service_ |= 1u << n;
-            update();
-            return n;
-        }
-    return -1;
+    const int n = highest(pending_ & ~mask() & ~value(INTMOD));
+    if (n >= 0) {
+        in_service_ |= 1u << n;
+        update();
+    }
+    return n;
+}
+
+int InterruptController::serve_fiq() {
+    const int n = highest(pending_ & ~mask() & value(INTMOD));
+    if (n >= 0) {
+        fiq_in_service_ |= 1u << n;
+        update();
+    }
+    return n;
 }
 
 void InterruptController::update() {
@@ -146,8 +172,9 @@ void InterruptController::update() {
         irq_changed(line);
     }
     const std::uint32_t fast = global ? asking & value(INTMOD) : 0;
-    const bool fiq = fast && !(value(INTCON) & kFiqDisabled);
-    if (fast && !fiq && !warned_fiq_disabled_) {
+    const bool fiq_line_enabled = !(value(INTCON) & kFiqDisabled);
+    const bool fiq = fast && fiq_line_enabled && fiq_in_service_ == 0;
+    if (fast && !fiq_line_enabled && !warned_fiq_disabled_) {
         warned_fiq_disabled_ = true;
         unsigned n = 0;
         while (!(fast >> n & 1u)) ++n;
@@ -162,9 +189,9 @@ void InterruptController::update() {
 }
 
 void InterruptController::model_state(StateArchive& archive) {
-    archive(pending_, held_, in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_);
+    archive(pending_, held_, in_service_, fiq_in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_);
     constexpr std::uint32_t kAll = (1u << kSources) - 1;
-    archive.check(((pending_ | held_ | in_service_) & ~kAll) == 0, "requests of sources the controller does not have");
+    archive.check(((pending_ | held_ | in_service_ | fiq_in_service_) & ~kAll) == 0, "requests of sources the controller does not have");
     archive.check((in_service_ & (in_service_ - 1)) == 0, "more than one source in service");
 }
 

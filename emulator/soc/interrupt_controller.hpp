@@ -5,13 +5,16 @@
 // IRQ vector and the handler there reads I_ISPR to find the source. I_ISPC ends both.
 //
 // A source set to FIQ in INTMOD raises the FIQ output instead (while INTCON enables the FIQ
-// line): FIQ has no vectors of its own, the boot program goes through the FIQ slot, and
-// F_ISPC ends the request. A request for a disabled FIQ line waits in INTPND, and is reported.
+// line): FIQ has no vectors of its own, the boot program goes through the FIQ slot. When the
+// processor takes the FIQ the source served is marked in F_ISPR, by the same order as an IRQ's,
+// and F_ISPC ends the request and its service, as I_ISPC does an IRQ's. A request for a
+// disabled FIQ line waits in INTPND, and is reported.
 //
 // Priorities are modelled in their default fixed order (I_PMST 0x1F1B, I_PSLV 0x1B1B1B1B):
 // group A (EINT0..EINT3) first down to the timers and UARTs, which makes the higher source
-// number the higher priority. Other priority settings are reported, not modelled; so are the
-// current-priority registers I_CSLV and I_CMST and FIQ's in-service register F_ISPR.
+// number the higher priority. Other priority settings are reported, not modelled. The current
+// priorities, I_CSLV and I_CMST, are what a rotating order has come to; with the order fixed
+// they are the slaves' and the masters' order as set.
 #pragma once
 
 #include "core/device.hpp"
@@ -38,6 +41,8 @@ public:
     // At IRQ entry: the source being served, marked in service, or -1 for none (the request
     // went away, or the priority logic's choice is an FIQ source).
     int serve();
+    // At FIQ entry: the FIQ source being served, marked in F_ISPR, or -1 for none.
+    int serve_fiq();
 
     std::uint32_t pending() const { return pending_; }
     std::uint32_t in_service() const { return in_service_; }
@@ -60,6 +65,7 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
+    std::uint32_t state_layout() const override { return 2; }
 
 private:
     void update();
@@ -67,6 +73,7 @@ private:
     std::uint32_t pending_ = 0;
     std::uint32_t held_ = 0;
     std::uint32_t in_service_ = 0;
+    std::uint32_t fiq_in_service_ = 0;
     bool irq_ = false, fiq_ = false;
     bool warned_priority_ = false, warned_fiq_disabled_ = false;
 };

@@ -8,7 +8,10 @@
 #include "board/board.hpp"
 #include "board/host_call.hpp"
 #include "core/state.hpp"
+#include "front/files/debug_lines.hpp"
 #include "front/files/elf_file.hpp"
+#include "front/instruments/coverage.hpp"
+#include "front/instruments/profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +153,13 @@ std::vector<Case> cases() {
          false, 1},
         {"thumb_stmia_base_second", {}, [] { return kBuffer + 8; },
          [] { return std::vector<std::uint32_t>{0x5A, kBuffer + 8}; }, false, 1},
+        // The NV condition: passed over, and reported.
+        {"nv_mov", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_str", {7}, buffer, [] { return std::vector<std::uint32_t>{7}; }, false, 1},
+        {"nv_branch", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_coprocessor", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_undefined", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
+        {"nv_swi", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
     };
 }
 
@@ -181,20 +191,28 @@ TEST(Arm7tdmi, EachCaseGivesTheArm7tdmisResultHoweverItIsReached) {
         EXPECT_EQ(fresh.call(c.function, c.buffer, GuestBoard::Way::OnAnotherBoard, &resumed), expected)
             << "from a snapshot, on a board that has run";
         GuestBoard stepped;
-        Outcome by_steps = stepped.call(c.function, c.buffer, GuestBoard::Way::BySteps);
-        // The block hook counts a block of Thumb code as its bytes / 4; a step counts one.
-        if (std::string(c.function).starts_with("thumb")) by_steps.instructions = expected.instructions;
-        EXPECT_EQ(by_steps, expected) << "by single steps";
+        EXPECT_EQ(stepped.call(c.function, c.buffer, GuestBoard::Way::BySteps), expected) << "by single steps";
         EXPECT_EQ(fresh.reports.size(), 2 * c.unpredictable) << "each run reported";
         for (const std::string& r : fresh.reports)
             EXPECT_NE(r.find("unpredictable instruction (pc " + hex_address(at(c.function))), std::string::npos) << r;
     }
 }
 
-// The host's instructions count as one each, like the engine's: virtual time, the debugger's
-// instruction counts and the tools that look inside the run (trace, profile, coverage) see the
-// same run.
-TEST(Arm7tdmi, EachInstructionTheHostPerformsCountsOnce) {
+// Every instruction counts once, however it runs: in the engine's blocks (a Thumb instruction
+// two bytes, BL two instructions), performed by the host, taken back after an unaligned load
+// ends its block early, or single-stepped. Virtual time, the cycles, the debugger's exact stops
+// and the tools that look inside the run (trace, profile, coverage) all see that count.
+TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
+    struct Program {
+        const char* function;
+        std::uint64_t instructions;
+        std::vector<std::uint32_t> host_offsets;  // of the host's instructions from its start
+        std::uint64_t line_runs;                  // of its source lines (a Thumb BL is one line)
+    };
+    const Program programs[] = {
+        {"counted", 12, {4, 12, 16, 24, 28}, 12},  // str pc, mrcne, stm {.., pc}, stmia r2!, str pc
+        {"thumb_counted", 28, {32}, 27},           // stmia r1!
+    };
     struct Counting : RunObserver {
         std::uint64_t instructions = 0;
         std::vector<std::uint32_t> host_blocks;
@@ -202,18 +220,74 @@ TEST(Arm7tdmi, EachInstructionTheHostPerformsCountsOnce) {
             instructions += n;
             if (n == 1) host_blocks.push_back(pc);
         }
-    } observer;
-    GuestBoard board;
-    board.board.observe(&observer);
-    EXPECT_EQ(board.call("counted", {}).instructions, 11u);
-    EXPECT_EQ(observer.instructions, 11u);
-    // A block can start at one of them only as the host's: the engine stops before each.
-    for (std::uint32_t at : {4u, 12u, 16u, 24u, 28u})  // str pc, mrcne, stm {.., pc}, stmia r2!, str pc
-        EXPECT_NE(std::find(observer.host_blocks.begin(), observer.host_blocks.end(), sym("counted") + at),
-                  observer.host_blocks.end())
-            << "the observer hears of the host's instruction at counted+" << at;
-    board.board.observe(nullptr);
-    EXPECT_EQ(board.call("counted", {}, GuestBoard::Way::BySteps).instructions, 11u);
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.function);
+        GuestBoard fresh;
+        const Time before = fresh.board.scheduler.now();
+        const std::uint64_t cycles = fresh.board.cpu.cycles();
+        const Outcome whole = fresh.call(p.function, {});
+        EXPECT_EQ(whole.instructions, p.instructions) << "first thing on a fresh board";
+        EXPECT_EQ(fresh.board.cpu.cycles() - cycles, p.instructions * fresh.board.cpu.cpi());
+        EXPECT_EQ(fresh.board.scheduler.now() - before,
+                  p.instructions * fresh.board.cpu.cpi() * ticks_per_cycle(fresh.board.cpu.clock_hz()))
+            << "virtual time";
+
+        Counting observer;
+        const DebugLines lines = DebugLines::read(GUEST_PROGRAM_DIR "/arm7tdmi.elf");
+        Profile profile(program(), lines, "arm7tdmi.elf");
+        profile.attach(fresh.board);
+        CoverageRecorder coverage(lines);
+        coverage.attach(fresh.board);
+        RunObservers all;
+        for (RunObserver* o : std::initializer_list<RunObserver*>{&observer, &profile, &coverage}) all.add(o);
+        fresh.board.observe(&all);
+        EXPECT_EQ(fresh.call(p.function, {}).instructions, p.instructions) << "again, translated already";
+        EXPECT_EQ(observer.instructions, p.instructions);
+        EXPECT_EQ(profile.instructions(), p.instructions) << "the profile";
+        // A block can start at one of them only as the host's: the engine stops before each.
+        for (std::uint32_t at : p.host_offsets)
+            EXPECT_NE(std::find(observer.host_blocks.begin(), observer.host_blocks.end(), sym(p.function) + at),
+                      observer.host_blocks.end())
+                << "the observer hears of the host's instruction at +" << at;
+        fresh.board.observe(nullptr);
+        // Coverage: each line of the program ran once (the loop's three times), none twice for
+        // a block an unaligned load cut short, and Thumb code's lines by its 2-byte instructions.
+        const CoverageData covered = coverage.data();
+        std::uint64_t line_runs = 0;
+        for (const auto& [path, file] : covered.files)
+            for (const auto& [line, hits] : file.lines) line_runs += hits;
+        EXPECT_EQ(line_runs, p.line_runs) << "coverage, line by line";
+
+        // By single steps: each one instruction, where the debugger's stop after k instructions
+        // must land too (between a Thumb BL's halves included), and from where the run goes on to
+        // the same end.
+        GuestBoard stepped;
+        begin_host_call(stepped.board, sym(p.function), {kBuffer});
+        const std::uint64_t start = stepped.board.cpu.instructions();
+        std::vector<std::uint32_t> pcs{stepped.board.cpu.pc()};
+        while (pcs.back() != kHaltAddress && pcs.size() <= 2 * p.instructions) {
+            stepped.board.cpu.step();
+            EXPECT_EQ(stepped.board.cpu.instructions() - start, pcs.size()) << "one a step, at " << hex_address(pcs.back());
+            pcs.push_back(stepped.board.cpu.pc());
+        }
+        EXPECT_EQ(pcs.size() - 1, p.instructions) << "steps";
+        GuestBoard stopped;
+        for (std::uint64_t k = 1; k < pcs.size(); ++k) {
+            for (unsigned i = 0; i < kBufferWords; ++i) stopped.poke(kBuffer + 4 * i, 0);
+            begin_host_call(stopped.board, sym(p.function), {kBuffer});
+            const std::uint64_t from = stopped.board.cpu.instructions();
+            stopped.board.cpu.stop_at_instruction(from + k);
+            const StopReason r = stopped.board.cpu.run(stopped.board.scheduler.now() + kTicksPerSecond);
+            EXPECT_TRUE(r == StopReason::Requested || (r == StopReason::Halted && k == p.instructions)) << k;
+            EXPECT_EQ(stopped.board.cpu.instructions() - from, k);
+            EXPECT_EQ(stopped.board.cpu.pc(), pcs[k]) << "stopped after " << k << " instructions";
+            stopped.board.cpu.stop_at_instruction(0);
+            if (k < p.instructions) EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k;
+            EXPECT_EQ(stopped.board.cpu.reg(Reg::R0), whole.r0);
+            EXPECT_EQ(stopped.board.cpu.instructions() - from, p.instructions) << "on from " << k;
+        }
+    }
 }
 
 }  // namespace

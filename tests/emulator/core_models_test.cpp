@@ -195,6 +195,63 @@ TEST(InterruptController, ASourceSetToFiqRaisesTheFiqLineUntilFIspcClearsIt) {
     EXPECT_EQ(d.warnings().size(), 1u) << "and the waiting request is reported";
 }
 
+// At FIQ entry the controller marks the FIQ source it serves in F_ISPR, one bit, by the order an
+// IRQ's would be; it asks for no other FIQ until F_ISPC ends that service, request and bit.
+TEST(InterruptController, FIsprMarksTheFiqSourceServedUntilFIspcEndsIt) {
+    Diagnostics d;
+    InterruptController intc(d);
+    bool irq = false, fiq = false;
+    intc.irq_changed.connect([&](bool high) { irq = high; });
+    intc.fiq_changed.connect([&](bool high) { fiq = high; });
+    set(intc, "INTCON", 0);  // vectored, both lines enabled
+    set(intc, "INTMOD", (1u << 13) | (1u << 20));
+    set(intc, "INTMSK", 0);
+    EXPECT_EQ(intc.serve_fiq(), -1) << "nothing asks";
+    intc.raise(13);
+    intc.raise(20);
+    intc.raise(7);  // an IRQ source
+    EXPECT_TRUE(fiq);
+    EXPECT_EQ(intc.serve_fiq(), 20) << "the higher source number first, as for an IRQ";
+    EXPECT_EQ(get(intc, "F_ISPR"), 1u << 20) << "one bit, the source served";
+    EXPECT_FALSE(fiq) << "no other FIQ while one is in service";
+    EXPECT_EQ(intc.serve(), 7) << "an IRQ is served beside it";
+    EXPECT_EQ(get(intc, "I_ISPR"), 1u << 7);
+    set(intc, "I_ISPC", (1u << 20) | (1u << 7));
+    EXPECT_EQ(get(intc, "F_ISPR"), 1u << 20) << "I_ISPC ends IRQ services only";
+    EXPECT_EQ(intc.pending() & (1u << 20), 1u << 20);
+    set(intc, "F_ISPC", 1u << 20);
+    EXPECT_EQ(get(intc, "F_ISPR"), 0u);
+    EXPECT_EQ(intc.pending(), 1u << 13);
+    EXPECT_TRUE(fiq) << "the timer still asks";
+    EXPECT_FALSE(irq);
+    EXPECT_EQ(intc.serve_fiq(), 13);
+    EXPECT_EQ(get(intc, "F_ISPR"), 1u << 13);
+    set(intc, "F_ISPC", 1u << 13);
+    EXPECT_EQ(get(intc, "F_ISPR"), 0u);
+    EXPECT_FALSE(fiq);
+    EXPECT_EQ(d.refused_count(), 0u);
+}
+
+// The current priorities are what a rotating order has come to; with the order fixed (the only
+// one modelled) they read the slaves' and the masters' order as set, and take no writes.
+TEST(InterruptController, CurrentPrioritiesReadTheFixedOrderAsSet) {
+    Diagnostics d;
+    std::vector<std::string> lines;
+    d.sink = [&](const std::string& line) { lines.push_back(line); };
+    InterruptController intc(d);
+    EXPECT_EQ(get(intc, "I_CSLV"), 0x1B1B1B1Bu);
+    EXPECT_EQ(get(intc, "I_CMST"), 0x1Bu);
+    set(intc, "I_PSLV", 0xE41B1B1B);  // group A's slaves the other way round
+    set(intc, "I_PMST", 0x1F4E);      // the masters in another order
+    EXPECT_EQ(get(intc, "I_CSLV"), 0xE41B1B1Bu);
+    EXPECT_EQ(get(intc, "I_CMST"), 0x4Eu) << "the order only, not the fixed-or-rotating bits";
+    set(intc, "I_CMST", 0x1B);
+    set(intc, "I_CSLV", 0x1B1B1B1B);
+    EXPECT_EQ(d.refused_count(Refusal::ReadOnly), 2u);
+    EXPECT_EQ(get(intc, "I_CSLV"), 0xE41B1B1Bu);
+    EXPECT_EQ(get(intc, "I_CMST"), 0x4Eu);
+}
+
 TEST(IoPorts, DataReadsLatchForOutputsAndPinLevelsOtherwise) {
     Diagnostics d;
     std::vector<std::string> warnings;

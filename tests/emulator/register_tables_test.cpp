@@ -95,7 +95,7 @@ TEST(RegisterTables, AccessesTheChipWouldRefuseAreReportedByNameAndHaveNoEffect)
         {"a write to a timer's count", fw::TCNTO3, 4, true, Refusal::ReadOnly, "TCNTO3"},
         {"reading back I_ISPC", fw::I_ISPC, 4, false, Refusal::WriteOnly, "I_ISPC"},
         {"reading back UTXH0", fw::UTXH0, 4, false, Refusal::WriteOnly, "UTXH0"},
-        {"a register the model leaves out", fw::I_CSLV, 4, false, Refusal::Unimplemented, "I_CSLV"},
+        {"a write to the current priorities", fw::I_CSLV, 4, true, Refusal::ReadOnly, "I_CSLV"},
         {"a block the kiosk never uses", fw::ADCCON, 4, true, Refusal::Unimplemented, "ADCCON"},
         {"between two registers", fw::RTCCON + 4, 4, false, Refusal::Unimplemented, ""},
         {"no block at all", fw::DEVICES_START + 0x3F0000, 4, false, Refusal::Unimplemented, ""},

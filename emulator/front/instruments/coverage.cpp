@@ -181,8 +181,10 @@ void CoverageRecorder::detach() {
     board_ = nullptr;
 }
 
+// A block of Thumb code is kept with bit 0 of its address set: its instructions are 2 bytes.
 void CoverageRecorder::block(std::uint32_t pc, std::uint64_t instructions) {
-    last_block_ = block_key(pc, instructions);
+    const bool thumb = board_ && (board_->cpu.cpsr() & kCpsrT);
+    last_block_ = block_key(pc | (thumb ? 1u : 0u), instructions);
     ++blocks_[last_block_];
 }
 
@@ -204,7 +206,8 @@ CoverageData CoverageRecorder::data() const {
     for (const auto& [key, count] : blocks_) {
         const auto pc = static_cast<std::uint32_t>(key >> 32);
         const auto n = static_cast<std::uint32_t>(key);
-        for (std::uint32_t i = 0; i < n; ++i) runs[pc + 4 * i] += count;
+        const std::uint32_t length = pc & 1 ? 2 : 4;
+        for (std::uint32_t i = 0; i < n; ++i) runs[(pc & ~1u) + length * i] += count;
     }
     const auto runs_at = [&](std::uint32_t address) {
         auto it = runs.find(address);
@@ -218,7 +221,7 @@ CoverageData CoverageRecorder::data() const {
     for (const DebugLines::Range& r : lines_.ranges()) {
         if (!ours[r.source.file]) continue;
         std::uint64_t& hits = data.files[lines_.files()[r.source.file]].lines[r.source.line];
-        for (std::uint32_t a = r.address & ~3u; a < r.end; a += 4) hits = std::max(hits, runs_at(a));
+        for (std::uint32_t a = r.address & ~1u; a < r.end; a += 2) hits = std::max(hits, runs_at(a));
     }
     // A function is where it is declared, and has run as often as the first instruction of its
     // out-of-line copy and of each copy inlined into a caller ran.

@@ -179,7 +179,27 @@ thumb_stmia_base_second_at:
     bx lr
     .arm
 
-// Eleven instructions with the return, five of them the host's: each counts once.
+// The NV condition: each is passed over, whatever instruction it would be on a later core or
+// the engine's (which takes it as undefined); r0, r1 and the buffer stay as they were.
+.macro never name, instruction
+    .global \name
+\name:
+    mov r1, r0
+    .global \name\()_at
+\name\()_at:
+    .inst \instruction
+    bx lr
+.endm
+
+    never nv_mov, 0xF3A00001          // movnv r0, #1
+    never nv_str, 0xF5810000          // strnv r0, [r1]
+    never nv_branch, 0xFA000010       // bnv (BLX on an ARMv5)
+    never nv_coprocessor, 0xFE110F10  // mrcnv p15, 0, r0, c1, c0 (MRC2 on an ARMv5)
+    never nv_undefined, 0xF7F000F0    // the undefined-instruction space
+    never nv_swi, 0xFF000000          // swinv 0
+
+// Twelve instructions with the return, five of them the host's, and a misaligned load that ends
+// its block early: each counts once.
     .global counted
 counted:
     mov r1, r0
@@ -191,8 +211,41 @@ counted:
     .inst 0xE8A20006          // stmia r2!, {r1, r2}
     str pc, [r1, #16]
     mov r0, r2
+    ldr r3, [r1, #1]
     add r0, r0, #0
     bx lr
+
+// Thumb code, 28 instructions with the return: each two bytes, BL two of them, blocks that
+// repeat, one that an unaligned load ends early and one of the host's. Returns 0x20 + the
+// rotated word at the buffer + 1; the buffer gets r0, the buffer + 8, then that sum.
+    .global thumb_counted
+thumb_counted:
+    adr r12, 1f + 1           // 1 (ARM)
+    bx r12                    // 2
+    .thumb
+1:  push {r4, lr}             // 3
+    movs r1, r0               // 4
+    movs r2, #3               // 5
+    movs r3, #0               // 6
+2:  adds r3, r3, r2           // 7, 10, 13
+    subs r2, r2, #1           // 8, 11, 14
+    bne 2b                    // 9, 12, 15
+    bl thumb_leaf             // 16, 17
+    adds r2, r1, #1           // 20
+    ldr r4, [r2]              // 21: misaligned
+    adds r3, r3, r4           // 22
+    .inst.n 0xC103            // 23: stmia r1!, {r0, r1}, the host's
+    str r3, [r1]              // 24
+    movs r0, r3               // 25
+    pop {r4}                  // 26
+    pop {r3}                  // 27
+    bx r3                     // 28
+
+    .thumb_func
+thumb_leaf:
+    adds r3, r3, #0x1A        // 18: 6 + 0x1A = 0x20
+    bx lr                     // 19
+    .arm
 
     .ltorg
 
