@@ -15,6 +15,7 @@
 #include "core/cpu.hpp"
 #include "core/diagnostics.hpp"
 #include "core/elf.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/bridge_dma.hpp"
 #include "soc/clock_power.hpp"
@@ -145,6 +146,12 @@ public:
     Leds leds;
     Keypad keypad{scheduler, diagnostics};
     Codec codec{scheduler, diagnostics};
+
+    // The debugger's writes (the GDB stub's, a script's poke and set-register) to memory and to
+    // the processor's registers (numbered as the debugger numbers them: r0-r14, pc, cpsr, spsr),
+    // as they reach the board: for a recorder of the run's inputs.
+    Signal<std::uint32_t, const std::vector<std::uint8_t>&> debugger_wrote_memory;
+    Signal<unsigned, std::uint32_t> debugger_wrote_register;
 
     // Tools that look inside the run (trace, profile, coverage) hear from the processor and the
     // bus; nullptr for none.
