@@ -39,6 +39,12 @@ sanitize:
 	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -E '^WindowTest\.'
 	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -R '^WindowTest\.'
 
+# A fuzzing campaign of TIME per fuzzer (90s, 30m, 8h; default 10m), JOBS at a time, whose new
+# inputs join the corpora kept in tests/fuzz/corpus/ (commit them); crashes stay in the build.
+TIME ?= 10m
+fuzz: build
+	JOBS=$(JOBS) scripts/fuzz $(TIME) $(BUILD)
+
 # clang-tidy over the host code, with the checks of .clang-tidy: any finding fails.
 tidy: $(BUILD)/CMakeCache.txt
 	JOBS=$(JOBS) scripts/clang-tidy $(BUILD)

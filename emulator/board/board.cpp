@@ -256,6 +256,10 @@ void Board::connect_reports() {
 }
 
 void Board::state(StateArchive& archive) {
+    // The interface's frames due by now go out before the snapshot, to whoever listens now: a
+    // run continued from the snapshot must not send them a second time. (A silent interface
+    // brings its frames up to date only when next looked at.)
+    if (!archive.loading()) iis.sync();
     // Virtual time first: loading it drops the pending events, which the models then schedule again.
     archive.section("virtual time", 1, [&] { scheduler.state(archive); });
     cpu.state(archive);
@@ -266,6 +270,15 @@ void Board::state(StateArchive& archive) {
     archive.section("boot program", 2, [&] {
         irq_timing.state(archive);
         archive(iis_pins_, lcd_pins_, boot_stop_);
+    });
+    if (!archive.loading()) return;
+    // What one model derives from another, and the models from their registers.
+    for (const Device* device : devices()) device->check_loaded_state(archive);
+    archive.checking("board", [&] {
+        archive.check(cpu.clock_hz() == clock.mclk(), "a processor clock that is not the clock block's");
+        archive.check(cpu.sdram_open() == memory_controller.sdram_ready(), "SDRAM open to the processor but not set up, or closed though set up");
+        archive.check(iis_pins_ == carries(ports, kIisPins) && lcd_pins_ == carries(ports, kLcdPins),
+                      "signals passing that the pins' functions do not carry");
     });
 }
 

@@ -16,6 +16,7 @@
 #include "core/cpu.hpp"
 #include "core/diagnostics.hpp"
 #include "core/elf.hpp"
+#include "core/hook.hpp"
 #include "core/scheduler.hpp"
 #include "soc/bridge_dma.hpp"
 #include "soc/clock_power.hpp"
@@ -133,6 +134,12 @@ public:
 
     // Each interrupt source's services, timed from the first instruction on.
     InterruptTiming irq_timing;
+
+    // The debugger's writes (the GDB stub's, a script's poke and set-register) to memory and to
+    // the processor's registers (numbered as the debugger numbers them: r0-r14, pc, cpsr, spsr),
+    // as they reach the board: for a recorder of the run's inputs.
+    Signal<std::uint32_t, const std::vector<std::uint8_t>&> debugger_wrote_memory;
+    Signal<unsigned, std::uint32_t> debugger_wrote_register;
 
     // Tools that look inside the run (trace, profile, coverage) hear from the processor and the
     // bus; nullptr for none.

@@ -216,11 +216,14 @@ void Codec::data0_byte(std::uint8_t v) {
 }
 
 void Codec::settings_changed() {
-    const Settings& s = settings_;
-    if (s.volume >= 63) gain_ = 0;
-    else gain_ = s.volume == 0 ? 1.0 : std::pow(10.0, -static_cast<double>(s.volume) / 20.0);
-    if (s.output_gain) gain_ *= 2.0;
+    gain_ = gain_of(settings_);
     check_line();
+}
+
+double Codec::gain_of(const Settings& s) {
+    double gain = s.volume >= 63 ? 0 : s.volume == 0 ? 1.0 : std::pow(10.0, -static_cast<double>(s.volume) / 20.0);
+    if (s.output_gain) gain *= 2.0;
+    return gain;
 }
 
 unsigned Codec::system_clock_fs() const {
@@ -300,6 +303,16 @@ void Codec::state(StateArchive& archive) {
         archive(line_, sampling_rate_, mode_, clock_, data_, seen_fall_, seen_rise_, mode_setup_pending_, fall_time_,
                 rise_time_, data_time_, mode_time_, bits_, shift_, selected_, type_, settings_, gain_, l3_bytes_,
                 l3_byte_count_, timing_violations_, mismatches_, warned_, sounded_, last_sound_);
+        const Settings& s = settings_;
+        archive.check(s.system_clock <= 3 && s.input_format <= 7 && s.volume <= 0x3F && s.bass <= 0xF && s.treble <= 3 &&
+                          s.peak_position <= 1 && s.de_emphasis <= 3 && s.mode <= 3 && s.extended_address <= 7,
+                      "a register field wider than the codec's");
+        for (std::uint8_t e : s.extended) archive.check(e <= 0x1F, "an extended register wider than its 5 bits");
+        archive.check(gain_ == gain_of(s), "a gain its settings do not give");
+        archive.check(bits_ < 8, "more bits of a byte than 8");
+        archive.check(l3_bytes_.size() <= kKeptBytes && l3_byte_count_ >= l3_bytes_.size(),
+                      "more L3 bytes kept than received, or than it keeps");
+        archive.check(std::isfinite(sampling_rate_) && sampling_rate_ >= 0, "a sampling rate that is no rate");
     });
 }
 

@@ -45,6 +45,7 @@ class Codec {
 public:
     static constexpr std::uint8_t kAddress = 0x05;
     enum Type : std::uint8_t { kData0 = 0, kData1 = 1, kStatus = 2 };
+    friend constexpr bool valid_in_state(Type t) { return t <= kStatus; }
 
     struct L3Timing {
         Time clock_high, clock_low, data_setup, data_hold, mode_setup, mode_hold;
@@ -80,6 +81,8 @@ public:
         bool address;  // L3MODE low
         std::uint8_t value;
         bool operator==(const L3Byte&) const = default;
+        template <class Archive>
+        void state(Archive& a) { a(address, value); }
     };
     static constexpr std::size_t kKeptBytes = 4096;
 
@@ -127,6 +130,7 @@ private:
     void settings_changed();
     void check_line();
     AudioFrame process(AudioFrame in) const;
+    static double gain_of(const Settings& settings);
     void warn_once(const std::string& message);
 
     Scheduler& scheduler_;

@@ -42,7 +42,10 @@ public:
     int serving() const { return serving_; }
 
     template <class Archive>
-    void state(Archive& a) { a(serving_, records_, serving_since_cycles_, requested_at_); }
+    void state(Archive& a) {
+        a(serving_, records_, serving_since_cycles_, requested_at_);
+        a.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources), "a source served that is none");
+    }
 
 private:
     int serving_ = -1;

@@ -99,6 +99,8 @@ void Keypad::chatter_step() {
 
 void Keypad::model_state(StateArchive& archive) {
     archive(held_, chattering_, presses_, warned_bank_, chatter_key_, chatter_end_, chatter_close_);
+    archive.check(chatter_key_ < 16, "a chattering key that is none of the 16");
+    archive.check((chattering_ & ~(1u << chatter_key_)) == 0, "contacts chattering that are not the chattering key's");
     archive.event(chatter_, [this] { chatter_step(); });
 }
 

@@ -1431,6 +1431,7 @@ void Cpu::state(StateArchive& archive) {
     struct Bank {
         std::array<std::uint32_t, 7> high;  // r8..r14
         std::uint32_t spsr;
+        void state(StateArchive& archive) { archive(high, spsr); }
     };
     std::array<Bank, std::size(kBanks)> banks{};
     std::array<std::uint32_t, 8> low{};  // r0..r7, shared by every mode
@@ -1453,6 +1454,17 @@ void Cpu::state(StateArchive& archive) {
         archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
                 swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
                 sdram_open_, sdram_closed_reason_);
+        archive.check(valid_mode(status), "a CPSR of no processor mode");
+        archive.check(cpi_ >= 1 && cpi_ <= kMaxCpi, "cycles per instruction out of 1 to " + std::to_string(kMaxCpi));
+        archive.check(clock_hz_ >= kMinClockHz && clock_hz_ <= kMaxClockHz, "a processor clock of " + std::to_string(clock_hz_) +
+                                                                               " Hz, which no PLL setting gives");
+        // Held back for the instructions of one translated block at most, a page of the engine's
+        // (1 KB) of them: more would let the processor run for nothing in virtual time.
+        archive.check(time_prepaid_ <= 256 * ticks_per_cycle(clock_hz_) * cpi_,
+                      "more time held back than the instructions of a block take");
+        archive.check(skipped_instructions_ <= instructions_ && irq_entry_instructions_ <= instructions_,
+                      "more instructions skipped or at an interrupt's entry than run");
+        archive.check(sdram_open_ == sdram_closed_reason_.empty(), "SDRAM closed without a reason, or open with one");
         for (auto [bytes, range] : {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
             memory_state(archive, bytes, range);
     });

@@ -42,6 +42,17 @@ struct MemoryLayout {
 
 // Processor modes (CPSR bits 4..0) and flags.
 enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, kAbt = 0x17, kUnd = 0x1B, kSys = 0x1F };
+// The mode field of a CPSR value names one of the seven processor modes.
+constexpr bool valid_mode(std::uint32_t cpsr) {
+    switch (cpsr & 0x1F) {
+        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
+        default: return false;
+    }
+}
+// The cycles per instruction a run can be given, and the processor clocks the chip's PLL and
+// slow mode can make from the board's 8 MHz crystal (virtual time counts cycles of it).
+inline constexpr unsigned kMaxCpi = 100;
+inline constexpr std::uint64_t kMinClockHz = 100'000, kMaxClockHz = 1'100'000'000;
 inline constexpr std::uint32_t kCpsrI = 0x80, kCpsrF = 0x40, kCpsrT = 0x20;
 // The registers the current mode sees, numbered as the architecture numbers r0..r14.
 enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Spsr = 16 };

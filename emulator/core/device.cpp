@@ -8,6 +8,7 @@ namespace {
 
 // The bytes a register element spans: its widest access.
 unsigned element_bytes(const Register& r) { return r.widths & kWord ? 4 : r.widths & kHalfWord ? 2 : 1; }
+std::uint32_t width_mask(const Register& r) { return element_bytes(r) == 4 ? ~0u : (1u << (8 * element_bytes(r))) - 1; }
 
 }  // namespace
 
@@ -144,9 +145,28 @@ void Device::nothing_answers(unsigned index, unsigned element, unsigned size) {
 
 void Device::state(StateArchive& archive) {
     archive.section(identifier_, state_layout(), [&] {
+        std::size_t count = 0;  // the table's values, whatever an earlier, refused load left
+        for (const Register& r : registers_) count += r.count;
         archive(values_, clock_running_, gated_reported_);
+        archive.check(values_.size() == count, "the values of " + std::to_string(values_.size()) + " registers where its table has " +
+                                                   std::to_string(count));
+        // A register the table keeps has only what a write or the block itself sets: its other
+        // bits hold their reset value, and none lies beyond its width.
+        for (std::size_t i = 0; archive.loading() && i < registers_.size(); ++i) {
+            const Register& r = registers_[i];
+            const std::uint32_t kept_alone = ~(r.writable | r.read_only) & width_mask(r);
+            for (std::uint32_t e = 0; r.storage == Storage::Table && e < r.count; ++e) {
+                const std::uint32_t v = value(static_cast<unsigned>(i), e);
+                archive.check((v & ~width_mask(r)) == 0 && (v & kept_alone) == (r.reset & kept_alone),
+                              register_name(static_cast<unsigned>(i), e) + " holds bits no write sets");
+            }
+        }
         model_state(archive);
     });
+}
+
+void Device::check_loaded_state(StateArchive& archive) const {
+    archive.checking(identifier_, [&] { check_loaded(archive); });
 }
 
 }  // namespace emu

@@ -58,6 +58,9 @@ public:
 
     // The device's part of a snapshot: the values its table keeps, then the model's own state.
     void state(StateArchive& archive);
+    // After the whole board was loaded: refuses a snapshot whose model state does not follow
+    // from its registers and the other blocks (a damaged file).
+    void check_loaded_state(StateArchive& archive) const;
     // The register that holds the byte at `offset` (its index in the table, the element, and
     // the byte's place in it), for traces and coverage; nullopt where none does.
     struct RegisterAt {
@@ -94,6 +97,9 @@ protected:
     // What the model keeps besides its table's values, saved and loaded alike; a model whose
     // state changes its layout raises state_layout, so that older snapshots are refused.
     virtual void model_state(StateArchive&) {}
+    // Once the whole board is loaded from a snapshot: what the model derives from its registers
+    // and other blocks (the clock) is what they give (StateArchive::check).
+    virtual void check_loaded(StateArchive&) const {}
     virtual std::uint32_t state_layout() const { return 1; }
     // The block's clock has just stopped or started (clock_running() tells which); what the
     // model keeps of the time before still stands as it was, for it to bring up to date.

@@ -105,7 +105,9 @@ void Diagnostics::state(StateArchive& archive) {
         archive(refused_count_, counts_, misaligned_count_, unpredictable_count_, warnings_);
         std::uint64_t n = refused_.size();
         archive(n);
-        if (archive.loading()) refused_.assign(std::min<std::uint64_t>(n, kKeptAccesses), {});
+        archive.check(n <= kKeptAccesses, "more refused accesses kept than the " + std::to_string(kKeptAccesses) + " it keeps");
+        archive.check(refused_count_ >= n, "fewer refused accesses counted than kept");
+        if (archive.loading()) refused_.assign(n, {});
         for (RefusedAccess& a : refused_) archive(a.kind, a.address, a.size, a.write, a.value, a.pc, a.register_name);
     });
 }

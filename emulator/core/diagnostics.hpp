@@ -23,6 +23,7 @@ enum class Refusal : std::uint8_t {
     NotSetUp,       // memory or a device on a bank the memory controller has not set up for it
 };
 inline constexpr unsigned kRefusalKinds = static_cast<unsigned>(Refusal::NotSetUp) + 1;
+constexpr bool valid_in_state(Refusal r) { return static_cast<unsigned>(r) < kRefusalKinds; }
 
 // Where an access came from.
 struct AccessOrigin {

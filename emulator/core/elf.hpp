@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ElfSymbol {
     std::uint32_t size;
     bool code_or_data;  // a function or an object, which traces name addresses by
     bool function = false;
+    bool global = false;
+    std::uint16_t section = 0;  // the index of the section it lies in (0: none, 0xFFF1: absolute)
 };
 
 // A function of the image, by its symbol: where its code is.
@@ -54,15 +57,26 @@ public:
     // (`base`), the gaps and each segment's zero-initialised rest as zeros. Empty without
     // segments; nullopt where they span more than `max_bytes`.
     std::optional<std::vector<std::uint8_t>> memory_bytes(std::uint32_t& base, std::uint32_t max_bytes) const;
+    // The `size` bytes the image holds from `address` on, inside the file contents of one
+    // loadable segment (a constant table, whatever memory holds at the moment); nullopt where
+    // they are not.
+    std::optional<std::span<const std::uint8_t>> contents(std::uint32_t address, std::uint32_t size) const;
     std::optional<std::uint32_t> symbol(const std::string& name) const;
-    // The function or object whose range holds `address`, for traces ("isr_tick+0x1c"), or
-    // nullopt; describe() falls back to the address itself.
+    // The function or object whose range holds `address`, else the code label before it, for
+    // traces ("isr_tick+0x1c", "irq_entry+0x8"), or nullopt; describe() falls back to the
+    // address itself.
     std::optional<std::string> symbol_at(std::uint32_t address) const;
     std::string describe(std::uint32_t address) const;
     const std::map<std::string, std::uint32_t>& symbols() const { return symbols_; }
-    // The functions with a size, in address order, and the one whose code holds `address`.
+    // The functions, in address order, and the one whose code holds `address`: those with a
+    // size, and the code symbols an assembler source leaves without one (a global label such
+    // as the boot program's `reset`, a library's `__aeabi_uldivmod`), which reach up to the
+    // next symbol or the end of their section.
     const std::vector<ElfFunction>& functions() const { return functions_; }
     const ElfFunction* function_at(std::uint32_t address) const;
+    // Code outside every function: the local label of an assembler source that holds `address`
+    // (the boot program's `irq_entry`), up to the next symbol; nullptr where there is none.
+    const ElfFunction* code_label_at(std::uint32_t address) const;
     // Names also the code and data of `other` (the boot program beside the kiosk's image), for
     // reports, traces and profiles; its contents are not loaded.
     void add_symbols_of(const ElfImage& other);
@@ -75,6 +89,7 @@ private:
     struct Sized { std::uint32_t address, size; std::string name; };
     std::vector<Sized> by_address_;
     std::vector<ElfFunction> functions_;
+    std::vector<ElfFunction> code_labels_;
 };
 
 }  // namespace emu

@@ -11,6 +11,7 @@ namespace emu {
 class Device;
 
 enum class Exception { Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq };
+constexpr bool valid_in_state(Exception e) { return static_cast<unsigned>(e) <= static_cast<unsigned>(Exception::Fiq); }
 
 class RunObserver {
 public:

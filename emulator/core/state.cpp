@@ -1,5 +1,7 @@
 #include "core/state.hpp"
 
+#include <utility>
+
 namespace emu {
 
 void StateArchive::raw(void* data, std::size_t size) {
@@ -11,6 +13,27 @@ void StateArchive::raw(void* data, std::size_t size) {
     if (size > in_.size() - at_) throw StateError("the snapshot is cut short");
     std::memcpy(data, in_.data() + at_, size);
     at_ += size;
+}
+
+void StateArchive::item(bool& value) {
+    std::uint8_t byte = value ? 1 : 0;
+    raw(&byte, 1);
+    if (!loading_) return;
+    check(byte <= 1, "a truth value of " + std::to_string(byte) + ", neither 0 nor 1");
+    value = byte != 0;
+}
+
+void StateArchive::check(bool valid, std::string_view what) const {
+    if (loading_ && !valid)
+        throw StateError("the snapshot's state of '" + section_ + "' is damaged: " + std::string(what) +
+                         " (the file was changed since it was saved: take the snapshot again)");
+}
+
+void StateArchive::checking(std::string_view model, const std::function<void()>& checks) {
+    if (!loading_) return;
+    const std::string outer = std::exchange(section_, std::string(model));
+    checks();
+    section_ = outer;
 }
 
 std::span<const std::uint8_t> StateArchive::view(std::size_t size) {
@@ -79,8 +102,11 @@ void StateArchive::section(std::string_view name, std::uint32_t version, const s
     if (held_version != version)
         throw StateError("the snapshot's state of '" + n + "' is of layout " + std::to_string(held_version) +
                          " and this emulator reads layout " + std::to_string(version) + ": take the snapshot again");
+    const std::string outer = std::exchange(section_, n);
+    check(length <= in_.size() - at_, "a length past the end of the snapshot");
     const std::size_t start = at_;
     body();
+    section_ = outer;
     if (at_ - start != length)
         throw StateError("the snapshot's state of '" + n + "' does not have the size its layout gives");
 }

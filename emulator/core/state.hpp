@@ -4,6 +4,12 @@
 // archive is a byte buffer in the host's order; a model's state is a section that carries the
 // model's name and the version of its layout, so that a snapshot a model can no longer read is
 // refused by name instead of being misread.
+//
+// Nothing loaded is taken on trust: a truth value is 0 or 1, an enumeration's value one of its
+// own (each enumeration a model keeps says which with a `valid_in_state` function beside it, or
+// the archive does not compile), a count no more than the bytes left, and each model checks
+// what only it knows (a FIFO within its depth, a clock that its registers give) with check().
+// A snapshot that fails any of them is refused, naming the model and what is wrong.
 #pragma once
 
 #include "core/scheduler.hpp"
@@ -66,19 +72,41 @@ public:
         std::uint64_t bytes;
     };
     static std::vector<Section> sections(std::span<const std::uint8_t> bytes);
+    // Loading: what was just read is refused unless `valid` ("the snapshot's state of 'UART0'
+    // is damaged: WHAT"). Saving: nothing.
+    void check(bool valid, std::string_view what) const;
+    // Loading: `checks` (check() calls) in the name of `model`, once every section is loaded.
+    void checking(std::string_view model, const std::function<void()>& checks);
 
 private:
-    // Values without padding go as their bytes, so that equal states give equal snapshots; a
-    // structure with padding states its members (a `state(StateArchive&)` of its own).
+    // Numbers go as their bytes, so that equal states give equal snapshots; anything else states
+    // its members (a `state(StateArchive&)` of its own), so that each is checked.
     template <class T>
-        requires(std::is_arithmetic_v<T> || std::is_enum_v<T> || std::has_unique_object_representations_v<T>)
+        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
     void item(T& value) { raw(&value, sizeof value); }
+    void item(bool& value);
+    template <class T>
+        requires std::is_enum_v<T>
+    void item(T& value) {
+        auto number = static_cast<std::underlying_type_t<T>>(value);
+        raw(&number, sizeof number);
+        if (!loading_) return;
+        value = static_cast<T>(number);
+        check(valid_in_state(value), "a value of " + std::to_string(+number) + " where the model has none such");
+    }
     template <class T>
         requires requires(T& v, StateArchive& a) { v.state(a); }
     void item(T& value) { value.state(*this); }
     template <class T, std::size_t N>
-        requires(!std::has_unique_object_representations_v<std::array<T, N>>)
-    void item(std::array<T, N>& items) { for (T& x : items) item(x); }
+    void item(T (&items)[N]) {
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) raw(items, sizeof items);
+        else for (T& x : items) item(x);
+    }
+    template <class T, std::size_t N>
+    void item(std::array<T, N>& items) {
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) raw(items.data(), sizeof items);
+        else for (T& x : items) item(x);
+    }
     void item(std::string& text);
     template <class T>
     void item(std::set<T>& values) {
@@ -138,15 +166,17 @@ private:
             if (n > in_.size() - at_) throw StateError("the snapshot is cut short");
             items.assign(static_cast<std::size_t>(n), {});
         }
-        if constexpr (std::has_unique_object_representations_v<typename Sequence::value_type> &&
-                      std::is_same_v<Sequence, std::vector<typename Sequence::value_type>>) {
-            if (n) raw(items.data(), n * sizeof(typename Sequence::value_type));
+        using Value = typename Sequence::value_type;
+        if constexpr (std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool> &&
+                      std::is_same_v<Sequence, std::vector<Value>>) {
+            if (n) raw(items.data(), n * sizeof(Value));
         } else {
             for (auto& x : items) item(x);
         }
     }
 
     bool loading_ = false;
+    std::string section_;  // the model being loaded, for what a refusal says
     std::vector<std::uint8_t> out_;
     std::span<const std::uint8_t> in_;
     std::size_t at_ = 0;

@@ -203,6 +203,10 @@ void BridgeDma::transfer(unsigned n) {
     }
 }
 
-void BridgeDma::model_state(StateArchive& archive) { archive(channels_, servicing_, warned_); }
+void BridgeDma::model_state(StateArchive& archive) {
+    archive(channels_, servicing_, warned_);
+    archive.check(!servicing_, "a snapshot taken while a channel moved data");
+    for (const Channel& c : channels_) archive.check(c.count <= kCount.mask() >> kCount.lsb, "a count wider than its 20 bits");
+}
 
 }  // namespace emu

@@ -65,6 +65,14 @@ void ClockPower::write_register(unsigned index, unsigned, std::uint32_t value) {
 }
 
 void ClockPower::recompute() {
+    const std::uint64_t hz = mclk_of_registers();
+    if (hz != mclk_) {
+        mclk_ = hz;
+        mclk_changed(hz);
+    }
+}
+
+std::uint64_t ClockPower::mclk_of_registers() const {
     std::uint64_t hz = kCrystalHz;
     const std::uint32_t pllcon = value(PLLCON), clkslow = value(CLKSLOW);
     if (pll_selected_ && !kPllOff.is_set(clkslow)) {
@@ -76,12 +84,13 @@ void ClockPower::recompute() {
         std::uint64_t slow = kSlowVal.get(clkslow);
         hz = slow ? kCrystalHz / (2 * slow) : kCrystalHz;
     }
-    if (hz != mclk_) {
-        mclk_ = hz;
-        mclk_changed(hz);
-    }
+    return hz;
 }
 
-void ClockPower::model_state(StateArchive& archive) { archive(pll_selected_, gates_, mclk_); }
+void ClockPower::model_state(StateArchive& archive) {
+    archive(pll_selected_, gates_, mclk_);
+    archive.check(mclk_ == mclk_of_registers(), "a clock of " + std::to_string(mclk_) + " Hz that PLLCON and CLKSLOW do not give");
+    archive.check((gates_ & ~0x7FFFu) == 0, "gates no CLKCON bit has");
+}
 
 }  // namespace emu

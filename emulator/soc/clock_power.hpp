@@ -40,6 +40,7 @@ protected:
 private:
     std::uint32_t clkcon() const;
     void recompute();
+    std::uint64_t mclk_of_registers() const;  // what PLLCON and CLKSLOW make of the crystal
     bool pll_selected_ = false;
     std::uint32_t gates_ = 0x7FF8;  // CLKCON's gates as last announced
     std::uint64_t mclk_ = kCrystalHz;

@@ -1,6 +1,7 @@
 #include "iis.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace emu {
@@ -95,7 +96,8 @@ void IisInterface::warn_once(const std::string& message) {
     if (warned_.insert(message).second) diagnostics().warn("IIS: " + message);
 }
 
-void IisInterface::update_line() {
+IisLine IisInterface::line_of_registers(std::vector<std::string>* warnings) const {
+    const auto warn = [warnings](const std::string& text) { if (warnings) warnings->push_back(text); };
     const bool enabled = kConEnable.is_set(iiscon_);
     const unsigned ratio = kModCodecClock.is_set(iismod_) ? 384 : 256;
     const unsigned bits = kModBits.is_set(iismod_) ? 16 : 8;
@@ -113,13 +115,13 @@ void IisInterface::update_line() {
     bool valid = true;
     if (enabled) {
         if (!kConPrescaler.is_set(iiscon_)) {
-            warn_once("IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
-                      "(set IISCON bit 1)");
+            warn("IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
+                 "(set IISCON bit 1)");
             valid = false;
         }
         if (kModSlave.is_set(iismod_)) {
-            warn_once("IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
-                      "so no frame is sent (clear IISMOD bit 8)");
+            warn("IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
+                 "so no frame is sent (clear IISMOD bit 8)");
             valid = false;
         }
         if (serial_fs == 0 || serial_fs < 2 * bits || ratio % serial_fs) {
@@ -128,12 +130,19 @@ void IisInterface::update_line() {
                           "IISMOD sets a serial bit clock (bits 1..0 = %u) that cannot carry two %u-bit channels "
                           "at a %u fs codec clock, so no frame is sent",
                           kModSerialClock.get(iismod_), bits, ratio);
-            warn_once(text);
+            warn(text);
             valid = false;
         }
-        if (iiscon_ & kConIdleCommands) warn_once("IISCON's channel idle commands (bits 2 and 3) are not modelled");
+        if (iiscon_ & kConIdleCommands) warn("IISCON's channel idle commands (bits 2 and 3) are not modelled");
     }
     l.running = enabled && valid && clock_running();
+    return l;
+}
+
+void IisInterface::update_line() {
+    std::vector<std::string> warnings;
+    const IisLine l = line_of_registers(&warnings);
+    for (const std::string& w : warnings) warn_once(w);
     if (l.running) sampling_rate_ = l.sampling_rate;
 
     const Time period = l.frame_period;
@@ -321,7 +330,17 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
 void IisInterface::model_state(StateArchive& archive) {
     archive(iiscon_, iismod_, iispsr_, iisfcon_, tx_, rx_, line_, period_, sampling_rate_, next_frame_, syncing_,
             frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, dry_since_, warned_);
+    archive.check(tx_.size() <= kFifoDepth && rx_.size() <= kFifoDepth, "a FIFO holding more than its 8 samples");
+    archive.check(!syncing_, "a snapshot taken while it was bringing its FIFOs up to date");
+    archive.check(std::isfinite(sampling_rate_) && sampling_rate_ >= 0, "a sampling rate that is no rate");
     archive.event(wake_, [this] { sync(); });
+}
+
+void IisInterface::check_loaded(StateArchive& archive) const {
+    archive.check(line_ == line_of_registers() && period_ == line_.frame_period,
+                  "a line and frame period that its registers and the clock do not give");
+    archive.check(!line_.running || (period_ > 0 && next_frame_ <= scheduler_.now() + period_),
+                  "the next frame out of its period");
 }
 
 }  // namespace emu

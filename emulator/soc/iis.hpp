@@ -43,6 +43,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace emu {
 
@@ -114,6 +115,7 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
+    void check_loaded(StateArchive& archive) const override;
     std::uint32_t state_layout() const override { return 2; }
     // IISFCON's counts hold until the next frame that moves a FIFO.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
@@ -123,6 +125,9 @@ protected:
 private:
     static unsigned prescaler_divisor(unsigned value);
     void update_line();
+    // The clocks and format the registers and the processor clock give; `warnings` gets what is
+    // wrong with them.
+    IisLine line_of_registers(std::vector<std::string>* warnings = nullptr) const;
     bool transmitting() const;
     bool receiving() const;
     void frame(Time when);

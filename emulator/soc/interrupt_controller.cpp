@@ -196,6 +196,9 @@ void InterruptController::update() {
 
 void InterruptController::model_state(StateArchive& archive) {
     archive(pending_, held_, in_service_, fiq_in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_);
+    constexpr std::uint32_t kAll = (1u << kSources) - 1;
+    archive.check(((pending_ | held_ | in_service_ | fiq_in_service_) & ~kAll) == 0, "requests of sources the controller does not have");
+    archive.check((in_service_ & (in_service_ - 1)) == 0, "more than one source in service");
 }
 
 }  // namespace emu

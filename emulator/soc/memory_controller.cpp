@@ -211,4 +211,10 @@ std::string MemoryController::sdram_refusal() const {
 
 void MemoryController::model_state(StateArchive& archive) { archive(mode_set_, refusals_); }
 
+void MemoryController::check_loaded(StateArchive& archive) const {
+    for (unsigned bank = 0; bank < kBanks; ++bank)
+        archive.check(refusals_[bank] == (bank == kSdramBank ? sdram_refusal() : bank_refusal(bank)),
+                      "bank " + std::to_string(bank) + "'s readiness is not what its registers give");
+}
+
 }  // namespace emu

@@ -71,6 +71,7 @@ protected:
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     // The parts wired to the banks are the board's; the state is what the writes made of them.
     void model_state(StateArchive& archive) override;
+    void check_loaded(StateArchive& archive) const override;
 
 private:
     void update();

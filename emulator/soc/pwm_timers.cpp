@@ -245,8 +245,19 @@ void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
 
 void PwmTimers::model_state(StateArchive& archive) {
     archive(timers_, tcon_, warned_external_, warned_dma_);
+    for (const Timer& t : timers_) {
+        archive.check(t.count_buffer <= 0xFFFF && t.compare_buffer <= 0xFFFF && t.compare <= 0xFFFF && t.loaded <= 0xFFFF,
+                      "a timer's count wider than its 16 bits");
+        archive.check(t.origin <= scheduler_.now(), "a timer counting from a time to come");
+    }
     for (unsigned timer = 0; timer < kTimers; ++timer)
         archive.event(expiry_[timer], [this, timer] { expire(timer, expiry_[timer].when()); });
+}
+
+void PwmTimers::check_loaded(StateArchive& archive) const {
+    for (unsigned timer = 0; timer < kTimers; ++timer)
+        archive.check(!timers_[timer].running || timers_[timer].period == clock_period(timer),
+                      "timer " + std::to_string(timer) + " counting at a rate its prescaler and the clock do not give");
 }
 
 }  // namespace emu

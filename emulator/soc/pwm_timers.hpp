@@ -50,6 +50,7 @@ protected:
     std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
     void write_register(unsigned index, unsigned element, std::uint32_t value) override;
     void model_state(StateArchive& archive) override;
+    void check_loaded(StateArchive& archive) const override;
     // A running timer's count changes at its next timer clock; nothing else changes unwritten.
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
     // Gated, the timers hold their counts until the clock comes back.

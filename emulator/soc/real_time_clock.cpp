@@ -216,12 +216,14 @@ void RealTimeClock::catch_up() {
 void RealTimeClock::set_counters(const RtcCounters& counters) {
     catch_up();
     counters_ = masked(counters);
+    set_from_outside();
 }
 
 void RealTimeClock::set_next_carry(Time when) {
     catch_up();
     next_carry_ = when;
     schedule_alarm();
+    set_from_outside();
 }
 
 void RealTimeClock::check_alarm() {
@@ -380,6 +382,8 @@ void RealTimeClock::restore(const RtcKeptState& state, std::uint64_t seconds_awa
 void RealTimeClock::model_state(StateArchive& archive) {
     archive(counters_, next_carry_, rtccon_, rtcalm_, rtcrst_, ticnt_, tick_at_, setting_base_, setting_base_carry_,
             written_, warned_read_, warned_write_, warned_test_mode_);
+    archive.check(counters_ == masked(counters_) && setting_base_ == masked(setting_base_),
+                  "counters with bits the clock's registers do not have");
     archive.event(tick_, [this] { tick_due(); });
     archive.event(alarm_, [this] { carry_due(); });
 }

@@ -41,6 +41,8 @@ namespace emu {
 struct RtcCounters {
     std::uint8_t year = 0x00, mon = 0x01, mday = 0x01, wday = 0x07, hour = 0x00, min = 0x00, sec = 0x00;
     bool operator==(const RtcCounters&) const = default;
+    template <class Archive>
+    void state(Archive& a) { a(year, mon, mday, wday, hour, min, sec); }
 };
 
 // The counters for a date and time (the year within its century), with its day of the week.
@@ -72,11 +74,14 @@ public:
 
     // The counters now, carried up to the present virtual time.
     RtcCounters counters() const;
-    // Sets the clock from outside the board (the battery, --rtc, a test); the divider goes on.
+    // Sets the clock from outside the board (the battery, --rtc, a script, a test); the divider
+    // goes on.
     void set_counters(const RtcCounters& counters);
     // Moves the divider so that the next carry of the seconds comes at `when` (> now): a test
     // places a carry on a chosen instruction.
     void set_next_carry(Time when);
+    // Each setting from outside, as it is made: for a recorder of the run's inputs.
+    Signal<> set_from_outside;
     Time next_carry() const { return next_carry_; }
 
     // The date and time as YYYY-MM-DDTHH:MM:SS (years 2000..2099).

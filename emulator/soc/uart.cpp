@@ -225,6 +225,10 @@ void Uart::byte_arrives() {
 void Uart::model_state(StateArchive& archive) {
     archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, shift_left_, txd_, rxd_, incoming_, tx_bytes_,
             rx_bytes_, overruns_, last_received_, warned_baud_, warned_full_, warned_gated_rx_, warned_cut_);
+    archive.check(tx_fifo_.size() <= kFifoDepth && rx_fifo_.size() <= kFifoDepth, "a FIFO holding more than its 16 bytes");
+    archive.check(incoming_.size() <= kLineQueueLimit, "more bytes on the way than the line holds");
+    archive.check(last_received_ >= -1 && last_received_ <= 0xFF, "a last byte received that is no byte");
+    archive.check((uerstat_ & ~0xFu) == 0, "error bits UERSTAT does not have");
     archive.event(tx_done_, [this] { byte_sent(); });
     archive.event(rx_next_, [this] { byte_arrives(); });
 }

@@ -40,7 +40,13 @@ public:
     std::size_t received_unread() const { return rx_fifo_.size(); }
     // A new party on the line: what the earlier one sent and the receiver has not yet taken in
     // is dropped.
-    void drop_line_queue() { incoming_.clear(); }
+    void drop_line_queue() {
+        incoming_.clear();
+        line_queue_dropped();
+    }
+    // Each drop, as it is made (a new console client, a script's drop-typed): for a recorder of
+    // the run's inputs.
+    Signal<> line_queue_dropped;
     // Whether the last byte the receiver took in ended a line (or none came yet): the program
     // then holds no part of a line.
     bool at_line_start() const { return last_received_ < 0 || last_received_ == '\n'; }

@@ -75,6 +75,8 @@ void Watchdog::write_register(unsigned index, unsigned, std::uint32_t value) {
 
 void Watchdog::model_state(StateArchive& archive) {
     archive(wtcon_, wtdat_, count_, counted_from_);
+    archive.check(wtdat_ <= 0xFFFF && count_ <= 0xFFFF, "a count wider than its 16 bits");
+    archive.check(counted_from_ <= scheduler_.now(), "counting from a time to come");
     archive.event(expiry_, [this] { expire(); });
 }
 

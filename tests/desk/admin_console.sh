@@ -4,22 +4,18 @@
 # The run is paced to the wall clock like any run a person drives; a script only holds the
 # administration key (C) on the keypad and follows the dialogue so that the run ends by itself.
 # Usage: admin_console.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 . "$(dirname "$(realpath "$0")")/exhibition.sh"
 pikachu_console="$(exhibition_value pikachu console_title)"
 emu=$(realpath "$1") image_dir=$(realpath "$2")
-for tool in tmux picocom python3; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
 elf=$image_dir/kiosk.elf
+source "$(dirname "$0")/desk.sh"
+need tmux picocom python3
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' menuAdmin$' ||
     { echo "SKIP: the image has no administration console yet (the kiosk application)"; exit 77; }
 
-work=$(mktemp -d)
 session=desk-admin-$$
-emu_pid=
-trap 'tmux kill-session -t "$session" 2>/dev/null; [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- terminal"; tmux capture-pane -p -t "$session" 2>/dev/null; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+desk_cleanup() { tmux kill-session -t "$session" 2>/dev/null; }
+desk_show() { echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; }
 
 # The welcome is spoken before the language menu reads its key; a key held through it is read
 # at once, and its release lets the menu go on. until-quiet: however long the museum's welcome.
@@ -34,12 +30,10 @@ expect "Salir" within 120s
 wait 5s
 quit
 SCRIPT
-"$emu" --headless --rtc-state none --serial pty --realtime --script "$work/admin.script" \
-    --stats "$work/stats.json" "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '/dev/pts/' "$work/emu.err" && break; sleep 0.1; done
-pty=$(grep -o '/dev/pts/[0-9]*' "$work/emu.err" | head -1)
-[ -n "$pty" ] || fail "the emulator did not print its pseudo-terminal"
+start_emulator emu --headless --rtc-state none --serial pty --realtime --script "$work/admin.script" \
+    --stats "$work/stats.json" "$elf"
+announced emu '/dev/pts/[0-9]+'
+pty=$announcement
 
 # picocom sends CR for Enter: --omap crlf makes it the line feed the console ends lines with.
 tmux new-session -d -s "$session" -x 100 -y 50 "picocom -b 115200 --omap crlf --imap lfcrlf $pty; sleep 30"
@@ -61,7 +55,7 @@ tmux capture-pane -p -S -200 -t "$session" | grep "$pikachu_console:" | tail -1 
 tmux send-keys -t "$session" 6 Enter
 screen_has "Salir" 10 2 || fail "6 did not bring the menu back"
 tmux send-keys -t "$session" 4 Enter
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the run ended with status $status"
 # Exactly the eight bytes typed reached the board: nothing lost, nothing invented.
 python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly what was typed"

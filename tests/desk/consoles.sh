@@ -4,21 +4,17 @@
 # and its negotiation answered, what it types reaches the board without the telnet protocol's
 # bytes, and a second client is told the console is busy.
 # Usage: consoles.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
 elf=$image_dir/kiosk.elf
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need python3
 
 # DISPLAY unset, empty, or naming a display that is not there (no X socket of that number).
 absent=:$((900 + RANDOM % 90))
 while [ -e "/tmp/.X11-unix/X${absent#:}" ]; do absent=:$((${absent#:} + 1)); done
 for display in unset "" "$absent"; do
     if [ "$display" = unset ]; then setting=(-u DISPLAY); else setting=("DISPLAY=$display"); fi
-    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${setting[@]}" "$emu" --rtc-state none --for 3 \
+    timeout 120 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${setting[@]}" "$emu" --rtc-state none --for 3 \
         --serial "file:$work/nodisplay.txt" "$elf" > "$work/nodisplay.out" 2> "$work/nodisplay.err" ||
         fail "the run with DISPLAY $display failed"
     [ "$(wc -l < "$work/nodisplay.err")" = 1 ] && grep -q "no display.*headless" "$work/nodisplay.err" ||
@@ -26,11 +22,8 @@ for display in unset "" "$absent"; do
     grep -q "Audioguia del museo" "$work/nodisplay.txt" || fail "the headless run did not start the kiosk"
 done
 
-"$emu" --headless --rtc-state none --serial tcp:0 --realtime --for 8 --stats "$work/stats.json" "$elf" 2> "$work/tcp.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/tcp.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/tcp.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not print its TCP port"
+start_emulator tcp --headless --rtc-state none --serial tcp:0 --realtime --for 8 --stats "$work/stats.json" "$elf"
+announced_port tcp
 python3 - "$port" > "$work/client.out" 2>&1 <<'PY' || fail "the TCP console"
 import socket, sys, time
 port = int(sys.argv[1])
@@ -62,7 +55,7 @@ assert b"\xff\xfe\x1f" in answers, answers
 time.sleep(1.0)
 first.close()
 PY
-wait "$emu_pid"; emu_pid=
+wait_emulator
 python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly the three data bytes"
 import json, sys
 stats = json.load(open(sys.argv[1]))

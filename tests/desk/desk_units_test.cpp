@@ -2,6 +2,7 @@
 // protocol and the character set, nothing invented, nothing lost while nobody is connected.
 #include "board/memory_map.hpp"
 #include "front/app/options.hpp"
+#include "front/app/terminal_text.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/host/serial_charset.hpp"
 #include "front/host/serial_endpoint.hpp"
@@ -161,6 +162,21 @@ TEST(Options, TheManualsTableIsTheCommandLines) {
     }
     for (const auto& [name, value] : documented)
         ADD_FAILURE() << manual << " lists " << name << ", which the emulator does not take: remove its row";
+}
+
+// What the emulator quotes back on the terminal: text as it is, whatever a terminal would act
+// on or cannot show as \xNN.
+TEST(TerminalText, ShowsTextAndWritesWhatATerminalWouldObeyAsEscapes) {
+    struct Case {
+        std::string in, shown;
+    };
+    for (const Case& c : {Case{"wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC", "wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC"},
+                          Case{"\x1B[2J\x1B]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"}, Case{"a\rb\x7F", "a\\x0Db\\x7F"},
+                          Case{"\xC2\x9B" "31m", "\\xC2\\x9B31m"},  // C1 CSI, as UTF-8
+                          Case{"caf\xE9", "caf\\xE9"},           // ISO 8859-1, no UTF-8
+                          Case{"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+                          Case{std::string("a\0b", 3), "a\\x00b"}})
+        EXPECT_EQ(emu::terminal_text(c.in), c.shown) << c.in;
 }
 
 TEST(OutputBacklog, KeepsEverythingUpToTheBoundAndThenTheLatest) {

@@ -4,23 +4,15 @@
 # memory it reads afresh each time), and the run's snapshots from the debugger (monitor
 # save-state, and load-state, after which the board stands where it stood when saved).
 # Usage: gdb_board.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' isr_tick$' || { echo "SKIP: the image has no tick handler yet"; exit 77; }
 
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
-
-"$emu" --headless --rtc-state none --rtc 2026-12-22T10:04:58 --gdb 0 --for 600 --serial "file:$work/serial.txt" \
-    "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+start_emulator emu --headless --rtc-state none --rtc 2026-12-22T10:04:58 --gdb 0 --for 600 --serial "file:$work/serial.txt" \
+    "$elf"
+announced_port emu
 cat > "$work/session.gdb" <<GDB
 echo --- map\n
 info mem
@@ -52,7 +44,7 @@ continue
 GDB
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -x "$work/session.gdb" "$elf" > "$work/gdb.out" 2>&1 ||
     fail "gdb did not end its session within 120 s"
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status"
 
 section() { sed -n "/^--- $1\$/,/^--- /p" "$work/gdb.out"; }
@@ -67,7 +59,7 @@ sps=$(section state | grep -Eo '^\$[0-9]+ = 0x[0-9a-f]+$' | grep -Eo '0x[0-9a-f]
 [ "$(echo "$sps" | sed -n 1p)" = "$(echo "$sps" | sed -n 2p)" ] || fail "after load-state the stack is not where it was when saved ($sps)"
 section state | grep -Eq '^#0 .*isr_tick' || fail "after load-state the processor is not where it was when saved"
 section state | grep -q 'load-state: the board goes on from' || fail "monitor load-state did not say what it did"
-section state | grep -q 'monitor load-state: .*missing.state: cannot read this snapshot' ||
+section state | grep -q 'monitor load-state: .*missing.state: cannot open the snapshot' ||
     fail "monitor load-state of a missing file did not say so"
 grep -q 'exited normally' "$work/gdb.out" || fail "the run did not go on to its end from the snapshot"
 echo "gdb: the memory map, and snapshots saved and loaded from the debugger"

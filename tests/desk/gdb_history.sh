@@ -6,28 +6,20 @@
 # the sound's polling loop among them); reverse-finish out of the tick's interrupt handler ends,
 # in the code it interrupted (a direct start) or in the boot program's dispatch in the flash.
 # Usage: gdb_history.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' isr_tick$' || { echo "SKIP: the image has no tick handler yet"; exit 77; }
-
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
 # Starts the emulator for a debugger ($@: how it starts) and runs gdb's commands in $work/session.gdb.
 session() {
-    "$emu" --headless --rtc-state none --rtc 2026-12-22T10:04:58 --gdb 0 --for 600 --serial "file:$work/serial.txt" \
-        "$@" "$elf" 2> "$work/emu.err" &
-    emu_pid=$!
-    for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-    port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-    [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+    start_emulator emu --headless --rtc-state none --rtc 2026-12-22T10:04:58 --gdb 0 --for 600 --serial "file:$work/serial.txt" \
+        "$@" "$elf"
+    announced_port emu
     timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -x "$work/session.gdb" "$elf" > "$work/gdb.out" 2>&1 ||
         fail "gdb did not end its session within 120 s"
-    wait "$emu_pid"; emu_pid=
+    wait_emulator
 }
 section() { sed -n "/^--- $1\$/,/^--- /p" "$work/gdb.out"; }
 

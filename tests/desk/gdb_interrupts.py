@@ -5,23 +5,14 @@ future), the board runs on and Ctrl-C stops it again; a SIGTERM while the debugg
 board ends the run as a normal end (exit 143, the statistics written, the clock kept) and tells
 the debugger the program exited.
 Usage: gdb_interrupts.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
-import json, os, signal, subprocess, sys, tempfile, time
+import json, os, signal, subprocess, sys, time
 
-from emulator_port import announced_port
-from gdb_remote import Remote
+from desk import Emulator, Remote, fail, work_folder
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
 # Free SDRAM between the pictures and the syllable bank.
 FREE_BYTE = b"c1f0000"
-
-
-def fail(why, err=None):
-    print("FAIL:", why)
-    if err:
-        err.seek(0)
-        print("--- emulator\n" + err.read())
-    sys.exit(1)
 
 
 def run_then_interrupt(r, seconds, what, err):
@@ -39,17 +30,14 @@ def run_then_interrupt(r, seconds, what, err):
     return time.time() - asked
 
 
-with tempfile.TemporaryDirectory() as work:
-    err = open(os.path.join(work, "emu.err"), "w+")
+with work_folder() as work:
     stats, rtc = os.path.join(work, "stats.json"), os.path.join(work, "rtc.json")
-    proc = subprocess.Popen([emu, "--headless", "--direct", "--rtc", "2026-12-22T10:00:00", "--rtc-state", rtc,
-                             "--gdb", "0", "--stats", stats, "--serial", "file:" + os.path.join(work, "serial.txt"),
-                             elf], stderr=err)
+    board = Emulator(emu, ["--headless", "--direct", "--rtc", "2026-12-22T10:00:00", "--rtc-state", rtc,
+                           "--gdb", "0", "--stats", stats, "--serial", "file:" + os.path.join(work, "serial.txt"),
+                           elf], os.path.join(work, "emu.err"))
+    proc, err = board.proc, [board.log]
     try:
-        port = announced_port(err)
-        if not port:
-            fail("the emulator did not say where its debugger port is", err)
-        r = Remote(port)
+        r = Remote(board.port())
         r.sock.settimeout(20)
         r.ask(b"?")
         # Held for a while, the board goes on from the present at the wall clock's pace.
@@ -85,7 +73,5 @@ with tempfile.TemporaryDirectory() as work:
         if not json.load(open(rtc)).get("clock", "").startswith("2026-12-22T10:00:"):
             fail("the clock was not kept", err)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-        proc.wait()
+        board.kill()
 print("gdb interrupts: the run goes on after a write in the past, Ctrl-C stops it, a SIGTERM ends it normally")

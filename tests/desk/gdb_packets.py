@@ -4,18 +4,12 @@ longer than the advertised PacketSize is refused with an error without the stub 
 (its memory stays put) and the next packet is served; 'm ADDR,0' is answered OK, not as
 unsupported; a CPSR with no processor mode in it is refused ('P' and 'G'), the mode unchanged.
 Usage: gdb_packets.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
-import os, socket, subprocess, sys, tempfile, time
+import os, socket, sys, time
 
-from emulator_port import announced_port
-from gdb_remote import Remote
+from desk import Emulator, Remote, fail, work_folder
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
-
-
-def fail(why):
-    print("FAIL:", why)
-    sys.exit(1)
 
 
 def rss_kb(pid):
@@ -23,17 +17,15 @@ def rss_kb(pid):
         return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
 
 
-with tempfile.TemporaryDirectory() as work:
-    err = open(os.path.join(work, "emu.err"), "w+")
+with work_folder() as work:
     # A direct start: SDRAM answers the debugger at once (a board booting its flash answers only
     # once the boot program has set up the memory controller).
-    proc = subprocess.Popen([emu, "--headless", "--direct", "--rtc-state", "none", "--rtc", "2026-12-22T10:00:00",
-                             "--gdb", "0", "--serial", "file:" + os.path.join(work, "serial.txt"), elf], stderr=err)
+    board = Emulator(emu, ["--headless", "--direct", "--rtc-state", "none", "--rtc", "2026-12-22T10:00:00",
+                           "--gdb", "0", "--serial", "file:" + os.path.join(work, "serial.txt"), elf],
+                     os.path.join(work, "emu.err"))
+    proc = board.proc
     try:
-        port = announced_port(err)
-        if not port:
-            fail("the emulator did not say where its debugger port is")
-        r = Remote(port)
+        r = Remote(board.port())
         supported = r.ask(b"qSupported:multiprocess+")
         if b"PacketSize=4000" not in supported:
             fail(f"qSupported said {supported!r}")
@@ -66,9 +58,7 @@ with tempfile.TemporaryDirectory() as work:
         if r.ask(b"P10=" + cpsr) != b"OK":
             fail("a CPSR with its own mode was refused")
         r.sock.sendall(r.frame(b"k"))
-        proc.wait(timeout=30)
+        board.wait(30)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-        proc.wait()
+        board.kill()
 print("gdb packets: oversized refused unread, m ADDR,0 answered OK, CPSR without a mode refused")

@@ -5,16 +5,10 @@
 # (the reset vector when it boots its flash, the image's entry in a direct start), both as soon
 # as gdb connects and later in the session; `monitor reset` lets the fresh board run.
 # Usage: gdb_probe.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
-command -v arm-none-eabi-objdump >/dev/null || { echo "SKIP: arm-none-eabi-objdump is not installed"; exit 77; }
-
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch arm-none-eabi-objdump
 
 # main's first call: "c100004:  eb00111a  bl  c104874 <sys_init>"
 read -r bl callee < <(arm-none-eabi-objdump -d --disassemble=main "$elf" | awk '$3 == "bl" { sub(":", "", $1); print $1, $4; exit }')
@@ -23,12 +17,8 @@ entry=$(arm-none-eabi-readelf -h "$elf" | awk '/Entry point/ { print $4 }')
 
 # A headless board waiting for the debugger, with OPTIONS; sets emu_pid and port.
 start_board() {
-    : > "$work/emu.err"  # emptied here, not in the child: the wait below must not find the last board's port
-    "$emu" --headless --rtc-state none --gdb 0 "$@" "$elf" 2> "$work/emu.err" &
-    emu_pid=$!
-    for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-    port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-    [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+    start_emulator emu --headless --rtc-state none --gdb 0 "$@" "$elf"
+    announced_port emu
 }
 
 start_board --serial "file:$work/serial.txt" --for 60 --direct
@@ -38,7 +28,7 @@ timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "monitor res
     -ex "stepi" -ex "printf \"after-bl pc=%x lr=%x\\n\", \$pc, \$lr" \
     -ex "stepi 20" -ex "monitor regs iis" -ex "monitor reset halt" -ex "maintenance flush register-cache" \
     -ex "printf \"after-reset pc=%x\\n\", \$pc" -ex "kill" "$elf" > "$work/gdb.out" 2>&1
-wait "$emu_pid"; emu_pid=
+wait_emulator
 
 out=$work/gdb.out
 grep -q "after-bl pc=$callee lr=$(printf '%x' $((0x$bl + 4)))\$" "$out" ||
@@ -55,7 +45,7 @@ if [ -f "$image_dir/flash.bin" ]; then
     timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "stepi 100" -ex "monitor reset halt" \
         -ex "maintenance flush register-cache" -ex "printf \"after-reset pc=%x\\n\", \$pc" -ex "kill" "$elf" \
         > "$work/gdb.out" 2>&1
-    wait "$emu_pid"; emu_pid=
+    wait_emulator
     grep -q "^reset: the processor halts at the reset vector" "$out" && grep -q "^after-reset pc=0\$" "$out" ||
         fail "monitor reset halt on a board booting its flash did not halt at the reset vector"
 fi
@@ -63,7 +53,7 @@ fi
 start_board --serial "file:$work/serial2.txt" --for 2
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "break *0x$bl" -ex "continue" -ex "delete" \
     -ex "monitor reset" -ex "continue" "$elf" > "$work/gdb.out" 2>&1
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status after monitor reset"
 grep -q "^reset: the board runs from the reset vector" "$out" && grep -q "exited normally" "$out" ||
     fail "monitor reset did not answer, or the fresh board did not run to the end of the run"
@@ -73,7 +63,7 @@ printf 'wait 1s\n' > "$work/board.script"
 start_board --serial "file:$work/serial3.txt" --script "$work/board.script"
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "monitor reset halt" -ex "continue" "$elf" \
     > "$work/gdb.out" 2>&1
-wait "$emu_pid"; emu_pid=
+wait_emulator
 grep -q "monitor reset: this run cannot start the board afresh while a script" "$out" ||
     fail "monitor reset under a script did not say why it cannot"
 echo "PASS: stepi over BL at 0x$bl, monitor regs iis, monitor reset halt, monitor reset"

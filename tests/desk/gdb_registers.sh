@@ -5,31 +5,22 @@
 # map cannot be read, and a register written from gdb goes through the model (an LED lights).
 # The addresses are the firmware's own, from BSP/include/s3c44b0x.h.
 # Usage: gdb_registers.sh S3CEV40-EMU IMAGE-DIR SOURCE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2") source_dir=$(realpath "$3")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch python3
 header=$source_dir/firmware/BSP/include/s3c44b0x.h
 address() { sed -nE "s/^#define $1 +S3C_REG\((0x[0-9A-Fa-f]+)\).*/\1/p" "$header"; }
 for name in INTMSK PLLCON CLKCON UFSTAT0 URXH0 PDATB RTCCON; do
     [ -n "$(address $name)" ] || { echo "FAIL: $header names no register $name"; exit 1; }
 done
 
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
-
 # Two bytes wait in UART0's receive FIFO when the debugger looks, at the language menu's first
 # key (the firmware reads the console only in the administration dialogue).
 printf 'wait 3s\ntype "ab"\nwait 10s\n' > "$work/board.script"
-"$emu" --headless --rtc-state none --rtc 2026-12-22T10:00:00 --gdb 0 --serial "file:$work/serial.txt" \
-    --stats "$work/stats.json" --script "$work/board.script" "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+start_emulator emu --headless --rtc-state none --rtc 2026-12-22T10:00:00 --gdb 0 --serial "file:$work/serial.txt" \
+    --stats "$work/stats.json" --script "$work/board.script" "$elf"
+announced_port emu
 
 # A word of PDATB with the left LED's pin (PB9) low, the rest as the firmware left it.
 timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" \
@@ -41,7 +32,7 @@ timeout 120 gdb-multiarch -batch -nx -ex "target remote :$port" \
     -ex "set var \$pdatb = *(unsigned int *) $(address PDATB)" \
     -ex "set *(unsigned int *) $(address PDATB) = \$pdatb & ~0x200" -ex "x/wx $(address PDATB)" \
     -ex "continue" "$elf" > "$work/gdb.out" 2>&1
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status"
 
 out=$work/gdb.out

@@ -6,17 +6,12 @@
 # checkpoint. Continued from there, the run is the one without a debugger: the same serial
 # bytes and units spoken (none twice) and the same instruction count.
 # Usage: gdb_reverse.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' menuAdmin$' ||
     { echo "SKIP: the image has no administration console yet (the kiosk application)"; exit 77; }
-
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 
 # The welcome is spoken before the language menu reads its key; a key held through it, however
 # long the museum's welcome, is read at once.
@@ -35,14 +30,11 @@ wait 2s
 quit
 SCRIPT
 run=(--headless --rtc-state none --direct --script "$work/admin.script")
-"$emu" "${run[@]}" --serial "file:$work/plain.txt" --stats "$work/plain.json" --units-out "$work/plain.units" "$elf" 2> "$work/emu.err" ||
-    fail "the run without a debugger failed"
+timeout 120 "$emu" "${run[@]}" --serial "file:$work/plain.txt" --stats "$work/plain.json" --units-out "$work/plain.units" \
+    "$elf" 2> "$work/emu.err" || fail "the run without a debugger failed"
 
-"$emu" "${run[@]}" --gdb 0 --serial "file:$work/serial.txt" --stats "$work/gdb.json" --units-out "$work/gdb.units" "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+start_emulator emu "${run[@]}" --gdb 0 --serial "file:$work/serial.txt" --stats "$work/gdb.json" --units-out "$work/gdb.units" "$elf"
+announced_port emu
 
 timeout 240 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "watch pikachu" -ex continue -ex continue \
     -ex "echo --- back\n" -ex "reverse-continue" -ex "print pikachu" \
@@ -50,7 +42,7 @@ timeout 240 gdb-multiarch -batch -nx -ex "target remote :$port" -ex "watch pikac
     -ex "echo --- step\n" -ex "reverse-step" -ex "bt 1" \
     -ex "echo --- oldest\n" -ex "delete" -ex "reverse-continue" \
     -ex "echo --- on\n" -ex "continue" "$elf" > "$work/gdb.out" 2>&1
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status"
 
 section() { sed -n "/^--- $1\$/,/^--- /p" "$work/gdb.out"; }

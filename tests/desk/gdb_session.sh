@@ -5,16 +5,10 @@
 # flag, single-step, interrupt with Ctrl-C, and go on to the end of the narration. An image
 # without the kiosk application yet gets the same session on the start-up code instead.
 # Usage: gdb_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
-command -v arm-none-eabi-nm >/dev/null || { echo "SKIP: arm-none-eabi-nm is not installed"; exit 77; }
-
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch arm-none-eabi-nm
 
 if arm-none-eabi-nm "$elf" | grep -q ' menuUserESP$'; then
     kiosk=1
@@ -27,12 +21,9 @@ else
     run=(--for 60)
 fi
 
-"$emu" --headless --rtc-state none --gdb 0 --serial "file:$work/serial.txt" --stats "$work/stats.json" \
-    "${run[@]}" "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+start_emulator emu --headless --rtc-state none --gdb 0 --serial "file:$work/serial.txt" --stats "$work/stats.json" \
+    "${run[@]}" "$elf"
+announced_port emu
 
 common=(-ex "target remote :$port" -ex "info registers" -ex "break main" -ex "continue" -ex "delete"
         -ex "watch mclk" -ex "continue" -ex "delete")
@@ -44,7 +35,7 @@ else
              -ex "print mclk" -ex "kill")
 fi
 timeout 240 gdb-multiarch -batch -nx "${common[@]}" "${session[@]}" "$elf" > "$work/gdb.out" 2>&1
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the emulator ended with status $status"
 
 out=$work/gdb.out
@@ -72,13 +63,9 @@ else
     grep -q '= 64000000' "$out" || fail "mclk does not read 64000000 after start-up"
 fi
 # Ctrl-C: gdb in batch mode cannot send it, so a minimal client of the remote protocol does:
-# the interrupt byte while the board runs must stop it with SIGINT, at once. The file is emptied
-# here, not in the child: the wait below must not find the first board's port.
-: > "$work/emu.err"
-"$emu" --headless --rtc-state none --gdb 0 --serial "file:$work/serial2.txt" --realtime --for 600 "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
+# the interrupt byte while the board runs must stop it with SIGINT, at once.
+start_emulator emu --headless --rtc-state none --gdb 0 --serial "file:$work/serial2.txt" --realtime --for 600 "$elf"
+announced_port emu
 python3 - "$port" > "$work/gdb.out" 2>&1 <<'PY' || fail "Ctrl-C did not stop the running board"
 import socket, sys, time
 s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20)
@@ -98,7 +85,7 @@ send(b"p10"); cpsr = reply(); print("cpsr:", cpsr)
 send(b"k")
 sys.exit(0 if r.startswith(b"S02") else 1)
 PY
-wait "$emu_pid"; emu_pid=
+wait_emulator
 
 [ -n "${DESK_VERBOSE:-}" ] && cat "$work/gdb.out"
 echo "gdb session on the emulated board: ok ($( [ $kiosk = 1 ] && echo kiosk menus || echo start-up code ))"

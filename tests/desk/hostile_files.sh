@@ -4,13 +4,10 @@
 # grown process, or a run that goes on silently wrong).
 # Addresses come from the image, its manifest and the board's header.
 # Usage: hostile_files.sh S3CEV40-EMU IMAGE-DIR SOURCE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2") source_dir=$(realpath "$3")
 elf=$image_dir/kiosk.elf
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need python3
 
 # The kiosk's own image with one field broken: FIELD OFFSET-FROM VALUE per variant.
 python3 - "$elf" "$work" "$source_dir/firmware/BSP/include/s3cev40.h" <<'PY'
@@ -66,4 +63,17 @@ done
 refused "$elf" --load "$elf@$entry" "$elf"
 head -c 100 /dev/urandom > "$work/a.bin"
 refused "$work/a.bin" --load "$work/a.bin@$slot" --load "$work/a.bin@$next" "$elf"
+# A recording whose times go back, and one whose line is a terminal's escape sequences: refused
+# with status 2, the sequences shown as text and never sent to the terminal.
+printf 'at 2s\nat 1s\n' > "$work/back.rec"
+timeout 20 "$emu" --headless --rtc-state none --serial file:/dev/null --script "$work/back.rec" "$elf" 2> "$work/err.txt"
+status=$?
+[ $status = 2 ] && grep -q "back.rec:2: at: at 1s is before the board's present, 2" "$work/err.txt" ||
+    fail "an at that goes back in time was not refused (status $status): $(cat "$work/err.txt")"
+printf 'wait 10ms\n\033[2J\033]0;owned\007 now\n' > "$work/escapes.rec"
+timeout 20 "$emu" --headless --rtc-state none --serial file:/dev/null --script "$work/escapes.rec" "$elf" 2> "$work/err.txt"
+status=$?
+[ $status = 2 ] && grep -qF "unknown command '\x1B[2J\x1B]0;owned\x07'" "$work/err.txt" ||
+    fail "a line of escape sequences was not refused showing them as text (status $status): $(cat -v "$work/err.txt")"
+! grep -q $'\033' "$work/err.txt" || fail "the emulator wrote the file's escape sequences to the terminal"
 echo "hostile files: each refused before the board starts, naming the file, with status 2"

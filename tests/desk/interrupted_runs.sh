@@ -4,15 +4,11 @@
 # exits with 128 + the signal's number. A run killed outright (SIGKILL) still leaves an audio
 # file that plays up to its last write.
 # Usage: interrupted_runs.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 set -m  # background runs get SIGINT like a foreground one (a shell without job control ignores it there)
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill -KILL "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need python3
 echo "wait 600s" > "$work/long.script"
 
 # A WAV file whose header says what the file holds: the interface's rate and every byte.
@@ -32,21 +28,17 @@ PY
 start() {
     local name=$1
     rm -f "$work"/$name.*
-    "$emu" --headless --realtime --rtc 2024-01-01T10:00:00 --rtc-state "$work/$name.rtc.json" \
+    start_emulator $name --headless --realtime --rtc 2024-01-01T10:00:00 --rtc-state "$work/$name.rtc.json" \
         --script "$work/long.script" --serial "file:$work/$name.serial" --stats "$work/$name.stats.json" \
-        --screenshot "$work/$name.png" --audio-out "$work/$name.wav" "$elf" 2> "$work/$name.err" &
-    emu_pid=$!
-    for _ in $(seq 200); do
-        grep -q "ViRo Firmware" "$work/$name.serial" 2>/dev/null && [ "$(stat -c %s "$work/$name.wav")" -gt 20000 ] && return
-        sleep 0.1
-    done
-    fail "$name: the run did not get going"
+        --screenshot "$work/$name.png" --audio-out "$work/$name.wav" "$elf"
+    wait_until 60 "$name: the kiosk's start and its first sound" going "$name"
 }
+going() { grep -q "ViRo Firmware" "$work/$1.serial" 2>/dev/null && [ "$(stat -c %s "$work/$1.wav")" -gt 20000 ]; }
 
 for signal in INT TERM HUP; do
     start $signal
     kill -$signal "$emu_pid"
-    wait "$emu_pid"; status=$?; emu_pid=
+    wait_emulator
     expected=$((128 + $(kill -l $signal)))
     [ $status = $expected ] || fail "SIG$signal: exit status $status, not $expected"
     python3 -c 'import json, sys; assert json.load(open(sys.argv[1]))["instructions"] > 0' "$work/$signal.stats.json" ||
@@ -58,12 +50,12 @@ done
 
 start KILL
 kill -KILL "$emu_pid"
-wait "$emu_pid"; emu_pid=
+wait_emulator
 check_wav "$work/KILL.wav" || fail "SIGKILL: the audio file does not play up to its last write"
 # The console's reader going away (a pipe on stdout closed) is no end of the run: it runs on to
 # its end and keeps the clock.
 set -o pipefail
-"$emu" --headless --for 3 --rtc 2024-01-01T10:00:00 --rtc-state "$work/PIPE.rtc.json" --serial stdio "$elf" \
+timeout 120 "$emu" --headless --for 3 --rtc 2024-01-01T10:00:00 --rtc-state "$work/PIPE.rtc.json" --serial stdio "$elf" \
     2> "$work/PIPE.err" | head -c 10 > /dev/null
 status=${PIPESTATUS[0]}
 [ $status = 0 ] || fail "a closed pipe on the console: exit status $status, not 0"

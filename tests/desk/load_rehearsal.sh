@@ -11,22 +11,18 @@
 # each one back as a register before the kiosk starts.
 # The same script without its memory controller lines must fail at its first write into SDRAM.
 # Usage: load_rehearsal.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 . "$(dirname "$(realpath "$0")")/exhibition.sh"
 arbol_row="2 - $(exhibition_value arbol title_es)" padrino_row="5 - $(exhibition_value padrino title_es)"
 arbol_text=$(cat "$KIOSK_CONTENT_DIR/$(exhibition_value arbol text_es)")
 emu=$(realpath "$1") image_dir=$(realpath "$2")
-command -v gdb-multiarch >/dev/null || { echo "SKIP: gdb-multiarch is not installed (scripts/bootstrap installs it)"; exit 77; }
+source "$(dirname "$0")/desk.sh"
+need gdb-multiarch
 for file in load.gdb flash.bin kiosk.elf; do
     [ -f "$image_dir/$file" ] || { echo "FAIL: $image_dir/$file is missing: run make"; exit 1; }
 done
 # The banked registers the script sets: NAME VALUE lines.
 banked=$(sed -En 's/^set \$([a-z0-9]+_(usr|fiq|irq|svc|abt|und)) = (0x[0-9A-Fa-f]+)$/\1 \3/p' "$image_dir/load.gdb")
 
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- gdb"; cat "$work/gdb.out"; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
 [ "$(wc -l <<< "$banked")" -ge 6 ] || { echo "FAIL: load.gdb does not set the six stacks by their banked names (set \$sp_irq = ...)"; exit 1; }
 
 cat > "$work/visit.script" <<SCRIPT
@@ -40,13 +36,9 @@ SCRIPT
 
 # Starts the board halted at reset for a debugger, then runs the load script `$1` through it.
 rehearse() {
-    "$emu" --headless --rtc-state none --rtc 2026-12-22T10:04:58 --flash "$image_dir/flash.bin" --gdb 0 \
-        --serial "file:$work/serial.txt" --script "$work/visit.script" "$image_dir/kiosk.elf" 2> "$work/emu.err" &
-    emu_pid=$!
-    for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-    local port
-    port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-    [ -n "$port" ] || fail "the emulator did not say where its debugger port is"
+    start_emulator emu --headless --rtc-state none --rtc 2026-12-22T10:04:58 --flash "$image_dir/flash.bin" --gdb 0 \
+        --serial "file:$work/serial.txt" --script "$work/visit.script" "$image_dir/kiosk.elf"
+    announced_port emu
     sed -e "s/^target extended-remote :3333\$/target extended-remote :$port/" -e '/^monitor reset halt$/d' \
         -e "s/^continue\$/info registers $(echo $(cut -d' ' -f1 <<< "$banked"))\ncontinue/" "$1" > "$work/load.gdb"
     grep -q ":$port\$" "$work/load.gdb" || fail "load.gdb does not connect with 'target extended-remote :3333'"
@@ -56,7 +48,7 @@ rehearse() {
 }
 
 rehearse "$image_dir/load.gdb"
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 unknown=$(grep -o "Invalid register .*" "$work/gdb.out" | head -1)
 [ -z "$unknown" ] || fail "the stub does not answer a register load.gdb sets by name ($unknown)"
 [ $status = 0 ] || fail "the emulator ended with status $status: the visit after the load did not pass"
@@ -73,7 +65,7 @@ echo "load.gdb: each stack set by its banked name, the kiosk came up, the Spanis
 # Without the memory controller's set-up, the first restore into SDRAM fails and says so.
 grep -Ev '^set \*\(unsigned int \*\) 0x01C800' "$image_dir/load.gdb" > "$work/no-controller.gdb"
 rehearse "$work/no-controller.gdb"
-kill "$emu_pid" 2>/dev/null; wait "$emu_pid" 2>/dev/null; emu_pid=
+kill "$emu_pid" 2>/dev/null; wait_emulator
 [ $gdb_status != 0 ] || fail "the load script without the memory controller's set-up did not fail"
 grep -Eq "the debugger's write to SDRAM at 0x[0-9A-F]{8} is refused: the memory controller has not set SDRAM up yet" "$work/emu.err" ||
     fail "the emulator did not say why the debugger's write into SDRAM before the set-up was refused"

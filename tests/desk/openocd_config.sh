@@ -5,16 +5,10 @@
 # 0, 16 bits wide), and GDB, connected to that OpenOCD, knows every banked register load.gdb
 # sets by name (the stacks: sp_fiq, sp_irq, ...). No board is needed, and nothing is listened on.
 # Usage: openocd_config.sh CONFIG LOAD-GDB. Exit 77: skipped.
-set -u
 config=$(realpath "$1") load_gdb=$(realpath "$2")
-for tool in openocd gdb-multiarch; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
-[ -f "$load_gdb" ] || { echo "FAIL: $load_gdb is missing: run make"; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.log; do [ -f "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need openocd gdb-multiarch
+[ -f "$load_gdb" ] || fail "$load_gdb is missing: run make"
 
 # No port of OpenOCD's own: the test may run beside anything.
 quiet="adapter driver dummy; gdb_port disabled; tcl_port disabled; telnet_port disabled"

@@ -3,12 +3,9 @@
 # board starts (exit 2, nothing run, the option and the folder named), and --rtc-state makes no
 # folder of its own; only the default state folder is made.
 # Usage: output_paths.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && { echo "--- stderr"; cat "$work/run.err"; }; exit 1; }
+source "$(dirname "$0")/desk.sh"
 missing=$work/no/such/folder
 echo "screenshot $missing/shot.png" > "$work/shot.script"
 
@@ -27,7 +24,7 @@ for case in "${cases[@]}"; do
     what=${case%%|*}
     read -r -a options <<< "${case#*|}"
     rm -f "$work/run.serial"
-    "$emu" --headless --rtc 2024-01-01T10:00:00 --for 5 --serial "file:$work/run.serial" "${options[@]}" "$elf" \
+    timeout 120 "$emu" --headless --rtc 2024-01-01T10:00:00 --for 5 --serial "file:$work/run.serial" "${options[@]}" "$elf" \
         > /dev/null 2> "$work/run.err"
     status=$?
     [ $status = 2 ] || fail "$what in a missing folder: exit status $status, not 2"
@@ -37,7 +34,7 @@ for case in "${cases[@]}"; do
 done
 
 # The default state file's folder is made when the clock is first kept.
-XDG_STATE_HOME=$work/state "$emu" --headless --for 1 --serial "file:$work/run.serial" "$elf" 2> "$work/run.err" ||
+XDG_STATE_HOME=$work/state timeout 120 "$emu" --headless --for 1 --serial "file:$work/run.serial" "$elf" 2> "$work/run.err" ||
     fail "a run with the default state file failed"
 [ -f "$work/state/s3cev40-emu/rtc.json" ] || fail "the default state folder was not made"
 echo "output paths: checked before the board starts; only the default state folder is made"

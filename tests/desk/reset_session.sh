@@ -3,14 +3,10 @@
 # then F5 in the window under Xvfb. Each power cycle starts the kiosk again (its banner comes a
 # second time), the run goes on, and the clock in the state file has counted through the reset.
 # Usage: reset_session.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
 elf=$image_dir/kiosk.elf
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-work=$(mktemp -d)
-emu_pid=
-trap '[ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.json; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need python3
 banners() { cat "$1" 2>/dev/null | grep -c "ViRo Firmware"; }
 # The clock a state file keeps, in seconds since 2000.
 kept_clock() {
@@ -29,32 +25,30 @@ reset
 wait 3s
 quit
 SCRIPT
-    "$emu" --headless --rtc 2024-02-29T23:59:58 --rtc-state "$work/headless.json" --script "$work/reset.script" \
+    timeout 120 "$emu" --headless --rtc 2024-02-29T23:59:58 --rtc-state "$work/headless.json" --script "$work/reset.script" \
         --serial "file:$work/headless.serial" "$elf" 2> "$work/headless.err" || fail "the scripted reset failed"
     [ "$(banners "$work/headless.serial")" = 2 ] || fail "the reset did not start the kiosk again"
     grep -q '"clock": "2024-03-01T00:00:04"' "$work/headless.json" || fail "the clock did not count through the reset"
     echo "headless: a scripted reset kept the clock"
 
-    for tool in xvfb-run Xvfb xdotool; do
-        command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-    done
-    DESK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+    need xvfb-run Xvfb xdotool
+    DESK_IN_XVFB=1 desk_exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 
 # The window: F5 twice, with the clock on its battery in a state file as `make run` keeps it.
-"$emu" --rtc-state "$work/window.json" --serial "file:$work/window.serial" "$elf" 2> "$work/window.err" &
-emu_pid=$!
+start_emulator window --rtc-state "$work/window.json" --serial "file:$work/window.serial" "$elf"
 window=
-for _ in $(seq 100); do window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || fail "no window appeared"
+find_window() { window=$(xdotool search --name "S3CEV40 kiosk" 2>/dev/null | head -1); [ -n "$window" ]; }
+at_least() { [ "$(banners "$work/window.serial")" -ge "$1" ]; }
+wait_until 60 "the kiosk's window" find_window
 for presses in 1 2; do
-    for _ in $(seq 100); do [ "$(banners "$work/window.serial")" -ge "$presses" ] && break; sleep 0.1; done
+    wait_until 60 "the kiosk's banner number $presses" at_least "$presses"
     xdotool key --window "$window" F5 2>/dev/null
 done
-for _ in $(seq 100); do [ "$(banners "$work/window.serial")" -ge 3 ] && break; sleep 0.1; done
+wait_until 60 "the kiosk's third banner, after the second F5" at_least 3
 kill -0 "$emu_pid" 2>/dev/null || fail "the emulator ended at F5"
 [ "$(banners "$work/window.serial")" = 3 ] || fail "F5 did not start the kiosk again"
-kill -TERM "$emu_pid"; wait "$emu_pid"; emu_pid=
+kill -TERM "$emu_pid"; wait_emulator
 [ -f "$work/window.json" ] || fail "the clock was not kept after the resets"
 now=$(python3 -c 'import datetime; print(int((datetime.datetime.now() - datetime.datetime(2000, 1, 1)).total_seconds()))')
 kept=$(kept_clock "$work/window.json")

@@ -1,4 +1,4 @@
-# Sourced by the desk tests of recordings and replays, which define fail.
+# Sourced by the desk tests of recordings and replays, after desk.sh (its fail).
 # same_run A B: the runs A and B put out the same: serial bytes (A.serial), last screen (A.png),
 # sound (A.wav, where there is one) and statistics (A.json), but for the count of instructions
 # skipped as idle polling, which depends on where the runs were cut (the wall clock's pace, a

@@ -4,19 +4,16 @@
 # bank played them (--units-out, --stats) equal to `say --ids`, and expect-spoken of a
 # description, passing and failing.
 # Usage: seen_and_heard.sh S3CEV40-EMU IMAGE-DIR SAY. Exit 77: skipped.
-set -u
 . "$(dirname "$(realpath "$0")")/exhibition.sh"
 arbol_row="2 - $(exhibition_value arbol title_es)" padrino_row="5 - $(exhibition_value padrino title_es)"
 arbol_text=$(cat "$KIOSK_CONTENT_DIR/$(exhibition_value arbol text_es)")
 emu=$(realpath "$1") image_dir=$(realpath "$2") say=$(realpath "$3")
 elf=$image_dir/kiosk.elf
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && { echo "--- stderr"; cat "$work/run.err"; }; exit 1; }
+source "$(dirname "$0")/desk.sh"
 # Runs the script on stdin; its exit status is the emulator's.
 run() {
     cat > "$work/run.script"
-    "$emu" --headless --rtc 2024-01-01T10:00:00 --serial "file:$work/run.serial" --script "$work/run.script" "$@" "$elf" \
+    timeout 120 "$emu" --headless --rtc 2024-01-01T10:00:00 --serial "file:$work/run.serial" --script "$work/run.script" "$@" "$elf" \
         > /dev/null 2> "$work/run.err"
 }
 

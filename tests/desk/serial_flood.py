@@ -3,20 +3,15 @@
 it, so its memory stays put while the sender is held back, and the next TCP client starts on a
 clean line: its first line is answered at once, not after the flood's answers.
 Usage: serial_flood.py S3CEV40-EMU IMAGE-DIR. Exit 77: skipped."""
-import os, resource, select, socket, subprocess, sys, tempfile, threading, time
+import os, resource, select, socket, subprocess, sys, threading, time
 
-from emulator_port import announced_port
+from desk import Emulator, fail, work_folder
 
 emu, image_dir = sys.argv[1], sys.argv[2]
 elf = os.path.join(image_dir, "kiosk.elf")
 # The emulator's own memory is some tens of MB; the flood must add no more than its few
 # bounded queues hold (a few MB at most, whatever the sender offers).
 GROWTH_BOUND_KB = 16 * 1024
-
-
-def fail(why):
-    print("FAIL:", why)
-    sys.exit(1)
 
 
 def rss_kb(pid):
@@ -44,13 +39,11 @@ def tcp_flood(work):
     with open(script, "w") as f:
         # The administration key held through the welcome, however long the museum made it.
         f.write("hold C\nuntil-quiet\nrelease C\nexpect \"Salir\" within 10s\nwait 40s\nquit\n")
-    err = open(os.path.join(work, "emu.err"), "w+")
-    proc = subprocess.Popen([emu, "--headless", "--rtc-state", "none", "--serial", "tcp:0", "--serial-charset", "raw",
-                             "--realtime", "--script", script, elf], stderr=err)
+    board = Emulator(emu, ["--headless", "--rtc-state", "none", "--serial", "tcp:0", "--serial-charset", "raw",
+                           "--realtime", "--script", script, elf], os.path.join(work, "emu.err"))
+    proc = board.proc
     try:
-        port = announced_port(err)
-        if not port:
-            fail("the emulator did not print its TCP port")
+        port = board.port()
         flooder = socket.create_connection(("127.0.0.1", port))
         if b"Salir" not in read_until(flooder, b"Salir", 40):
             fail("the administration menu did not come")
@@ -87,8 +80,7 @@ def tcp_flood(work):
               f"({wrong} answer(s) to the flood's open line before it)")
         client.close()
     finally:
-        proc.kill()
-        proc.wait()
+        board.kill()
 
 
 def stdio_flood(work):
@@ -99,7 +91,7 @@ def stdio_flood(work):
                 f" sys.argv[2]], stdin=src.stdout, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
                 f"src.kill()\n"
                 f"print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-        out = subprocess.run([sys.executable, "-c", code, emu, elf], capture_output=True, text=True, check=True)
+        out = subprocess.run([sys.executable, "-c", code, emu, elf], capture_output=True, text=True, check=True, timeout=120)
         return int(out.stdout.split()[-1])
     quiet, flooded = peak_rss(0), peak_rss(300 << 20)
     print(f"stdio flood: 300 MB offered, peak resident {flooded / 1024:.1f} MB against {quiet / 1024:.1f} MB without")
@@ -107,7 +99,7 @@ def stdio_flood(work):
         fail(f"the emulator grew by {(flooded - quiet) / 1024:.1f} MB under a flood on stdin")
 
 
-with tempfile.TemporaryDirectory() as work:
+with work_folder() as work:
     stdio_flood(work)
     tcp_flood(work)
 print("serial flood: memory bounded, the next client on a clean line")

@@ -5,20 +5,16 @@
 # console, nc is told it is busy. A script holds the administration key (C) and follows the
 # dialogue so that the run ends by itself.
 # Usage: telnet_console.sh S3CEV40-EMU IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") image_dir=$(realpath "$2")
-for tool in tmux telnet nc python3; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
 elf=$image_dir/kiosk.elf
+source "$(dirname "$0")/desk.sh"
+need tmux telnet nc python3
 arm-none-eabi-nm "$elf" 2>/dev/null | grep -q ' menuAdmin$' ||
     { echo "SKIP: the image has no administration console yet (the kiosk application)"; exit 77; }
 
-work=$(mktemp -d)
 session=desk-telnet-$$
-emu_pid=
-trap 'tmux kill-session -t "$session" 2>/dev/null; [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; echo "--- emulator"; cat "$work/emu.err"; exit 1; }
+desk_cleanup() { tmux kill-session -t "$session" 2>/dev/null; }
+desk_show() { echo "--- terminal"; tmux capture-pane -p -S -200 -t "$session" 2>/dev/null; }
 
 # The administration key held through the welcome, however long the museum made it.
 cat > "$work/admin.script" <<'SCRIPT'
@@ -31,12 +27,9 @@ expect "Salir" within 120s
 wait 5s
 quit
 SCRIPT
-"$emu" --headless --rtc-state none --serial tcp:0 --realtime --script "$work/admin.script" \
-    --stats "$work/stats.json" "$elf" 2> "$work/emu.err" &
-emu_pid=$!
-for _ in $(seq 100); do grep -q '127.0.0.1:' "$work/emu.err" && break; sleep 0.1; done
-port=$(grep -o '127\.0\.0\.1:[0-9]*' "$work/emu.err" | head -1 | cut -d: -f2)
-[ -n "$port" ] || fail "the emulator did not print its TCP port"
+start_emulator emu --headless --rtc-state none --serial tcp:0 --realtime --script "$work/admin.script" \
+    --stats "$work/stats.json" "$elf"
+announced_port emu
 grep -q "telnet 127.0.0.1 $port" "$work/emu.err" || fail "the emulator did not say how to connect with telnet"
 
 LC_ALL=C.UTF-8 tmux new-session -d -s "$session" -x 100 -y 50 "telnet 127.0.0.1 $port; sleep 30"
@@ -58,7 +51,7 @@ screen_has "Volver atrás" 10 || fail "option 2 did not list the pictures"
 tmux capture-pane -p -S -200 -t "$session" | grep -q "incorrecta" && fail "telnet's Enter was read as a wrong option"
 tmux send-keys -t "$session" 6 Enter
 tmux send-keys -t "$session" 4 Enter
-wait "$emu_pid"; status=$?; emu_pid=
+wait_emulator
 [ $status = 0 ] || fail "the run ended with status $status"
 python3 - "$work/stats.json" <<'PY' || fail "the board did not receive exactly the six bytes typed"
 import json, sys

@@ -4,18 +4,16 @@
 # statistics' instructions, kiosk-coverage prints the summary and genhtml makes the report; a
 # block the tables do not have is refused before the run.
 # Usage: trace_profile_coverage.sh S3CEV40-EMU KIOSK-COVERAGE IMAGE-DIR. Exit 77: skipped.
-set -u
 emu=$(realpath "$1") coverage_tool=$(realpath "$2") image_dir=$(realpath "$3")
 elf=$image_dir/kiosk.elf
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && { echo "--- stderr"; cat "$work/run.err"; }; exit 1; }
+source "$(dirname "$0")/desk.sh"
+need callgrind_annotate genhtml
 cd "$work"
 # The board boots its flash first (1.85 s); the clock's tick falls at 2.28 s and 3.28 s, so the
 # trace is off over the first and on over the second.
 printf 'wait 2.3s\ntrace off\nwait 900ms\ntrace on\nwait 300ms\n' > pause.script
 
-"$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial file:serial.bin --script pause.script \
+timeout 120 "$emu" --headless --rtc 2024-01-01T10:00:00 --rtc-state none --serial file:serial.bin --script pause.script \
     --trace trace.txt --trace-devices intc,uart0 --profile kiosk.callgrind --coverage kiosk.info --stats stats.json \
     "$elf" 2> run.err || fail "the run failed"
 events=$(($(wc -l < trace.txt) - 1))
@@ -34,16 +32,14 @@ grep -qE "^  WDT +1 of +3" summary.txt || fail "the watchdog's registers touched
 
 for option in "--trace refused.txt --trace-devices intc,nosuch|no block nosuch" "--trace-devices intc|give --trace FILE too"; do
     read -r -a args <<< "${option%%|*}"
-    "$emu" --headless --for 1 --rtc-state none "${args[@]}" "$elf" > /dev/null 2> refused.err
+    timeout 120 "$emu" --headless --for 1 --rtc-state none "${args[@]}" "$elf" > /dev/null 2> refused.err
     [ $? = 2 ] || fail "${option%%|*}: not refused as bad usage"
     grep -q "${option#*|}" refused.err || fail "${option%%|*}: the message does not say '${option#*|}': $(cat refused.err)"
 done
 
-command -v callgrind_annotate > /dev/null || { echo "SKIP: callgrind_annotate is missing (valgrind)"; exit 77; }
 total=$(callgrind_annotate --auto=no kiosk.callgrind | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
 instructions=$(python3 -c 'import json; print(json.load(open("stats.json"))["instructions"])')
 [ -n "$total" ] && [ "$total" = "$instructions" ] || fail "the profile's total $total is not --stats's $instructions"
-command -v genhtml > /dev/null || { echo "SKIP: genhtml is missing (lcov)"; exit 77; }
 genhtml --quiet --demangle-cpp -o html kiosk.info > genhtml.log 2>&1 || fail "genhtml refused the tracefile: $(cat genhtml.log)"
 [ -f html/index.html ] || fail "genhtml made no index.html"
 echo "trace, profile and coverage: the trace paused and sized, the profile's total the run's, the report made"

@@ -88,6 +88,38 @@ TEST(ElfFile, AWellFormedImageIsReadWhole) {
     EXPECT_EQ(image.entry(), kCode);
 }
 
+// An assembler source's labels and a library's functions carry no size: each reaches up to the
+// next symbol of its section, a global one or a function's as a function of its own, a local one
+// as the name of the code it starts; one inside a sized function names nothing of its own.
+TEST(ElfFile, ACodeSymbolWithoutASizeReachesUpToTheNextSymbol) {
+    const std::vector<ElfSection> sections = {{"", 0, 0, 0, 0, 0}, {".text", 1, 6, 0x1000, 0x100, 0}, {".data", 1, 3, 0x2000, 0x10, 0}};
+    const std::vector<ElfSymbol> symbols = {
+        {"_start", 0x1000, 0, false, false, true, 1},     {"vector_entry", 0x1010, 0, false, false, false, 1},
+        {"sized", 0x1020, 0x20, true, true, true, 1},     {"loop", 0x1028, 0, false, false, false, 1},
+        {"__aeabi_x", 0x1040, 0, false, true, true, 1},   {"tail", 0x1080, 0x10, true, true, true, 1},
+        {"_code_end", 0x1100, 0, false, false, true, 1},  {"data_mark", 0x2000, 0, false, false, true, 2},
+        {"absolute", 0x1090, 0, false, false, true, 0xFFF1},
+    };
+    const ElfImage image(0x1000, {{0x1000, std::vector<std::uint8_t>(0x100, 0), 0x100}}, sections, symbols);
+    struct Case {
+        std::uint32_t address;
+        const char* function;  // nullptr: none
+        const char* name;      // as traces give it
+    };
+    for (const Case& c : {Case{0x1000, "_start", "_start"}, Case{0x100C, "_start", "_start+0xc"},
+                          Case{0x1014, nullptr, "vector_entry+0x4"}, Case{0x102C, "sized", "sized+0xc"},
+                          Case{0x1044, "__aeabi_x", "__aeabi_x+0x4"}, Case{0x107C, "__aeabi_x", "__aeabi_x+0x3c"},
+                          Case{0x1084, "tail", "tail+0x4"}, Case{0x1094, nullptr, "0x00001094"}}) {
+        SCOPED_TRACE(c.name);
+        const ElfFunction* f = image.function_at(c.address);
+        EXPECT_EQ(f ? f->name : "(none)", c.function ? c.function : "(none)");
+        EXPECT_EQ(image.describe(c.address), c.name);
+    }
+    EXPECT_EQ(image.code_label_at(0x1014)->address, 0x1010u);
+    EXPECT_EQ(image.code_label_at(0x1028), nullptr) << "a label inside a sized function";
+    EXPECT_EQ(image.code_label_at(0x2000), nullptr) << "a label in data";
+}
+
 TEST(ElfFile, EveryMalformedFieldIsRefusedNamingTheFile) {
     struct Case {
         const char* fault;

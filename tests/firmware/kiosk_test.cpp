@@ -4,6 +4,7 @@
 #include "harness/kiosk_fixture.hpp"
 
 #include "front/control/audio_commands.hpp"
+#include "front/control/display_commands.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/control/keypad_commands.hpp"
 #include "front/control/script.hpp"
@@ -223,6 +224,17 @@ TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
             << runner.failure();
         EXPECT_EQ(text_at(0, 0, 20, 2), "SELECCIONA UN CUADRO");
     }
+}
+
+// A script's first look at the screen, from power-on: the reader is made before the boot
+// program has unpacked the image, and reads the language menu the kiosk draws seconds later.
+TEST_F(KioskTest, TheScreenIsReadFromPowerOnThroughTheBoot) {
+    start_at_reset();
+    emu::ScriptRunner runner(*board, "t", emu::parse_script("expect-screen \"MUSEO VIRO\" double within 6s\n", "t"));
+    emu::add_display_commands(runner);
+    EXPECT_EQ(runner.run(board->now() + 10 * emu::kTicksPerSecond), emu::ScriptRunner::Result::Finished)
+        << runner.failure();
+    EXPECT_LT(board->now(), 6 * emu::kTicksPerSecond);
 }
 
 }  // namespace

@@ -93,8 +93,7 @@ protected:
     // and the firmware reads the clock back.
     Record restart_board() {
         emu::RtcBattery(board->rtc, state_, false).save();
-        board.reset();
-        start(false);
+        start(false);  // the old board goes once the fresh one is made
         EXPECT_TRUE(emu::RtcBattery(board->rtc, state_, false).restore());
         call("sys_init");
         std::uint32_t out = record({});

@@ -1,7 +1,9 @@
 // Snapshots of the kiosk mid-narration: the run continued from one is the uninterrupted run's
-// remainder, byte for byte; snapshots of another image, of another format or damaged are refused.
+// remainder, byte for byte; snapshots of another image, of another format or damaged (behind
+// their checksum too) are refused, and the board stays as it was.
 #include "front/app/board_setup.hpp"
 #include "front/files/elf_file.hpp"
+#include "front/files/flash_file.hpp"
 #include "front/app/memory_images.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/files/snapshot_file.hpp"
@@ -118,6 +120,83 @@ TEST_F(Snapshot, ARunContinuedFromOneIsTheUninterruptedRunsRemainder) {
     EXPECT_TRUE(resumed.final_state == uninterrupted.final_state) << "the boards' states differ at the end";
 }
 
+// The sound of a run that ends at a snapshot and the sound of the run continued from it are the
+// whole run's, no frame twice: a snapshot taken while the kiosk is silent (the interface sends
+// silence, and its frames go out only when next looked at) holds none of the frames due before it.
+TEST_F(Snapshot, TheSoundBeforeOneAndAfterItIsTheWholeRunsFrameForFrame) {
+    BoardSetup setup = kiosk_setup();
+    setup.options.start = Start::Reset;
+    setup.flash = read_flash_image(boardtest::image_dir() + "/flash.bin");
+    std::unique_ptr<Board> whole = booted(setup);
+    std::vector<std::tuple<Time, AudioFrame, std::uint64_t>> heard;
+    const Connection hearing = whole->codec.add_output_listener(
+        [&](Time first, AudioFrame frame, std::uint64_t count) { heard.emplace_back(first, frame, count); });
+    whole->run_for(12500 * kTicksPerMs);  // the welcome spoken, the language menu waiting
+    const ImageIdentity image = identify_loaded_image(*load_board(setup), "kiosk.elf");
+    save_snapshot(*whole, image, file.string());
+    whole->iis.sync();  // as a run that ends there brings its sound up to its end
+    const auto before = heard;
+    whole->run_for(1500 * kTicksPerMs);
+
+    std::unique_ptr<Board> continued = booted(setup);
+    load_snapshot(*continued, image, file.string());
+    Outputs resumed;
+    resumed.watch(*continued);
+    continued->run_until(whole->now());
+    continued->iis.sync();
+    whole->iis.sync();
+    auto joined = before;
+    joined.insert(joined.end(), resumed.sound.begin(), resumed.sound.end());
+    const auto frames = [](const std::vector<std::tuple<Time, AudioFrame, std::uint64_t>>& sound) {
+        std::uint64_t n = 0;
+        for (const auto& piece : sound) n += std::get<2>(piece);
+        return n;
+    };
+    EXPECT_EQ(frames(joined), frames(heard)) << "frames before the snapshot and after it, against the whole run's";
+    EXPECT_TRUE(joined == heard) << "the sound before and after the snapshot is not the whole run's";
+}
+
+// No check refuses a board a run made: a snapshot taken every half second of a visit,
+// from power-on through the boot program (SDRAM closed, then opened) and from main, loads back
+// at once, and the run goes on as the one never saved.
+TEST_F(Snapshot, EveryMomentOfARunLoadsBackAndTheRunGoesOnUnchanged) {
+    for (const bool flash : {true, false}) {
+        SCOPED_TRACE(flash ? "booting the flash" : "started at main");
+        BoardSetup setup = kiosk_setup();
+        if (flash) {
+            setup.options.start = Start::Reset;
+            setup.flash = read_flash_image(boardtest::image_dir() + "/flash.bin");
+        }
+        std::unique_ptr<Board> plain = booted(setup), saved = booted(setup);
+        Outputs plain_run, saved_run;
+        plain_run.watch(*plain);
+        saved_run.watch(*saved);
+        // The boot program runs for about two seconds; each step is half a second, the first at
+        // power-on (SDRAM not set up yet).
+        for (int step = 0; step < (flash ? 20 : 12); ++step) {
+            if (step > 0) {
+                plain->run_for(500 * kTicksPerMs);
+                saved->run_for(500 * kTicksPerMs);
+            }
+            StateArchive out;
+            saved->state(out);
+            try {
+                StateArchive in(out.bytes());
+                saved->state(in);
+                in.expect_end();
+            } catch (const StateError& e) {
+                FAIL() << "a snapshot at " << format_exact_time(saved->now()) << " is refused: " << e.what();
+            }
+        }
+        plain_run.go_on(*plain, plain->now());
+        saved_run.go_on(*saved, saved->now());
+        EXPECT_EQ(saved_run.serial, plain_run.serial);
+        EXPECT_TRUE(saved_run.sound == plain_run.sound) << "the sound differs";
+        EXPECT_EQ(saved_run.instructions, plain_run.instructions);
+        EXPECT_TRUE(saved_run.final_state == plain_run.final_state) << "the boards' states differ at the end";
+    }
+}
+
 // The units played, as --units-out and --stats record them: a run from a snapshot taken while
 // a recording sounds counts that recording first, then the rest as the uninterrupted run does.
 TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) {
@@ -144,51 +223,94 @@ TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) 
     EXPECT_EQ(resumed.units(), expected) << UnitRecorder::names(resumed.units());
 }
 
-TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefused) {
+// The processor's section: its status (CPSR) first, then r0..r7, the six banks, pc,
+// instructions, cycles, the time held back, cycles per instruction, the clock and the
+// interrupt lines. The clock
+// block's (CLKPWR): its four registers' values (a count, then a word each), two truth values of
+// the block, then the PLL's, the gates and the clock.
+constexpr std::size_t kCpsrAt = 0, kHeldBackAt = 4 + 32 + 6 * 32 + 4 + 8 + 8, kCpiAt = kHeldBackAt + 8, kClockAt = kCpiAt + 4,
+                      kIrqLineAt = kClockAt + 8;
+
+TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsItWas) {
     BoardSetup setup = kiosk_setup();
     std::unique_ptr<Board> board = booted(setup);
     board->run_for(500 * kTicksPerMs);
     const ImageIdentity image = identify_loaded_image(*load_board(setup), "kiosk.elf");
     save_snapshot(*board, image, file.string());
-    std::string good;
+    std::vector<std::uint8_t> good;
     {
         std::ifstream in(file, std::ios::binary);
         good.assign(std::istreambuf_iterator<char>(in), {});
     }
-    auto with = [&](const std::string& bytes) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string text(good.begin(), good.end());
+    // The first byte of a section's body, after its name, layout and length.
+    const auto body_of = [&](const std::string& section) {
+        const std::size_t at = text.find(section);
+        EXPECT_NE(at, std::string::npos) << section;
+        return at + section.size() + 4 + 8;
+    };
+    // `bytes` at `at`, behind a checksum made anew: only the models' own checks can tell.
+    const auto damaged = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+        std::vector<std::uint8_t> d = good;
+        std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
+        EXPECT_TRUE(reseal_snapshot(d));
+        return d;
     };
     auto older_format = good;
-    older_format[16] = 0;  // the format's number follows the 16 bytes that mark a snapshot
-    // A model whose state changed its layout since: the UART's section, its layout after its name.
-    auto older_uart = good;
-    const std::size_t uart = older_uart.find("UART0");
+    older_format[16] = 1;  // the format's number follows the 16 bytes that mark a snapshot
+    auto flipped = good;
+    flipped[good.size() / 2] ^= 0x10;
+    const std::size_t processor = body_of("processor"), uart = text.find("UART0");
     ASSERT_NE(uart, std::string::npos);
-    older_uart[uart + 5] = 9;
+    auto cut = good;
+    cut.pop_back();
+    auto longer = good;
+    longer.push_back('x');
+    const std::string some_text = "just some text";
 
     const ImageIdentity without_media = identify_loaded_image(*load_board(kiosk_setup(false)), "kiosk.elf (no media)");
     struct Case {
         const char* what;
-        std::string bytes;
+        std::vector<std::uint8_t> bytes;
         const ImageIdentity* image;
         const char* message;
     } cases[] = {
         {"another image", good, &without_media, "a snapshot of another image (kiosk.elf, "},
-        {"an older format", older_format, &image, "a snapshot of format 0; this emulator reads format 1"},
-        {"not a snapshot", "just some text", &image, "not a snapshot of the emulated board"},
-        {"a model's older layout", older_uart, &image, "state of 'UART0' is of layout 9 and this emulator reads layout 1"},
-        {"cut short", good.substr(0, good.size() - 1), &image, "the snapshot is cut short"},
-        {"a longer section", good + "x", &image, "bytes after its end"},
+        {"an older format", older_format, &image, "a snapshot of format 1; this emulator reads format 2"},
+        {"not a snapshot", {some_text.begin(), some_text.end()}, &image, "not a snapshot of the emulated board"},
+        {"cut short", cut, &image, "the snapshot is cut short"},
+        {"a longer file", longer, &image, "bytes after its end"},
+        {"a byte changed", flipped, &image, "its checksum does not match"},
+        {"a model's older layout", damaged(uart + 5, {9}), &image, "state of 'UART0' is of layout 9 and this emulator reads layout 1"},
+        {"a CPSR of no mode", damaged(processor + kCpsrAt, {0x00}), &image, "'processor' is damaged: a CPSR of no processor mode"},
+        {"a processor clock of 0 Hz", damaged(processor + kClockAt, {0, 0, 0, 0, 0, 0, 0, 0}), &image,
+         "'processor' is damaged: a processor clock of 0 Hz"},
+        {"no cycles per instruction", damaged(processor + kCpiAt, {0, 0, 0, 0}), &image, "cycles per instruction out of 1 to 100"},
+        {"a truth value of 2", damaged(processor + kIrqLineAt, {2}), &image, "a truth value of 2, neither 0 nor 1"},
+        // (found by the fuzzer: the processor ran for nothing in virtual time, for ever)
+        {"70 s of time held back", damaged(processor + kHeldBackAt + 6, {0x10}), &image,
+         "more time held back than the instructions of a block take"},
+        {"a clock its registers do not give", damaged(body_of("CLKPWR") + 8 + 4 * 4 + 2 + 1 + 4, {0x00, 0x24, 0xF4, 0x00}), &image,
+         "'CLKPWR' is damaged: a clock of 16000000 Hz that PLLCON and CLKSLOW do not give"},
     };
     for (const Case& c : cases) {
-        with(c.bytes);
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
         std::unique_ptr<Board> fresh = booted(setup);
+        fresh->run_for(100 * kTicksPerMs);
+        StateArchive before, after;
+        fresh->state(before);
         try {
             load_snapshot(*fresh, *c.image, file.string());
-            ADD_FAILURE() << c.what << ": loaded";
+            ADD_FAILURE() << "loaded";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+        fresh->state(after);
+        EXPECT_TRUE(before.bytes() == after.bytes()) << "the refused snapshot changed the board";
     }
 }
 

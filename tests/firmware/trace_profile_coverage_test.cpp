@@ -136,15 +136,20 @@ TEST_F(TraceProfileCoverageTest, ATickIsTracedFromItsRequestToItsClearAndTheRetu
     EXPECT_EQ(step, steps.size()) << "the tick's trace stops before: " << (step < steps.size() ? step : 0);
 }
 
+// Both starts: booting its flash, the boot program's code (in the flash, and its loader in
+// SDRAM) is profiled by its own names, and a call from the flash is a call.
 TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandlersAsRoots) {
-    start(true);
+  for (const bool flash : {false, true}) {
+    SCOPED_TRACE(flash ? "booting the flash" : "started at main");
+    if (flash) start_at_reset();
+    else start(true);
     const emu::DebugLines lines = emu::DebugLines::read(image_dir() + "/kiosk.elf");
     emu::Profile profile(*image, lines, "kiosk.elf");
     profile.attach(*board);
     board->observe(&profile);
-    run_for(2500 * emu::kTicksPerMs);
+    run_for((flash ? 4500 : 2500) * emu::kTicksPerMs);
     ASSERT_GT(board->irq_timing.records()[emu::source::kTick].count, 0u) << "no tick was served";
-    const std::string path = temporary("callgrind");
+    const std::string path = temporary(flash ? "flash.callgrind" : "callgrind");
     profile.write(path);
 
     // Names by their compressed ids, the cost lines per function and who calls whom.
@@ -185,13 +190,28 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     EXPECT_EQ(self, board->cpu.instructions()) << "the functions' own costs do not add up to the run";
     EXPECT_EQ(call_counts[std::make_pair(std::string("main"), std::string("sys_init"))], 1u);
     EXPECT_TRUE(calls.count(std::make_pair(std::string("iis_playwawFile"), std::string("iis_play"))));
-    for (const auto& [caller, called] : calls) EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler";
+    // Booting the flash, the boot program's dispatcher jumps to it, in the handler's own root.
+    for (const auto& [caller, called] : calls)
+        if (!flash || caller != "jump_through_r1") { EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler"; }
     // What a call cost is what its function and its callees ran: not the ticks that came while it
     // ran (iis_play, the longest, is interrupted by every tick of the speech).
     ASSERT_GT(own["isr_tick"], 0u);
-    for (const auto& [name, inclusive] : called_inclusive)
-        if (name.rfind("0x", 0) != 0) { EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name; }
+    for (const auto& [name, inclusive] : called_inclusive) EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name;
+    // callgrind_annotate's inclusive cost of a function is its own and its calls': none is more
+    // than the whole run, and all the code run is named.
+    for (const auto& [name, cost] : own) {
+        EXPECT_LE(cost + calling_inclusive[name], totals) << name;
+        EXPECT_NE(name.rfind("0x", 0), 0u) << "code profiled by its address, not its name";
+    }
     EXPECT_EQ(profile.instructions(), board->cpu.instructions());
+    if (flash) {
+        EXPECT_EQ(calling_inclusive["boot_uart_init"], 0u) << "boot_uart_init calls nothing";
+        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_uart_init"))], 1u);
+        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_load"))], 1u);
+        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("main"))], 1u);
+        EXPECT_GT(own["source_entry"], 0u) << "the boot program's interrupt entry is named by its label";
+    }
+    if (flash) continue;
 
     if (std::system("command -v callgrind_annotate > /dev/null") != 0) GTEST_SKIP() << "callgrind_annotate is missing (valgrind)";
     std::FILE* annotate = popen(("callgrind_annotate --auto=no " + path + " 2>&1").c_str(), "r");
@@ -204,6 +224,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(([\d,]+) \(100\.0%\)\s+[\d,]+ \(100\.0%\)\s+PROGRAM TOTALS)")))
         << output;
     EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(","), ""), std::to_string(board->cpu.instructions()));
+  }
 }
 
 TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersItWrites) {

@@ -17,6 +17,7 @@
 #include "front/instruments/input_recorder.hpp"
 #include "front/control/keypad_commands.hpp"
 #include "front/app/output_paths.hpp"
+#include "front/app/terminal_text.hpp"
 #include "front/control/replay_commands.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "front/instruments/run_stats.hpp"
@@ -123,16 +124,10 @@ BoardSetup board_setup(const Options& o) {
                                  "): make builds both from the same image; or name the image the flash was made from");
             // and the boot program's from its own image, where the one beside it is the one
             // at the start of this flash.
-            const fs::path boot = fs::path(o.flash).parent_path() / "boot.elf";
-            if (fs::exists(boot)) try {
-                ElfImage boot_image = read_elf(boot.string());
-                std::uint32_t base = 0;
-                auto bytes = boot_image.memory_bytes(base, 64 * 1024);
-                const bool same = bytes && base == 0 && bytes->size() >= 0x100 && setup.flash.size() >= 0x100 &&
-                                  std::equal(bytes->begin(), bytes->begin() + 0x100, setup.flash.begin());
-                if (same) setup.image->add_symbols_of(boot_image);
+            try {
+                add_boot_program_names(*setup.image, setup.flash, fs::path(o.flash).parent_path() / "boot.elf");
             } catch (const std::runtime_error& e) {  // only names are lost: the run goes on
-                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", e.what());
+                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", error_message(e).c_str());
             }
         }
         return setup;
@@ -194,9 +189,19 @@ public:
         board_ = load_board(setup_);
         image_ = identify_loaded_image(*board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
         open_observers();
-        if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        if (o_.load_state.empty()) {
+            if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
+        } else if (!o_.rtc_state.empty() && o_.rtc_state != "none") {
+            // Told where: the run's clock, the snapshot's, is kept there when the run ends.
+            battery_.emplace(board_->rtc, o_.rtc_state, false);
+            battery_->hold_for_the_run();
+        }
         board_->boot();
-        if (!o_.load_state.empty()) load_snapshot(*board_, image_, o_.load_state);
+        if (!o_.load_state.empty()) {
+            load_snapshot(*board_, image_, o_.load_state);
+            started_at_ = board_->now();
+            went_on_from_snapshot();
+        }
         if (!o_.record.empty()) {
             recorder_ = std::make_unique<InputRecorder>(o_.record, recording_heading());
             recorder_->attach(*board_, o_.load_state.empty());
@@ -231,14 +236,11 @@ public:
                     if (recorder_)
                         throw std::runtime_error("a recording (--record) holds inputs, not a jump to a snapshot: record "
                                                  "the run from the snapshot with --load-state instead");
+                    instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+                    instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
                     replace_board([&] { load_snapshot(*board_, image_, file); }, true);
+                    went_on_from_snapshot();
                 };
-                if (recorder_) {
-                    gdb_->memory_written = [this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-                        recorder_->memory_written(address, bytes);
-                    };
-                    gdb_->register_written = [this](unsigned n, std::uint32_t value) { recorder_->register_written(n, value); };
-                }
                 gdb_->wait_for_debugger();
             }
             if (!stop_requested()) status = drive();
@@ -250,7 +252,7 @@ public:
         }
         if (stop_requested()) status = 128 + stop_signal;
         if (gdb_) gdb_->run_ended(status);
-        if (!finish() && status == 0) status = 2;
+        if (!finish(status) && status == 0) status = 2;
         return status;
     }
 
@@ -270,6 +272,27 @@ private:
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
+    }
+
+    // The board goes on from a snapshot (--load-state, or a script's load-state): the run's own
+    // count goes on from the snapshot's, and the clock is the snapshot's.
+    void went_on_from_snapshot() {
+        instructions_at_start_ = board_->cpu.instructions();
+        // The desk's kept clock is no longer the run's: it is left alone.
+        if (battery_ && (o_.rtc_state.empty() || o_.rtc_state == "none")) battery_.reset();
+        say_which_clock_runs();
+    }
+
+    // A run from a snapshot runs the snapshot's clock: the desk's kept clock is not its clock, and
+    // is left alone unless --rtc-state names where to keep this one.
+    void say_which_clock_runs() const {
+        std::string kept;
+        if (battery_) kept = "it is kept in " + o_.rtc_state + " when the run ends";
+        else if (o_.rtc_state == "none") kept = "no clock is kept";
+        else kept = "the kept clock" + (default_rtc_state_file().empty() ? std::string() : " (" + default_rtc_state_file().string() + ")") +
+                    " is left alone (--rtc-state FILE keeps this one)";
+        std::fprintf(stderr, "s3cev40-emu: the clock runs on from the snapshot, at %s%s; %s\n", board_->rtc.date_time().c_str(),
+                     o_.rtc ? " (--rtc is not used)" : "", terminal_text(kept).c_str());
     }
 
     // The recording's first lines: how to replay it.
@@ -329,7 +352,7 @@ private:
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
         runner.interrupted = [this] { return run_ending(); };
-        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", reading.c_str()); };
+        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(reading).c_str()); };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
@@ -351,10 +374,13 @@ private:
                 return ScriptStatus::usage("a recording (--record) holds inputs, not a jump to a snapshot: record the run "
                                            "from the snapshot with --load-state instead");
             try {
+                instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+                instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
                 replace_board([&] { load_snapshot(*board_, image_, line.args[0]); });
             } catch (const std::runtime_error& e) {
                 return ScriptStatus::failed(e.what());
             }
+            went_on_from_snapshot();
             return ScriptStatus{};
         });
         runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
@@ -373,6 +399,8 @@ private:
 
     // The reset button (F5, or a script's reset): a power cycle that keeps the clock.
     void reset() {
+        instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
+        instructions_at_start_ = 0;
         if (recorder_) recorder_->reset();
         replace_board([&] { reset_board(board_, setup_); });
         if (events_) events_->add("RESET");
@@ -463,7 +491,6 @@ private:
         Uart& line = board_->uart0;
         if (serial_->line_changed_hands()) {
             line.drop_line_queue();
-            if (recorder_) recorder_->line_dropped();
             line_end_owed_ = !line.at_line_start();
             settle_until_ = later(board_->now(), kTicksPerSecond);
         }
@@ -516,10 +543,10 @@ private:
             say_if_time_ran_out();
             switch (result) {
                 case ScriptRunner::Result::Failed:
-                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(runner_->failure()).c_str());
                     return 1;
                 case ScriptRunner::Result::BadUsage:
-                    std::fprintf(stderr, "s3cev40-emu: %s\n", runner_->failure().c_str());
+                    std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(runner_->failure()).c_str());
                     return 2;
                 case ScriptRunner::Result::BoardStopped: return 3;
                 case ScriptRunner::Result::Quit:
@@ -621,7 +648,8 @@ private:
 
     // The outputs of the run, the clock first; one that fails is reported and the others are
     // still written. False if an output the command line asked for could not be written.
-    bool finish() {
+    // `status`: the run's exit status (3: the board stopped).
+    bool finish(int status) {
         bool ok = true;
         auto attempt = [](auto&& write) {
             try {
@@ -632,7 +660,7 @@ private:
                 return false;
             }
         };
-        if (recorder_) recorder_->finish();
+        if (recorder_) recorder_->finish(status == 3);
         if (battery_) attempt([&] { battery_->save(); });  // a clock that cannot be kept is only reported
         if (audio_out_) ok &= attempt([&] { audio_out_->close(); });
         if (!o_.stats.empty())
@@ -663,6 +691,11 @@ private:
         nlohmann::json s = board_stats(*board_);
         if (units_) s["units_spoken"] = UnitRecorder::json(units_->units());
         if (sound_gaps_) s["iis"].update(sound_gaps_->json());
+        // The board counts from its power-on (a snapshot's count with it); the run's own part is
+        // what the profile and the coverage of this run count.
+        s["run"] = {{"instructions", instructions_before_ + board_->cpu.instructions() - instructions_at_start_},
+                    {"from_snapshot", o_.load_state.empty() ? nlohmann::json() : nlohmann::json(o_.load_state)},
+                    {"from_virtual_seconds", to_seconds(started_at_)}};
         return s;
     }
 
@@ -670,6 +703,10 @@ private:
     BoardSetup setup_;
     ImageIdentity image_;
     std::unique_ptr<Board> board_;
+    // The instructions earlier boards of the run ran (before a reset), and the count and time the
+    // first board started from (a snapshot's).
+    std::uint64_t instructions_before_ = 0, instructions_at_start_ = 0;
+    Time started_at_ = 0;
     // A new serial client's bytes wait until then for the receiver to be read (feed_serial).
     Time settle_until_ = 0;
     bool line_end_owed_ = false;
@@ -701,7 +738,7 @@ std::string error_message(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "the host has no more memory to give the emulator (" + std::string(e.what()) +
                "): close other programs, or give the run less to hold";
-    return e.what();
+    return terminal_text(e.what());
 }
 
 int run(const Options& o) { return Run(o).execute(); }

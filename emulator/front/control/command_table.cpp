@@ -13,7 +13,8 @@ using Reach = Command::Reach;
 const std::vector<Command>& command_table() {
     static const std::vector<Command> table = {
         {"wait", "wait DURATION", {{"duration", Form::Value, true}}, "run for that long"},
-        {"at", "at TIME", {{"time", Form::Value, true}}, "run until virtual time TIME, to the tick (`12.000015625s`)"},
+        {"at", "at TIME", {{"time", Form::Value, true}},
+         "run until virtual time TIME, to the tick (`12.000015625s`); a TIME before the present is refused"},
         {"type", "type \"TEXT\"", {{"text", Form::Bytes, true}},
          "bytes into UART0's receiver, at the line rate (`\\n`, `\\r`, `\\t`, `\\\\`, `\\\"`, `\\xNN`)"},
         {"expect", "expect \"TEXT\" [within DURATION]", {{"text", Form::Bytes, true}, {"within", Form::Keyword, false}},

@@ -23,6 +23,10 @@ void add_replay_commands(ScriptRunner& runner) {
     runner.add_command("at", [](ScriptRunner& r, const ScriptLine& line) {
         auto t = line.args.size() == 1 ? parse_duration(line.args[0]) : std::nullopt;
         if (!t) return ScriptStatus::usage("usage: at TIME (a virtual time, e.g. at 12.5s)");
+        // Time only goes forward: a recording whose times go back is damaged or edited wrongly.
+        if (*t < r.board().now())
+            return ScriptStatus::usage("at " + format_exact_time(*t) + " is before the board's present, " +
+                                       format_exact_time(r.board().now()) + ": the times of a script's at lines only go forward");
         r.run_board_until(*t);
         return ScriptStatus{};
     });

@@ -70,10 +70,13 @@ ScreenFont::ScreenFont(std::span<const std::uint8_t, kBytes> glyphs) {
     }
 }
 
-ScreenFont ScreenFont::of(Board& board) {
-    const std::uint8_t* bytes = board.cpu.host_pointer(board.symbol("font"), kBytes);
-    if (!bytes) throw std::runtime_error("the image's font is not in RAM, where the screen's text is read from");
-    return ScreenFont(std::span<const std::uint8_t, kBytes>(bytes, kBytes));
+ScreenFont ScreenFont::of(const Board& board) {
+    // From the image itself, not from SDRAM: booting from its flash, the board holds the font
+    // only once the boot program has unpacked the image, and a reader made at power-on must
+    // read the screen the kiosk draws later.
+    const auto bytes = board.image() ? board.image()->contents(board.symbol("font"), kBytes) : std::nullopt;
+    if (!bytes) throw std::runtime_error("the image holds no font the screen's text can be read with");
+    return ScreenFont(std::span<const std::uint8_t, kBytes>(bytes->data(), kBytes));
 }
 
 ScreenFont::Rows ScreenFont::glyph(unsigned char code) const {

@@ -43,8 +43,9 @@ public:
     static constexpr std::size_t kBytes = 256 * kHeight;
 
     explicit ScreenFont(std::span<const std::uint8_t, kBytes> glyphs);
-    // The font of the image loaded on `board`; throws std::runtime_error if it has no `font`.
-    static ScreenFont of(Board& board);
+    // The font of the image `board` runs, as the image holds it; throws std::runtime_error if it
+    // has no `font`.
+    static ScreenFont of(const Board& board);
 
     // The characters of `count` cells from `place` onwards, one cell width apart: a blank cell
     // reads ' ', one that shows no glyph kUnreadableCell. Cells past the screen's edge read

@@ -35,12 +35,7 @@ bool has_spsr(const Cpu& cpu) {
 
 }  // namespace
 
-bool processor_mode(std::uint32_t cpsr) {
-    switch (cpsr & 0x1F) {
-        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
-        default: return false;
-    }
-}
+bool processor_mode(std::uint32_t cpsr) { return valid_mode(cpsr); }
 
 std::string_view debugger_register_name(unsigned n) {
     if (n < kGdbRegisterCount) return kNames[n];
@@ -72,6 +67,7 @@ bool write_debugger_register(Board& board, unsigned n, std::uint32_t value) {
     else if (n == kGdbSpsr && has_spsr(cpu)) cpu.set_reg(Reg::Spsr, value);
     else if (const BankedRegister* b = banked(n)) cpu.set_banked_reg(b->mode, b->reg, value);
     else return false;
+    board.debugger_wrote_register(n, value);
     return true;
 }
 
@@ -81,13 +77,17 @@ bool write_debugger_memory(Board& board, std::uint32_t address, const std::vecto
     if (std::uint8_t* target = board.cpu.host_pointer(address, length)) {
         std::memcpy(target, bytes.data(), length);
         board.cpu.invalidate_code(address, length);
+        board.debugger_wrote_memory(address, bytes);
         return true;
     }
     if ((length != 1 && length != 2 && length != 4) || address % length || !board.bus.decodes(address)) return false;
     std::uint32_t value = 0;
     for (std::uint32_t i = 0; i < length; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    Diagnostics::Initiator by(board.diagnostics, "the debugger");
-    board.bus.write(address, value, length);
+    {
+        Diagnostics::Initiator by(board.diagnostics, "the debugger");
+        board.bus.write(address, value, length);
+    }
+    board.debugger_wrote_memory(address, bytes);
     return true;
 }
 

@@ -135,6 +135,8 @@ void ExecutionHistory::quiet(bool on) {
     board_->keypad.input.set_quiet(on);
     board_->uart0.sent_to_board.set_quiet(on);
     board_->cpu.raised.set_quiet(on);
+    board_->debugger_wrote_memory.set_quiet(on);
+    board_->debugger_wrote_register.set_quiet(on);
     board_->leds.lit_changed.set_quiet(on);
     board_->segments.latched.set_quiet(on);
     board_->iis.transmit_sample_taken.set_quiet(on);  // the units played

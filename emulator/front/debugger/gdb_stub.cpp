@@ -520,7 +520,6 @@ bool GdbStub::write_register(unsigned n, std::uint32_t value) {
     if (!write_debugger_register(*board_, n, value)) return false;
     if (old != value) {
         history_.register_written(n, value);
-        if (register_written) register_written(n, value);
     }
     return true;
 }
@@ -593,7 +592,6 @@ std::string GdbStub::write_memory(const std::string& args, bool binary) {
     if (sdram_closed(address, length, true)) return "E14";
     if (!write_debugger_memory(*board_, address, bytes)) return "E14";
     history_.memory_written(address, bytes);
-    if (memory_written) memory_written(address, bytes);
     return "OK";
 }
 

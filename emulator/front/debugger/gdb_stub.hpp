@@ -49,11 +49,6 @@ public:
     void poll() { on_stop(Cpu::DebugStop::Poll); }
     // The run is over: tells the debugger the program exited with `status`.
     void run_ended(int status);
-    // The debugger's writes, once made (a register only where its value changed): for a
-    // recorder of the run's inputs.
-    std::function<void(std::uint32_t address, const std::vector<std::uint8_t>& bytes)> memory_written;
-    std::function<void(unsigned n, std::uint32_t value)> register_written;
-
     // `monitor reset` and `monitor reset halt` ask the run for a fresh board: it stops the
     // board, makes one and calls reset_done, which answers the debugger (and for a halt serves
     // it with the processor at the image's entry). Only a run that drives the board in slices

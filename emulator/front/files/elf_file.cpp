@@ -139,8 +139,9 @@ Tables read_sections(const Reader& r) {
             const std::size_t e = sec.offset + at;
             std::string name = r.str(strings.first, strings.second, r.u32(e));
             if (name.empty() || name[0] == '$') continue;  // mapping symbols
-            const unsigned type = r.data[e + 12] & 0xF;
-            t.symbols.push_back({name, r.u32(e + 4), r.u32(e + 8), type == 1 || type == 2, type == 2});  // STT_OBJECT, STT_FUNC
+            const unsigned type = r.data[e + 12] & 0xF, binding = r.data[e + 12] >> 4;
+            t.symbols.push_back({name, r.u32(e + 4), r.u32(e + 8), type == 1 || type == 2,  // STT_OBJECT, STT_FUNC
+                                 type == 2, binding == 1 || binding == 2, r.u16(e + 14)});  // STB_GLOBAL, STB_WEAK
         }
         t.sections.push_back(std::move(sec));
     }

@@ -1,8 +1,10 @@
 #include "front/files/flash_file.hpp"
 
 #include "core/address_range.hpp"
+#include "front/files/elf_file.hpp"
 #include "front/files/input_file.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -63,6 +65,17 @@ std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImag
         return {};
     }
     return "no piece of the flash goes to its address " + hex_address(base);
+}
+
+void add_boot_program_names(ElfImage& image, const std::vector<std::uint8_t>& flash, const std::filesystem::path& boot) {
+    if (!std::filesystem::exists(boot)) return;
+    const ElfImage boot_image = read_elf(boot.string());
+    std::uint32_t base = 0;
+    const auto bytes = boot_image.memory_bytes(base, 64 * 1024);
+    // Its vectors and the code after them, as they lie at the start of the flash.
+    const bool same = bytes && base == 0 && bytes->size() >= 0x100 && flash.size() >= 0x100 &&
+                      std::equal(bytes->begin(), bytes->begin() + 0x100, flash.begin());
+    if (same) image.add_symbols_of(boot_image);
 }
 
 }  // namespace emu

@@ -21,4 +21,9 @@ std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file);
 // boot program reports that itself on the board's serial line).
 std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImage& image);
 
+// Names the boot program's code and data in `image` too (reports, traces, the profile), from the
+// boot program's own ELF file `boot`, where there is one and it is the program at the start of
+// `flash`. Throws std::runtime_error when `boot` is there but cannot be read: only names are lost.
+void add_boot_program_names(ElfImage& image, const std::vector<std::uint8_t>& flash, const std::filesystem::path& boot);
+
 }  // namespace emu

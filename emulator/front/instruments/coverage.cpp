@@ -28,17 +28,6 @@ std::string register_of(const Device& device, unsigned index) {
     return name;
 }
 
-// Adds a board's counts by device and register index to counts by block and register name.
-void add_by_name(const std::unordered_map<const Device*, std::vector<std::array<std::uint64_t, 2>>>& live,
-                 std::map<std::string, std::map<std::string, std::array<std::uint64_t, 2>>>& by_name) {
-    for (const auto& [device, counts] : live)
-        for (unsigned i = 0; i < counts.size(); ++i) {
-            auto& kept = by_name[std::string(device->identifier())][register_of(*device, i)];
-            kept[0] += counts[i][0];
-            kept[1] += counts[i][1];
-        }
-}
-
 std::string percent(std::size_t part, std::size_t whole) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f %%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
@@ -180,17 +169,16 @@ CoverageRecorder::CoverageRecorder(const DebugLines& lines) : lines_(lines) {}
 void CoverageRecorder::attach(Board& board) {
     detach();
     board_ = &board;
-    for (const Device* d : board.devices()) live_[d].assign(d->registers().size(), {0, 0});
+    for (const Device* d : board.devices()) {
+        auto& counts = registers_[std::string(d->identifier())];
+        std::vector<std::array<std::uint64_t, 2>*>& by_index = counts_of_[d];
+        for (unsigned i = 0; i < d->registers().size(); ++i) by_index.push_back(&counts[register_of(*d, i)]);
+    }
 }
 
 void CoverageRecorder::detach() {
-    keep_registers();
+    counts_of_.clear();
     board_ = nullptr;
-}
-
-void CoverageRecorder::keep_registers() {
-    add_by_name(live_, registers_);
-    live_.clear();
 }
 
 // A block of Thumb code is kept with bit 0 of its address set: its instructions are 2 bytes.
@@ -208,9 +196,9 @@ void CoverageRecorder::skipped(std::uint32_t pc, std::uint64_t instructions) {
 
 void CoverageRecorder::access(const Device* device, std::uint32_t address, unsigned, bool write, std::uint32_t) {
     if (!device) return;
-    auto it = live_.find(device);
-    if (it == live_.end()) return;
-    if (auto at = device->register_at(address - device->base())) ++it->second[at->index][write ? 1 : 0];
+    auto it = counts_of_.find(device);
+    if (it == counts_of_.end()) return;
+    if (auto at = device->register_at(address - device->base())) ++(*it->second[at->index])[write ? 1 : 0];
 }
 
 CoverageData CoverageRecorder::data() const {
@@ -245,7 +233,6 @@ CoverageData CoverageRecorder::data() const {
         for (std::uint32_t entry : f.inlined) function.hits += runs_at(entry);
     }
     data.registers = registers_;
-    add_by_name(live_, data.registers);
     return data;
 }
 

@@ -60,17 +60,17 @@ public:
     void access(const Device* device, std::uint32_t address, unsigned size, bool write, std::uint32_t value) override;
 
 private:
-    void keep_registers();
-
     const DebugLines& lines_;
     Board* board_ = nullptr;
     // Runs of each block, by its start and length in instructions.
     std::unordered_map<std::uint64_t, std::uint64_t> blocks_;
     std::uint64_t last_block_ = 0;
-    // The attached board's register counts, by device and register index; folded into
-    // registers_ by name when the board goes.
-    std::unordered_map<const Device*, std::vector<std::array<std::uint64_t, 2>>> live_;
+    // Counts by block and register name, every register of every table listed.
     std::map<std::string, std::map<std::string, std::array<std::uint64_t, 2>>> registers_;
+    // The attached board's devices, each register's counts in registers_ by its index: the
+    // names are taken while the board is there, so nothing of a board is read once it has
+    // gone (a test may destroy the board it attached without detaching first).
+    std::unordered_map<const Device*, std::vector<std::array<std::uint64_t, 2>*>> counts_of_;
 };
 
 // The coverage a test program contributes to `make coverage`: with S3CEV40_COVERAGE_DIR set,

@@ -1,8 +1,9 @@
 // --record FILE: every input of a run, at its virtual time, written as a script that --script
-// replays to the identical run. The inputs are taken where they reach the board's models (the
-// keypad's contacts, UART0's receiver) whichever front end gave them, the window, a console,
-// a script or the control socket, and the exceptions a script forces; plus the resets and the
-// debugger's writes the run reports.
+// replays to the identical run. The inputs are taken where they reach the board (the keypad's
+// contacts, UART0's receiver and the bytes it drops, the clock's settings, the exceptions
+// forced, the debugger's writes to memory and registers) whichever front end gave them, the
+// window, a console, a script, the control socket or the debugger; plus the resets the run
+// reports.
 // Lines are written as they come, so a run that is killed leaves its recording up to then.
 #pragma once
 
@@ -32,11 +33,10 @@ public:
 
     // What the run itself does to the board.
     void reset();  // before the fresh board is attached
-    void line_dropped();  // a new console client: the bytes UART0 has not taken in are dropped
-    void memory_written(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
-    void register_written(unsigned n, std::uint32_t value);
-    // The run ends: its last moment, so that the replay runs as long.
-    void finish();
+    // The run ends: its last moment, so that the replay runs as long. `board_stopped`: the board
+    // stopped (a bus error, a watchdog reset), maybe at the very moment of the last input: the
+    // replay runs on from there until it stops the same way.
+    void finish(bool board_stopped = false);
 
     // A text as a script's quoted argument reads it back.
     static std::string quoted(const std::string& bytes);
@@ -44,12 +44,17 @@ public:
 private:
     void line(const std::string& text);
     void at_now();
+    // The clock as it stands now, as the line that sets it so.
+    std::string clock_line() const;
+    // A setting of the clock is written once the settings made at one moment are complete.
+    void write_clock_setting();
 
     std::string file_;
     std::ofstream out_;
     Board* board_ = nullptr;
-    Connection keypad_tap_, uart_tap_, exception_tap_;
+    Connection keypad_tap_, uart_tap_, drop_tap_, exception_tap_, clock_tap_, memory_tap_, register_tap_;
     Time written_at_ = 0;
+    std::string clock_setting_;  // the latest setting at the present moment, not yet written
     bool finished_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "front/instruments/profile.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,19 +40,20 @@ std::uint32_t Profile::function_of(std::uint32_t pc) {
     if (const ElfFunction* f = image_.function_at(pc)) {
         index = static_cast<std::uint32_t>(f - image_.functions().data());
     } else {
-        // Code outside every function's symbol (the boot program in the flash and its loader, a
-        // loaded blob) counts per 4 KB page, named by the page's address: one function per
-        // block's address would make each of a loop's blocks a call of the next.
-        const std::uint32_t page = pc & ~0xFFFu;
-        auto known = function_at_pc_.find(page | 1u);  // odd keys: no instruction's address
-        if (known != function_at_pc_.end()) {
+        // Code outside every function counts for the assembler label it follows (the boot
+        // program's `irq_entry`), else per 4 KB page named by its address (a loaded blob): one
+        // function per block's address would make each of a loop's blocks a call of the next.
+        const ElfFunction* label = image_.code_label_at(pc);
+        const std::uint32_t start = label ? label->address : pc & ~0xFFFu;
+        auto known = code_outside_functions_.find(start);
+        if (known != code_outside_functions_.end()) {
             index = known->second;
         } else {
             char name[16];
-            std::snprintf(name, sizeof name, "0x%08x", page);
+            std::snprintf(name, sizeof name, "0x%08x", start);
             index = static_cast<std::uint32_t>(functions_.size());
-            functions_.push_back({name, page, {}});
-            function_at_pc_.emplace(page | 1u, index);
+            functions_.push_back({label ? demangled(label->name) : name, start, {}});
+            code_outside_functions_.emplace(start, index);
         }
     }
     function_at_pc_.emplace(pc, index);
@@ -59,7 +61,8 @@ std::uint32_t Profile::function_of(std::uint32_t pc) {
 }
 
 bool Profile::ends_with_call(std::uint32_t last) const {
-    const std::uint8_t* code = board_->cpu.host_pointer(last - 4, 8);
+    // The flash's code as well as SDRAM's: the boot program calls from the flash.
+    const std::uint8_t* code = board_->cpu.memory_view(last - 4, 8);
     if (!code) return false;
     std::uint32_t before, insn;
     std::memcpy(&before, code, 4);
@@ -81,6 +84,10 @@ void Profile::charge(std::uint32_t function, std::uint64_t instructions) {
 void Profile::open_call(Context& c, std::uint32_t callee, std::uint32_t return_address) {
     ++calls_[{c.previous_function, c.previous_last, callee}].count;
     c.frames.push_back({callee, c.previous_function, c.previous_last, return_address, c.own});
+}
+
+bool Profile::open_in(const Context& c, std::uint32_t function) {
+    return std::any_of(c.frames.begin(), c.frames.end(), [function](const Frame& f) { return f.function == function; });
 }
 
 void Profile::close_calls(Context& c, std::size_t from) {
@@ -118,7 +125,9 @@ void Profile::block(std::uint32_t pc, std::uint64_t instructions) {
     if (!returned && c->has_previous && pc != c->previous_last + 4) {
         if (c->previous_linked) open_call(*c, function, c->previous_last + 4);
         else if (function != c->previous_function && function < image_.functions().size() &&
-                 pc == functions_[function].address)
+                 pc == functions_[function].address && !open_in(*c, function))
+            // A tail call; one into a function already open is a jump back within it (two
+            // functions that jump to each other's start would otherwise stack frames for ever).
             open_call(*c, function, c->frames.empty() ? kNoReturn : c->frames.back().return_address);
     }
     charge(function, instructions);

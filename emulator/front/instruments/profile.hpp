@@ -86,6 +86,7 @@ private:
     void charge(std::uint32_t function, std::uint64_t instructions);
     void open_call(Context& c, std::uint32_t callee, std::uint32_t return_address);
     void close_calls(Context& c, std::size_t from);
+    static bool open_in(const Context& c, std::uint32_t function);
     void end_context();
     std::string place(std::uint32_t address, std::uint32_t& line) const;
 
@@ -96,6 +97,8 @@ private:
     Board* board_ = nullptr;
     std::vector<Function> functions_;
     std::unordered_map<std::uint32_t, std::uint32_t> function_at_pc_;
+    // Code outside every function, by the start of its label or page: the function counting it.
+    std::unordered_map<std::uint32_t, std::uint32_t> code_outside_functions_;
     std::map<CallKey, Call> calls_;
     std::vector<Context> contexts_;
     Cost now_;

@@ -28,7 +28,8 @@ std::string image_dir() {
     return KIOSK_IMAGE_DIR;
 }
 
-void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
+void BoardTest::new_board(const emu::BoardOptions& options) {
+    // The coverage lets the old board go before it is destroyed, and follows the new one.
     if (coverage_) coverage_->detach();
     board = std::make_unique<emu::Board>(options);
     board->diagnostics.sink = [](const std::string&) {};
@@ -39,6 +40,10 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
                                                          std::string(test->test_suite_name()) + "." + test->name());
     }
     if (coverage_) coverage_->attach(*board);
+}
+
+void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
+    new_board(options);
     board->load(*image);
     if (with_media)
         for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
@@ -56,9 +61,9 @@ void BoardTest::start_at_reset(const emu::BoardOptions& options) {
 void BoardTest::start_at_reset(const std::vector<std::uint8_t>& flash, const emu::BoardOptions& options) {
     emu::BoardOptions from_reset = options;
     from_reset.start = emu::Start::Reset;
-    board = std::make_unique<emu::Board>(from_reset);
-    board->diagnostics.sink = [](const std::string&) {};
-    image = std::make_unique<emu::ElfImage>(emu::read_elf(image_dir() + "/kiosk.elf"));
+    new_board(from_reset);
+    // The names the emulator gives a flash boot: the boot program's as well as the kiosk's.
+    emu::add_boot_program_names(*image, flash, image_dir() + "/boot.elf");
     board->load_flash(flash);
     board->use_symbols(*image);
     board->boot();

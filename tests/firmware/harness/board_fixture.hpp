@@ -28,7 +28,7 @@ protected:
     void SetUp() override { start(false); }
     void start(bool with_media, const emu::BoardOptions& options = {});
     // The board as a museum switches it on: from reset with `flash` (or image_dir()'s flash.bin),
-    // not yet run; kiosk.elf gives the names. The serial line is captured from the first byte.
+    // not yet run; kiosk.elf and boot.elf give the names. The serial line is captured from the first byte.
     void start_at_reset(const emu::BoardOptions& options = {});
     void start_at_reset(const std::vector<std::uint8_t>& flash, const emu::BoardOptions& options = {});
     // Runs the boot program until it enters main (fails the test if it does not within
@@ -68,6 +68,8 @@ protected:
     std::unique_ptr<emu::ElfImage> image;
 
 private:
+    // Replaces the board (and reads the image), the coverage following it.
+    void new_board(const emu::BoardOptions& options);
     // With S3CEV40_COVERAGE_DIR set, what the test ran counts into `make coverage`.
     std::unique_ptr<emu::SuiteCoverage> coverage_;
     std::string serial_;
