@@ -1,8 +1,9 @@
 # The two commands of the README, and a few more for working on the kiosk.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench profile coverage image flash content-report clean
+.PHONY: all build run test sanitize tidy fuzz bench profile coverage image flash content-report clean
 
 all: build
 
@@ -12,14 +13,41 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything and starts the kiosk on the emulated board; ARGS are its options,
-# e.g. make run ARGS="--serial pty".
-run: build
+# Builds what running needs (the emulator and the flash image) and starts the kiosk on the
+# emulated board; ARGS are its options, e.g. make run ARGS="--serial pty".
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target kiosk -j $(JOBS)
 	$(BUILD)/bin/s3cev40-emu $(ARGS)
 
 # Builds everything and runs every test.
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# The device models, the firmware tests and the desk's smoke tests built with AddressSanitizer
+# and UndefinedBehaviorSanitizer in $(SANITIZE_BUILD), and run: any report fails its test.
+# tests/sanitizers/leaks.supp holds the engine's own leak.
+# The build runs some of its tools (the SVD description's maker), sanitized as well. The
+# window's tests run without the leak check: SDL's drivers (the software renderer among them)
+# keep what they allocate, in libraries loaded and unloaded at run time, which no suppression can
+# name; AddressSanitizer and UBSan still watch them.
+ASAN_CHECKS = detect_stack_use_after_return=1:strict_string_checks=1
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp
+SANITIZED_TESTS = -L 'emulator|firmware|desk-smoke' -j $(JOBS) --output-on-failure
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DKIOSK_SANITIZE=ON
+	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) cmake --build $(SANITIZE_BUILD) --target sanitizer_subset -j $(JOBS)
+	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -E '^WindowTest\.'
+	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -R '^WindowTest\.'
+
+# A fuzzing campaign of TIME per fuzzer (90s, 30m, 8h; default 10m), JOBS at a time, whose new
+# inputs join the corpora kept in tests/fuzz/corpus/ (commit them); crashes stay in the build.
+TIME ?= 10m
+fuzz: build
+	JOBS=$(JOBS) scripts/fuzz $(TIME) $(BUILD)
+
+# clang-tidy over the host code, with the checks of .clang-tidy: any finding fails.
+tidy: $(BUILD)/CMakeCache.txt
+	JOBS=$(JOBS) scripts/clang-tidy $(BUILD)
 
 # Builds everything and prints the performance figures: firmware costs, narrations with the
 # clock ticking, the headroom on slower memory, the emulator's speed phase by phase and against

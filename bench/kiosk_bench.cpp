@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
@@ -134,7 +135,7 @@ void firmware_costs() {
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
     row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
     k.call("iis_textToSpeech", {k.sym("texto_presentacion")});  // seven seconds of ticks
-    const auto& tick = k.board->irq_records()[source::kTick];
+    const auto& tick = k.board->irq_timing.records()[source::kTick];
     char note[96];
     std::snprintf(note, sizeof note, "(longest of %llu ticks over midnight; goal %llu cycles)",
                   static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(kTickGoalCycles));
@@ -189,7 +190,7 @@ Playback narrations(unsigned cpi, bool print) {
     if (print) {
         std::printf("  %-58s %8llu %6llu %8llu\n", "all", static_cast<unsigned long long>(all.frames),
                     static_cast<unsigned long long>(all.gaps), static_cast<unsigned long long>(all.underrun));
-        const Board::IrqRecord& tick = k.board->irq_records()[source::kTick];
+        const InterruptTiming::Record& tick = k.board->irq_timing.records()[source::kTick];
         std::printf("  isr_tick over all %llu ticks of the set: longest %llu instructions, %llu cycles (goal %llu)\n",
                     static_cast<unsigned long long>(tick.count), static_cast<unsigned long long>(tick.max_instructions),
                     static_cast<unsigned long long>(tick.max_instructions * cpi),
@@ -272,7 +273,7 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
         inputs->attach(board, true);
     }
     board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
-    board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
+    const Connection codec_listener = board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
         r.audio_frames += count;
         r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
@@ -539,7 +540,7 @@ void engine_limit() {
             start_up = std::min(start_up, run_on_qemu(mode, 1).seconds);
         }
         const std::string name = std::string("QEMU ") + (*mode ? mode : "TCG") + " (" + std::to_string(
-            static_cast<int>(start_up * 1000 + 0.5)) + " ms start-up)";
+            std::lround(start_up * 1000)) + " ms start-up)";
         std::printf("  %-44s %8.1f M instructions/s: the emulator at %.2fx\n", name.c_str(), peer_m / (whole - start_up),
                     (whole - start_up) / peer_m * (m / with_check));
     }

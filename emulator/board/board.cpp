@@ -1,7 +1,6 @@
 #include "board/board.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -66,32 +65,6 @@ constexpr SdramPart kSdramPart{.name = "the SDRAM",
 // The processor's IRQ vector, where the controller's non-vectored mode leaves it.
 constexpr std::uint32_t kIrqVector = 0x18;
 
-// A handler lies word-aligned where the firmware's code can: SDRAM or the internal SRAM. The
-// boot program checks the same before it jumps through a slot (its vectors.S); an empty slot,
-// garbage or an address in the flash is no handler.
-bool is_handler(std::uint32_t address) {
-    return (address & 3) == 0 && (kSdram.contains(address) || kInternalSram.contains(address));
-}
-
-// As the boot program names them.
-const char* exception_name(Exception e) {
-    switch (e) {
-        case Exception::Undefined: return "undefined instruction";
-        case Exception::SoftwareInterrupt: return "software interrupt";
-        case Exception::PrefetchAbort: return "prefetch abort";
-        case Exception::DataAbort: return "data abort";
-        case Exception::Irq: return "IRQ";
-        case Exception::Fiq: return "FIQ";
-    }
-    return "exception";
-}
-
-std::string_view slot_name(std::uint32_t slot) {
-    for (const fw::VectorSlot& s : fw::kVectorSlotNames)
-        if (s.address == slot) return s.name;
-    return "the unused slot";
-}
-
 }  // namespace
 
 Board::Board(const BoardOptions& options) : start_(options.start) {
@@ -103,18 +76,6 @@ Board::Board(const BoardOptions& options) : start_(options.start) {
     wire();
     if (start_ == Start::Direct) set_up_as_the_boot_program_does();
     else fill_sdram_as_at_power_up();
-}
-
-// The clock and the memory controller as our boot program leaves them (its boot_memory.h),
-// written as it writes them.
-void Board::set_up_as_the_boot_program_does() {
-    bus.write(fw::LOCKTIME, BOOT_LOCKTIME, 4);
-    bus.write(fw::PLLCON, BOOT_PLLCON, 4);
-    bus.write(fw::BWSCON, (bus.read(fw::BWSCON, 4) & BOOT_BWSCON_PINS) | BOOT_BWSCON, 4);
-    for (auto [address, value] : std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{
-             {fw::BANKCON1, BOOT_BANKCON1}, {fw::BANKCON3, BOOT_BANKCON3}, {fw::BANKCON6, BOOT_BANKCON6},
-             {fw::REFRESH, BOOT_REFRESH},   {fw::BANKSIZE, BOOT_BANKSIZE}, {fw::MRSRB6, BOOT_MRSRB6}})
-        bus.write(address, value, 4);
 }
 
 // An SDRAM holds no particular value at power-up: a fixed pseudo-random pattern (the same every
@@ -139,8 +100,20 @@ std::vector<Device*> Board::devices() const {
 // The S3CEV40 as its schematic shows it: where each block sits in the memory map, and every
 // line between the processor, the on-chip blocks and the board's devices.
 void Board::wire() {
-    // The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
-    // on bank 1 and the keypad on bank 3.
+    map_blocks();
+    gate_clocks();
+    connect_memory();
+    connect_clock_tree();
+    connect_interrupt_requests();
+    connect_audio();
+    connect_pins();
+    connect_exception_entry();
+    connect_reports();
+}
+
+// The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
+// on bank 1 and the keypad on bank 3.
+void Board::map_blocks() {
     for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
              {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},
              {fw::ULCON0, &uart0},         {fw::ULCON1, &uart1},         {fw::SIOCON, &sio},
@@ -154,8 +127,10 @@ void Board::wire() {
     cpu.map_devices(kSpecialRegisterSpace);
     cpu.map_devices({fw::SEGS, segments.span()});
     cpu.map_devices({fw::KEYPAD_ADDR, keypad.span()});
+}
 
-    // The clock gates of CLKCON: each block runs only while its bit is set.
+// The clock gates of CLKCON: each block runs only while its bit is set.
+void Board::gate_clocks() {
     const std::pair<unsigned, Device*> gates[] = {
         {3, &timers}, {4, &zdma},  {5, &sio},  {6, &lcd},  {7, &bdma},  {8, &uart0},
         {9, &uart1},  {10, &ports}, {11, &rtc}, {12, &adc}, {13, &iic}, {14, &iis},
@@ -167,25 +142,31 @@ void Board::wire() {
     clock.gates_changed.connect([gated = std::vector(std::begin(gates), std::end(gates))](std::uint32_t clkcon) {
         for (auto [bit, device] : gated) device->set_clock((clkcon >> bit) & 1u);
     });
+}
 
-    // The memory on the banks: SDRAM answers the processor only while the memory controller has
-    // it set up as the part needs.
+// The memory on the banks: SDRAM answers the processor only while the memory controller has
+// it set up as the part needs.
+void Board::connect_memory() {
     memory_controller.attach_part(kSegmentsBank, kSegmentsLatch);
     memory_controller.attach_part(kKeypadBank, kKeypadBuffer);
     memory_controller.attach_sdram(kSdramPart);
     cpu.set_sdram_open(memory_controller.sdram_ready(), memory_controller.refusal(MemoryController::kSdramBank));
     memory_controller.sdram_changed.connect([this](bool ready, const std::string& why) { cpu.set_sdram_open(ready, why); });
+}
 
-    // The clock tree: the processor, the timers, the IIS interface and the memory controller's
-    // timings count in mclk.
+// The clock tree: the processor, the timers, the IIS interface and the memory controller's
+// timings count in mclk.
+void Board::connect_clock_tree() {
     clock.mclk_changed.connect([this](std::uint64_t) { memory_controller.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { timers.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t) { iis.clock_changed(); });
     clock.mclk_changed.connect([this](std::uint64_t hz) { cpu.set_clock_hz(hz); });
     clock.idle_entered.connect([this] { cpu.request_stop(); });
+}
 
-    // Interrupt requests into the interrupt controller, and its IRQ output to the processor
-    // (which also wakes it from idle).
+// Interrupt requests into the interrupt controller, and its IRQ output to the processor
+// (which also wakes it from idle).
+void Board::connect_interrupt_requests() {
     timers.expired.connect([this](unsigned timer) { intc.raise(source::kTimer[timer]); });
     watchdog.interrupt.connect([this] { intc.raise(source::kWdt); });
     rtc.alarm.connect([this] { intc.raise(source::kRtc); });
@@ -205,22 +186,24 @@ void Board::wire() {
         cpu.set_fiq_line(high);
         if (high) clock.wake();
     });
+}
 
-    // The IIS interface's DMA requests go to the bridge DMA.
+// The IIS interface's DMA requests go to the bridge DMA; its clocks and frames reach the codec
+// only through its pins, and without them the codec sees no clock, as with the interface stopped.
+void Board::connect_audio() {
     iis.dma_request.connect([this] { bdma.service(); });
     bdma.iis_transmit_request.connect([this] { return iis.tx_dma_request(); });
     bdma.iis_receive_request.connect([this] { return iis.rx_dma_request(); });
-
-    // Its clocks and frames reach the codec only through its pins; without them the codec
-    // sees no clock, as with the interface stopped.
     iis.line_changed.connect([this](const IisLine& line) {
         if (iis_pins_) codec.iis_line(line);
     });
     iis.frames_out.connect([this](Time first, AudioFrame frame, std::uint64_t count) {
         if (iis_pins_) codec.iis_frames(first, frame, count);
     });
+}
 
-    // Port pins to the board's devices, by the table above.
+// Port pins to the board's devices, by the table above.
+void Board::connect_pins() {
     auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) { (codec.*lines)(driven(ports, kL3Mode), driven(ports, kL3Clock), driven(ports, kL3Data)); };
     auto leds_follow = [this] { leds.drive(!driven(ports, kLeftLed), !driven(ports, kRightLed)); };
     ports.data_written.connect([l3, leds_follow](Port port, std::uint32_t) {
@@ -236,48 +219,28 @@ void Board::wire() {
     pins_changed();
     keypad.chip_selected.connect([this] { return carries(ports, kKeypadChipSelect); });
     keypad.key_down_changed.connect([this](bool high) { ports.pull_low(Port::G, kKeyDownPin, !high); });
+}
 
-    // Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset,
-    // the controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a
-    // direct start the host does the boot program's jump through that source's slot (or the IRQ
-    // exception slot in non-vectored mode), and an exception's through its own slot (an FIQ,
-    // vectored or not, through the FIQ slot, the source being served marked in F_ISPR).
-    intc.requested.connect([this](unsigned source) { requested_at_[source] = scheduler.event_time(); });
+// Where an IRQ goes, the source being served marked in I_ISPR in either mode: from reset, the
+// controller's vectored entry in the flash, or in non-vectored mode the IRQ vector; in a direct
+// start the host does the boot program's jumps through the RAM vector slots (direct_start.cpp).
+// An FIQ's source is marked in F_ISPR. Each IRQ service is timed, from its request to the
+// handler's return.
+void Board::connect_exception_entry() {
+    intc.requested.connect([this](unsigned source) { irq_timing.requested(source, scheduler.event_time()); });
     cpu.irq_dispatch.connect([this] {
-        serving_ = intc.serve();
-        if (serving_ >= 0) {
-            const auto n = static_cast<unsigned>(serving_);
-            ++irq_records_[n].latency_cycles[(scheduler.now() - requested_at_[n]) / ticks_per_cycle(clock.mclk())];
-            serving_since_cycles_ = cpu.cycles();
-        }
-        const bool vectored = intc.vectored() && serving_ >= 0;
-        if (start_ == Start::Reset) return vectored ? source::vector_address(static_cast<unsigned>(serving_)) : kIrqVector;
-        std::uint32_t slot = vectored ? fw::ISR_SOURCE_SLOTS + 4 * static_cast<std::uint32_t>(serving_) : fw::pISR_IRQ;
-        return through_slot(Exception::Irq, slot);
+        const int serving = intc.serve();
+        irq_timing.entered(serving, scheduler.now(), ticks_per_cycle(clock.mclk()), cpu.cycles());
+        const bool vectored = intc.vectored() && serving >= 0;
+        if (start_ == Start::Direct) return direct_irq_destination(vectored ? serving : -1);
+        return vectored ? source::vector_address(static_cast<unsigned>(serving)) : kIrqVector;
     });
     cpu.fiq_entered.connect([this] { intc.serve_fiq(); });
-    cpu.irq_returned.connect([this](std::uint64_t instructions) {
-        if (serving_ < 0) return;
-        IrqRecord& r = irq_records_[static_cast<unsigned>(serving_)];
-        ++r.count;
-        r.total_instructions += instructions;
-        if (instructions > r.max_instructions) r.max_instructions = instructions;
-        ++r.handler_cycles[cpu.cycles() - serving_since_cycles_];
-        serving_ = -1;
-    });
-    if (start_ == Start::Direct)
-        cpu.exception_vector.connect([this](Exception e) {
-            std::uint32_t slot = fw::pISR_UNDEF;
-            switch (e) {
-                case Exception::Undefined: slot = fw::pISR_UNDEF; break;
-                case Exception::SoftwareInterrupt: slot = fw::pISR_SWI; break;
-                case Exception::PrefetchAbort: slot = fw::pISR_PABORT; break;
-                case Exception::DataAbort: slot = fw::pISR_DABORT; break;
-                case Exception::Irq: slot = fw::pISR_IRQ; break;
-                case Exception::Fiq: slot = fw::pISR_FIQ; break;
-            }
-            return through_slot(e, slot);
-        });
+    cpu.irq_returned.connect([this](std::uint64_t instructions) { irq_timing.returned(instructions, cpu.cycles()); });
+    if (start_ == Start::Direct) connect_direct_exception_entry();
+}
+
+void Board::connect_reports() {
     // The watchdog's reset output stops the run: nothing models the board starting again.
     watchdog.reset.connect([this] {
         diagnostics.warn("watchdog reset: the firmware did not stop or feed the watchdog");
@@ -305,8 +268,8 @@ void Board::state(StateArchive& archive) {
     leds.state(archive);
     diagnostics.state(archive);
     archive.section("boot program", 2, [&] {
-        archive(serving_, irq_records_, serving_since_cycles_, requested_at_, iis_pins_, lcd_pins_, boot_stop_);
-        archive.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources), "a source served that is none");
+        irq_timing.state(archive);
+        archive(iis_pins_, lcd_pins_, boot_stop_);
     });
     if (!archive.loading()) return;
     // What one model derives from another, and the models from their registers.
@@ -333,22 +296,6 @@ void Board::pins_changed() {
 
 Picture Board::panel() const { return lcd_pins_ ? lcd.picture() : Picture{}; }
 
-std::uint32_t Board::through_slot(Exception e, std::uint32_t slot) {
-    const std::uint32_t handler = read_word(slot);
-    if (is_handler(handler)) return handler;
-    // The instruction as the boot program reports it, from the return address the entry set.
-    const std::uint32_t pc = cpu.reg(Reg::Lr) - (e == Exception::DataAbort ? 8 : 4);
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
-                  "word-aligned in SDRAM or the internal SRAM)",
-                  exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
-    boot_stop_ = text;
-    diagnostics.warn("the board stopped, as its boot program does: " + boot_stop_);
-    cpu.request_stop();
-    return kHaltAddress;
-}
-
 std::uint32_t Board::read_word(std::uint32_t address) {
     std::uint32_t value = 0;
     if (std::uint8_t* p = cpu.host_pointer(address, 4)) std::memcpy(&value, p, 4);
@@ -370,73 +317,11 @@ void Board::load_flash(const std::vector<std::uint8_t>& bytes) {
     flash_loaded_ = true;
 }
 
-namespace {
-
-// The part of SDRAM the loader may fill: the RAM vector slots and the halt address above them
-// are the boot program's.
-constexpr AddressRange kLoadable{kSdram.base, kVectorSlots.base - kSdram.base};
-static_assert(kHaltAddress >= kLoadable.end());
-
-std::string range_text(const AddressRange& r) { return hex_address(r.base) + "-" + hex_address(r.end() - 1); }
-
-}  // namespace
-
-void Board::load(const ElfImage& image) {
-    for (const ElfSegment& seg : image.segments()) {
-        const AddressRange range{seg.address, seg.memory_size};
-        if (!kLoadable.holds(seg.address, seg.memory_size)) {
-            if (!kSdram.holds(seg.address, seg.memory_size))
-                throw std::runtime_error("the image has a section at " + range_text(range) + " outside SDRAM (" +
-                                         range_text(kSdram) + "): link it with firmware/kiosk.ld");
-            throw std::runtime_error("the image has a section at " + range_text(range) +
-                                     " over the RAM vector slots at " + hex_address(kVectorSlots.base) +
-                                     ": link it with firmware/kiosk.ld");
-        }
-    }
-    loaded_.clear();
-    for (const ElfSegment& seg : image.segments()) {
-        std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
-        std::memcpy(target, seg.bytes.data(), seg.bytes.size());
-        std::memset(target + seg.bytes.size(), 0, seg.memory_size - seg.bytes.size());  // .bss
-        loaded_.push_back({{seg.address, seg.memory_size}, "the image's section at " + hex_address(seg.address), false});
-    }
-    image_ = image;
-}
-
-void Board::load_memory(std::uint32_t address, const std::vector<std::uint8_t>& bytes, const std::string& what,
-                        bool replaceable) {
-    const std::string where = what + ": " + std::to_string(bytes.size()) + " bytes at " + hex_address(address);
-    if (bytes.size() > kSdram.size || !kSdram.holds(address, static_cast<std::uint32_t>(bytes.size())))
-        throw std::runtime_error(where + " do not fit in SDRAM (" + range_text(kSdram) + ")");
-    const AddressRange range{address, static_cast<std::uint32_t>(bytes.size())};
-    if (!kLoadable.holds(address, range.size))  // the slots and the halt address above them
-        throw std::runtime_error(where + " would overwrite the RAM vector slots at " + hex_address(kVectorSlots.base));
-    for (const Loaded& other : loaded_)
-        if (range.base < other.range.end() && other.range.base < range.end() && (replaceable || !other.replaceable))
-            throw std::runtime_error(where + " (" + range_text(range) + ") overlap " + other.what + " (" +
-                                     range_text(other.range) + "): give it an address of its own");
-    if (bytes.empty()) return;
-    std::memcpy(cpu.host_pointer(address, range.size), bytes.data(), bytes.size());
-    loaded_.push_back({range, what + " at " + hex_address(address), replaceable});
-}
-
 void Board::boot() {
-    if (start_ == Start::Reset) {
-        if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
-        cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-        cpu.set_pc(fw::ROM_START_ADDRESS);
-        return;
-    }
-    if (!image_) throw std::runtime_error("no image loaded");
-    cpu.set_banked_sp(kUsr, BootStacks::kSys);
-    cpu.set_banked_sp(kFiq, BootStacks::kFiq);
-    cpu.set_banked_sp(kIrq, BootStacks::kIrq);
-    cpu.set_banked_sp(kAbt, BootStacks::kAbt);
-    cpu.set_banked_sp(kUnd, BootStacks::kUnd);
-    cpu.set_banked_sp(kSvc, BootStacks::kSvc);
+    if (start_ == Start::Direct) return start_at_main();
+    if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
     cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
-    cpu.set_reg(Reg::Lr, kHaltAddress);
-    cpu.set_pc(image_->entry());
+    cpu.set_pc(fw::ROM_START_ADDRESS);
 }
 
 Board::Outcome Board::run_until(Time until) {

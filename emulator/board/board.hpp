@@ -7,6 +7,7 @@
 #pragma once
 
 #include "board/codec.hpp"
+#include "board/interrupt_timing.hpp"
 #include "board/keypad.hpp"
 #include "board/leds.hpp"
 #include "board/memory_map.hpp"
@@ -19,20 +20,19 @@
 #include "core/scheduler.hpp"
 #include "soc/bridge_dma.hpp"
 #include "soc/clock_power.hpp"
+#include "soc/holding_block.hpp"
 #include "soc/iis.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/io_ports.hpp"
 #include "soc/lcd_controller.hpp"
 #include "soc/memory_controller.hpp"
-#include "soc/plain_registers.hpp"
 #include "soc/pwm_timers.hpp"
 #include "soc/real_time_clock.hpp"
 #include "soc/uart.hpp"
+#include "soc/unmodelled_block.hpp"
 #include "soc/watchdog.hpp"
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,22 +98,7 @@ public:
 
     Time now() const { return scheduler.now(); }
 
-    // Each source's services: the instructions spent in its handlers, from IRQ entry to return,
-    // and how many services took each number of processor cycles in the handler and of mclk
-    // cycles of latency, from the request (the pending bit set) to the handler's first
-    // instruction: counts by value stay as small as the values are few, however long the run.
-    struct IrqRecord {
-        std::uint64_t count = 0;
-        std::uint64_t max_instructions = 0;
-        std::uint64_t total_instructions = 0;
-        std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
-        std::map<std::uint64_t, std::uint64_t> latency_cycles;
-        template <class Archive>
-        void state(Archive& a) { a(count, max_instructions, total_instructions, handler_cycles, latency_cycles); }
-    };
-    const std::array<IrqRecord, InterruptController::kSources>& irq_records() const { return irq_records_; }
-    // The source whose handler runs now, or -1.
-    int serving() const { return serving_; }
+    // Why a direct start stopped for good (Outcome::BootStopped), or empty.
     const std::string& boot_stop() const { return boot_stop_; }
 
     Diagnostics diagnostics;
@@ -130,22 +115,25 @@ public:
     Watchdog watchdog{scheduler, clock, diagnostics};
     PwmTimers timers{scheduler, clock, diagnostics};
     RealTimeClock rtc{scheduler, diagnostics};
-    LcdController lcd{cpu, clock, diagnostics};
+    LcdController lcd{cpu, diagnostics};
     IisInterface iis{scheduler, clock, diagnostics};
     BridgeDma bdma{cpu, bus, diagnostics};
-    PlainRegisters system_config{PlainRegisters::Block::SystemConfiguration, diagnostics};
-    PlainRegisters bus_priority{PlainRegisters::Block::BusPriority, diagnostics};
+    HoldingBlock system_config{HoldingBlock::Block::SystemConfiguration, diagnostics};
+    HoldingBlock bus_priority{HoldingBlock::Block::BusPriority, diagnostics};
     MemoryController memory_controller{clock, diagnostics};
-    PlainRegisters sio{PlainRegisters::Block::Sio, diagnostics};
-    PlainRegisters adc{PlainRegisters::Block::Adc, diagnostics};
-    PlainRegisters iic{PlainRegisters::Block::Iic, diagnostics};
-    PlainRegisters zdma{PlainRegisters::Block::Zdma, diagnostics};
+    UnmodelledBlock sio{UnmodelledBlock::Block::Sio, diagnostics};
+    UnmodelledBlock adc{UnmodelledBlock::Block::Adc, diagnostics};
+    UnmodelledBlock iic{UnmodelledBlock::Block::Iic, diagnostics};
+    UnmodelledBlock zdma{UnmodelledBlock::Block::Zdma, diagnostics};
 
     // The board's own devices.
     SevenSegment segments{diagnostics};
     Leds leds;
     Keypad keypad{scheduler, diagnostics};
     Codec codec{scheduler, diagnostics};
+
+    // Each interrupt source's services, timed from the first instruction on.
+    InterruptTiming irq_timing;
 
     // The debugger's writes (the GDB stub's, a script's poke and set-register) to memory and to
     // the processor's registers (numbered as the debugger numbers them: r0-r14, pc, cpsr, spsr),
@@ -171,10 +159,25 @@ public:
     Picture panel() const;
 
 private:
+    // The wiring, by what it connects (board.cpp).
     void wire();
+    void map_blocks();
+    void gate_clocks();
+    void connect_memory();
+    void connect_clock_tree();
+    void connect_interrupt_requests();
+    void connect_audio();
+    void connect_pins();
+    void connect_exception_entry();
+    void connect_reports();
     void pins_changed();
     bool iis_pins_ = false, lcd_pins_ = false;
+    // The direct start (direct_start.cpp): the boot program's set-up, its jump to main, and
+    // where it sends the exceptions, through the RAM vector slots.
     void set_up_as_the_boot_program_does();
+    void start_at_main();
+    std::uint32_t direct_irq_destination(int source);
+    void connect_direct_exception_entry();
     void fill_sdram_as_at_power_up();
     Start start_;
     bool flash_loaded_ = false;
@@ -187,10 +190,6 @@ private:
     struct Loaded { AddressRange range; std::string what; bool replaceable; };
     std::vector<Loaded> loaded_;
     bool stop_requested_ = false;
-    int serving_ = -1;
-    std::uint64_t serving_since_cycles_ = 0;
-    std::array<IrqRecord, InterruptController::kSources> irq_records_{};
-    std::array<Time, InterruptController::kSources> requested_at_{};
 };
 
 }  // namespace emu

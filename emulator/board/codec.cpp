@@ -1,5 +1,7 @@
 #include "codec.hpp"
 
+#include "core/registers.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,41 @@ double nanoseconds(Time t) { return static_cast<double>(t) * 1e9 / static_cast<d
 std::int16_t saturate(double value) {
     return static_cast<std::int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
 }
+
+// The bytes the L3 bus carries, field by field. An address byte is the device's address and a
+// type; a STATUS byte is one of two registers by its bit 7, a DATA0 byte one of four by its
+// bits 7..6 (the last of them an extended address or extended data by bit 5).
+constexpr Field kAddressFields[] = {{"TYPE", 0, 2, "00 DATA0, 01 DATA1, 10 STATUS"}, {"ADDRESS", 2, 6}};
+constexpr Field kStatusFields[] = {
+    {"DC", 0, 1, "DC filter"},    {"IF", 1, 3, "input format"}, {"SC", 4, 2, "system clock: 00 512, 01 384, 10 256 fs"},
+    {"RST", 6, 1, "reset"},       {"SELECT", 7, 1, "0 this register, 1 the second"},
+};
+constexpr Field kStatus2Fields[] = {
+    {"PC_DAC", 0, 1, "DAC power"}, {"PC_ADC", 1, 1, "ADC power"},       {"DS", 2, 1, "double speed"},
+    {"PDA", 3, 1, "DAC polarity"}, {"PAD", 4, 1, "ADC polarity"},       {"IGS", 5, 1, "input gain"},
+    {"OGS", 6, 1, "output gain"},
+};
+constexpr Field kData0Fields[] = {
+    {"VC", 0, 6, "volume: attenuation code"}, {"TR", 0, 2, "treble"},        {"BB", 2, 4, "bass boost"},
+    {"M", 0, 2, "mode"},                      {"MT", 2, 1, "mute"},          {"DE", 3, 2, "de-emphasis"},
+    {"PP", 5, 1, "peak position"},            {"EA", 0, 3, "extended address"}, {"ED", 0, 5, "extended data"},
+    {"EXTENDED_DATA", 5, 1, "1 data, 0 an address"}, {"REGISTER", 6, 2, "00 volume, 01 bass and treble, 10 mode, 11 extended"},
+};
+constexpr Field kType = field(kAddressFields, "TYPE"), kDeviceAddress = field(kAddressFields, "ADDRESS");
+constexpr Field kDcFilter = field(kStatusFields, "DC"), kInputFormat = field(kStatusFields, "IF"),
+                kSystemClock = field(kStatusFields, "SC"), kReset = field(kStatusFields, "RST"),
+                kSecondStatus = field(kStatusFields, "SELECT");
+constexpr Field kDacPower = field(kStatus2Fields, "PC_DAC"), kAdcPower = field(kStatus2Fields, "PC_ADC"),
+                kDoubleSpeed = field(kStatus2Fields, "DS"), kDacInverted = field(kStatus2Fields, "PDA"),
+                kAdcInverted = field(kStatus2Fields, "PAD"), kInputGain = field(kStatus2Fields, "IGS"),
+                kOutputGain = field(kStatus2Fields, "OGS");
+constexpr Field kVolume = field(kData0Fields, "VC"), kTreble = field(kData0Fields, "TR"), kBass = field(kData0Fields, "BB"),
+                kMode = field(kData0Fields, "M"), kMute = field(kData0Fields, "MT"), kDeEmphasis = field(kData0Fields, "DE"),
+                kPeakPosition = field(kData0Fields, "PP"), kExtendedAddress = field(kData0Fields, "EA"),
+                kExtendedValue = field(kData0Fields, "ED"), kIsExtendedData = field(kData0Fields, "EXTENDED_DATA"),
+                kData0Register = field(kData0Fields, "REGISTER");
+// DATA0's extended address bytes are 110 00 aaa: bits 4..3 are 0.
+constexpr std::uint32_t kExtendedAddressZeros = 0x18;
 
 }  // namespace
 
@@ -108,9 +145,9 @@ void Codec::byte_received(bool address, std::uint8_t value) {
     l3_bytes_.push_back({address, value});
     if (l3_bytes_.size() > kKeptBytes) l3_bytes_.pop_front();
     if (address) {
-        selected_ = (value >> 2) == kAddress;
-        type_ = static_cast<Type>(value & 3);
-        if (selected_ && (value & 3) == 3) warn_once("address byte 0x17: type 11 is not used by the codec");
+        selected_ = kDeviceAddress.get(value) == kAddress;
+        type_ = static_cast<Type>(kType.get(value));
+        if (selected_ && kType.get(value) == 3) warn_once("address byte 0x17: type 11 is not used by the codec");
         return;
     }
     if (!selected_) return;  // data for another device on the bus
@@ -124,12 +161,12 @@ void Codec::byte_received(bool address, std::uint8_t value) {
 
 void Codec::status_byte(std::uint8_t v) {
     Settings& s = settings_;
-    if (!(v & 0x80)) {
-        bool entering_reset = (v & 0x40) && !s.reset;
-        s.reset = v & 0x40;
-        s.system_clock = (v >> 4) & 3;
-        s.input_format = (v >> 1) & 7;
-        s.dc_filter = v & 1;
+    if (!kSecondStatus.is_set(v)) {
+        bool entering_reset = kReset.is_set(v) && !s.reset;
+        s.reset = kReset.is_set(v);
+        s.system_clock = kSystemClock.get(v);
+        s.input_format = kInputFormat.get(v);
+        s.dc_filter = kDcFilter.is_set(v);
         if (entering_reset) {
             Settings cleared;
             s.volume = cleared.volume;
@@ -143,36 +180,36 @@ void Codec::status_byte(std::uint8_t v) {
             s.extended_address = cleared.extended_address;
         }
     } else {
-        s.output_gain = v & 0x40;
-        s.input_gain = v & 0x20;
-        s.adc_inverted = v & 0x10;
-        s.dac_inverted = v & 0x08;
-        s.double_speed = v & 0x04;
-        s.adc_power = v & 0x02;
-        s.dac_power = v & 0x01;
+        s.output_gain = kOutputGain.is_set(v);
+        s.input_gain = kInputGain.is_set(v);
+        s.adc_inverted = kAdcInverted.is_set(v);
+        s.dac_inverted = kDacInverted.is_set(v);
+        s.double_speed = kDoubleSpeed.is_set(v);
+        s.adc_power = kAdcPower.is_set(v);
+        s.dac_power = kDacPower.is_set(v);
     }
     settings_changed();
 }
 
 void Codec::data0_byte(std::uint8_t v) {
     Settings& s = settings_;
-    switch (v >> 6) {
-        case 0: s.volume = v & 0x3F; break;
-        case 1: s.bass = (v >> 2) & 0xF; s.treble = v & 3; break;
+    switch (kData0Register.get(v)) {
+        case 0: s.volume = kVolume.get(v); break;
+        case 1: s.bass = kBass.get(v); s.treble = kTreble.get(v); break;
         case 2:
-            s.peak_position = (v >> 5) & 1;
-            s.de_emphasis = (v >> 3) & 3;
-            s.mute = v & 4;
-            s.mode = v & 3;
+            s.peak_position = kPeakPosition.get(v);
+            s.de_emphasis = kDeEmphasis.get(v);
+            s.mute = kMute.is_set(v);
+            s.mode = kMode.get(v);
             break;
         default:
-            if (v & 0x20) s.extended[s.extended_address] = v & 0x1F;
-            else if (v & 0x18) {
+            if (kIsExtendedData.is_set(v)) s.extended[s.extended_address] = static_cast<std::uint8_t>(kExtendedValue.get(v));
+            else if (v & kExtendedAddressZeros) {
                 char text[120];
                 std::snprintf(text, sizeof text, "data-0 byte 0x%02X is neither an extended address (110 00 aaa) "
                               "nor extended data (111 ddddd): ignored", v);
                 warn_once(text);
-            } else s.extended_address = v & 7;
+            } else s.extended_address = kExtendedAddress.get(v);
             break;
     }
     settings_changed();
@@ -212,7 +249,7 @@ void Codec::check_line() {
     const Settings& s = settings_;
     if (!line.running || s.reset || !s.dac_power) return;  // nothing is being played
     auto mismatch = [this](const std::string& text) {
-        if (warned_.count(text)) return;  // counted once, like its warning
+        if (warned_.contains(text)) return;  // counted once, like its warning
         ++mismatches_;
         warn_once(text);
     };

@@ -108,10 +108,9 @@ public:
     std::uint64_t setting_mismatches() const { return mismatches_; }
 
     // The audio as the codec outputs it: `count` equal frames from `first`, one frame period of
-    // the interface apart. Returns an id for remove_output_listener.
+    // the interface apart. The listener hears it for as long as the Connection is kept.
     using OutputListener = std::function<void(Time first, AudioFrame frame, std::uint64_t count)>;
-    std::size_t add_output_listener(OutputListener listener) { return output_.connect(std::move(listener)); }
-    void remove_output_listener(std::size_t id) { output_.disconnect(id); }
+    Connection add_output_listener(OutputListener listener) { return output_.listen(std::move(listener)); }
     // While a debugger re-executes what was played already, the listeners hear nothing.
     void set_output_quiet(bool quiet) { output_.set_quiet(quiet); }
     // The interface's frame rate when it last ran (0 before it ever ran).

@@ -54,9 +54,9 @@ public:
     Hook<void(bool high)> key_down_changed{"the keypad's key-down line"};
 
 protected:
-    std::uint32_t read_register(unsigned index, unsigned element, bool effects) override;
+    std::uint32_t read_register(unsigned index, unsigned offset, bool effects) override;
     // A read reaches the rows only through the chip select.
-    std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
+    std::uint32_t read_live(unsigned index, unsigned offset, Time& holds_until) override;
     void model_state(StateArchive& archive) override;
 
 private:

@@ -380,7 +380,7 @@ std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint
 
 void Cpu::add_breakpoint(std::uint32_t address) {
     breakpoints_.insert(address);
-    if (breakpoint_hooks_.count(address)) return;
+    if (breakpoint_hooks_.contains(address)) return;
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction), this, address, address),
           "breakpoint hook");
@@ -608,7 +608,7 @@ StopReason Cpu::step() {
         if (std::optional<StopReason> r = perform_on_host()) return *r;
         return StopReason::Requested;
     }
-    const bool lifted = host_exits_.count(pc_) != 0;
+    const bool lifted = host_exits_.contains(pc_);
     if (kind == Arm7Instruction::UnpredictableLoad) {
         if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty()) diagnostics_.unpredictable(pc_, what);
         if (lifted) {
@@ -876,7 +876,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     bool stop = true;
     if (pc == c.halt_address_) c.stop_reason_ = StopReason::Halted;
     else if (c.stepping_) {
-        if (c.breakpoints_.count(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
+        if (c.breakpoints_.contains(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
         else stop = c.step_instructions_ > 0;  // the step's instruction has run
     }
     else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
@@ -1068,7 +1068,7 @@ void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t siz
     else if (at == c.block_pc_) return;
     else if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
     else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
-    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.count(at)) c.stop_reason_ = StopReason::Breakpoint;
+    else if (at != c.skip_breakpoint_at_ && c.breakpoints_.contains(at)) c.stop_reason_ = StopReason::Breakpoint;
     else if (c.exact_everywhere_ && !thumb && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
         c.watch_hit_ = ahead;
         c.stop_reason_ = StopReason::TimeReached;
@@ -1162,7 +1162,7 @@ void Cpu::look_for_host_instructions(std::uint32_t pc, std::uint32_t size) {
     bool found = false;
     for (std::uint32_t at = pc; at - pc + step <= size; at += step) {
         std::uint32_t insn = 0;
-        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.count(at)) continue;
+        if (host_kind_at(at, insn) == Arm7Instruction::Ordinary || host_exits_.contains(at)) continue;
         new_exits_.push_back(at);
         found = true;
     }
@@ -1199,7 +1199,7 @@ void Cpu::set_engine_exits(std::optional<std::uint32_t> except) {
 
 std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
     pc_ = at;
-    if (!host_exits_.count(at)) {
+    if (!host_exits_.contains(at)) {
         char text[160];
         std::snprintf(text, sizeof text, "bus error: the engine stopped at 0x%08x for no reason the board knows", at);
         bus_error_ = text;
@@ -1221,7 +1221,7 @@ std::optional<StopReason> Cpu::at_host_instruction(std::uint32_t at) {
         if (irq_wanted() || fiq_wanted()) return std::nullopt;  // taken first, with this as the return address
     }
     if (stop_at_ && instructions_ >= stop_at_) return StopReason::Requested;
-    if (breakpoints_.count(at) && skip_breakpoint_at_ != at) {
+    if (breakpoints_.contains(at) && skip_breakpoint_at_ != at) {
         if (!debugger.connected()) return StopReason::Breakpoint;
         debugger(DebugStop::Breakpoint);
         skip_breakpoint_at_ = at;  // going on from here performs it

@@ -297,8 +297,8 @@ private:
     static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
-    static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* self);
-    static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
+    static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* window);
+    static void on_mmio_write(uc_struct* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
 
     // The instructions in `bytes` of code: an ARM instruction takes 4, a Thumb one 2 (BL is two
     // Thumb instructions, as the ARM7TDMI executes it); a block is never none.
@@ -309,8 +309,8 @@ private:
     // engine has translated Thumb code: a firmware all in ARM code pays nothing for it.
     bool in_thumb_block() const { return thumb_translated_ && (cpsr() & kCpsrT); }
     // The block's instructions and their time, once it is known to run.
-    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t instructions);
-    void enter(Exception e, std::uint32_t return_address);
+    void count_block(std::uint32_t pc, std::uint32_t size, std::uint64_t n);  // `n`: its instructions
+    void enter(Exception e, std::uint32_t at);  // `at`: the instruction the exception is taken at
     void note_irq_return(std::uint32_t pc);
     // The instructions the host performs (core/arm7tdmi): the engine stops at each of them (its
     // exits), found in every block it translates before the block first runs.

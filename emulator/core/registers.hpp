@@ -24,13 +24,45 @@ enum class Storage : std::uint8_t {
     Absent,  // the chip has the register but the model leaves it out: every access is reported
 };
 
-// A field of a register, for the SVD description and traces.
+// A field of a register: what the model reads and sets its bits by, and what the SVD
+// description and traces name them by. Each layout is written once, in the model's table.
 struct Field {
     std::string_view name;
     std::uint8_t lsb;
     std::uint8_t width;
     std::string_view description = {};
+
+    // The field's bits in its register.
+    constexpr std::uint32_t mask() const { return (width >= 32 ? ~0u : (1u << width) - 1u) << lsb; }
+    // The field's value in the register's `value`, counted from bit 0.
+    constexpr std::uint32_t get(std::uint32_t value) const { return (value & mask()) >> lsb; }
+    // `value` with the field made `field` (what does not fit its width is dropped).
+    constexpr std::uint32_t set(std::uint32_t value, std::uint32_t field) const {
+        return (value & ~mask()) | ((field << lsb) & mask());
+    }
+    // Whether any of its bits is set in `value`: a flag's state.
+    constexpr bool is_set(std::uint32_t value) const { return (value & mask()) != 0; }
 };
+
+// The field `name` of a register's `fields`; a name the table lacks does not compile.
+template <class Fields>
+consteval Field field(const Fields& fields, std::string_view name) {
+    for (const Field& f : fields)
+        if (f.name == name) return f;
+    throw "no field of that name in the table";
+}
+// The bits of every field of `fields` from `first` to `last`, in the table's order.
+template <class Fields>
+consteval std::uint32_t fields_mask(const Fields& fields, std::string_view first, std::string_view last) {
+    std::uint32_t mask = 0;
+    bool in = false;
+    for (const Field& f : fields) {
+        in = in || f.name == first;
+        if (in) mask |= f.mask();
+        if (in && f.name == last) return mask;
+    }
+    throw "no such run of fields in the table";
+}
 
 struct Register {
     std::string_view name;         // as in the processor's manual (an instance's number is added by the device)

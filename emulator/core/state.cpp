@@ -67,6 +67,19 @@ void StateArchive::event(Event& e, Scheduler::Callback callback) {
     if (loading_) e.restore(pending, when, order, std::move(callback));
 }
 
+std::vector<StateArchive::Section> StateArchive::sections(std::span<const std::uint8_t> bytes) {
+    StateArchive in(bytes);
+    std::vector<Section> found;
+    while (in.at_ < bytes.size()) {
+        Section s;
+        in(s.name, s.version, s.bytes);
+        if (s.bytes > bytes.size() - in.at_) throw StateError("the snapshot is cut short");
+        in.at_ += static_cast<std::size_t>(s.bytes);
+        found.push_back(std::move(s));
+    }
+    return found;
+}
+
 void StateArchive::section(std::string_view name, std::uint32_t version, const std::function<void()>& body) {
     std::string n(name);
     std::uint32_t v = version;

@@ -64,6 +64,14 @@ public:
     // A model's state under its name and layout version.
     void section(std::string_view name, std::uint32_t version, const std::function<void()>& body);
 
+    // The sections one after another at the top of saved `bytes`: each one's name, layout
+    // version and size. Throws StateError where the bytes are not sections.
+    struct Section {
+        std::string name;
+        std::uint32_t version;
+        std::uint64_t bytes;
+    };
+    static std::vector<Section> sections(std::span<const std::uint8_t> bytes);
     // Loading: what was just read is refused unless `valid` ("the snapshot's state of 'UART0'
     // is damaged: WHAT"). Saving: nothing.
     void check(bool valid, std::string_view what) const;

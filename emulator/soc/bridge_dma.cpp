@@ -6,13 +6,6 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0x0FFFFFFF;
-constexpr std::uint32_t kCountMask = 0xFFFFF;
-constexpr std::uint32_t kEnable = 1u << 20, kReload = 1u << 21;
-constexpr unsigned kRequestIis = 1;
-constexpr unsigned kToPeripheral = 1, kToMemory = 2;
-constexpr unsigned kStepUp = 1, kStepDown = 2;  // 11: fixed
-
 constexpr Field kBdconFields[] = {{"CMD", 0, 2, "channel command: 00 none"}};
 constexpr Field kAddressFields[] = {
     {"ADDRESS", 0, 28}, {"STEP", 28, 2, "01 up, 10 down, 11 fixed"},
@@ -24,6 +17,18 @@ constexpr Field kBdicntFields[] = {
     {"REQUEST", 30, 2, "request source: 01 IIS"},
 };
 constexpr Field kCurrentFields[] = {{"VALUE", 0, 28}};
+
+constexpr Field kCommand = field(kBdconFields, "CMD");
+constexpr Field kAddress = field(kAddressFields, "ADDRESS"), kStep = field(kAddressFields, "STEP"),
+                kSizeOrDirection = field(kAddressFields, "SIZE_OR_DIRECTION");
+constexpr Field kCount = field(kBdicntFields, "COUNT"), kEnable = field(kBdicntFields, "ENABLE"),
+                kReload = field(kBdicntFields, "RELOAD"), kInterruptMode = field(kBdicntFields, "INT_MODE"),
+                kRequest = field(kBdicntFields, "REQUEST");
+constexpr std::uint32_t kAddressMask = kAddress.mask();
+constexpr unsigned kRequestIis = 1;
+constexpr unsigned kToPeripheral = 1, kToMemory = 2;
+constexpr unsigned kStepUp = 1, kStepDown = 2;  // 11: fixed
+constexpr unsigned kWhenDone = 3;               // INT_MODE 11
 
 // The current-value registers follow the transfers, which the IIS interface's requests pace.
 constexpr Register control(std::string_view name, std::uint32_t offset, std::string_view description,
@@ -55,8 +60,6 @@ constexpr unsigned kPerChannel = 7;  // the registers of a channel, in the order
 static_assert(std::size(kRegisters) == BridgeDma::kChannels * kPerChannel &&
               register_index(kRegisters, "BDCON1") == kPerChannel);
 
-unsigned field(std::uint32_t value, unsigned shift) { return (value >> shift) & 3u; }
-
 }  // namespace
 
 BridgeDma::BridgeDma(Cpu& cpu, Bus& bus, Diagnostics& diagnostics)
@@ -85,14 +88,15 @@ void BridgeDma::write_register(unsigned index, unsigned, std::uint32_t value) {
     switch (index % kPerChannel) {
         case 0:
             c.bdcon = value;
-            if (value & 3) warn_once("BDMA" + std::to_string(n) + ": BDCON command " + std::to_string(value & 3) +
-                                     " is not modelled (the channel runs from BDICNT's enable bit)");
+            if (kCommand.get(value))
+                warn_once("BDMA" + std::to_string(n) + ": BDCON command " + std::to_string(kCommand.get(value)) +
+                          " is not modelled (the channel runs from BDICNT's enable bit)");
             break;
         case 1: c.bdisrc = value; break;
         case 2: c.bdides = value; break;
         default:  // BDICNT
             c.bdicnt = value;
-            if (value & kEnable) start(n);
+            if (kEnable.is_set(value)) start(n);
             else c.active = false;
             break;
     }
@@ -101,34 +105,34 @@ void BridgeDma::write_register(unsigned index, unsigned, std::uint32_t value) {
 void BridgeDma::start(unsigned n) {
     Channel& c = channels_[n];
     const std::string name = "BDMA" + std::to_string(n);
-    c.source = c.bdisrc & kAddressMask;
-    c.destination = c.bdides & kAddressMask;
-    c.count = c.bdicnt & kCountMask;
+    c.source = kAddress.get(c.bdisrc);
+    c.destination = kAddress.get(c.bdides);
+    c.count = kCount.get(c.bdicnt);
     c.active = false;
-    if (field(c.bdicnt, 30) != kRequestIis || n != 0) {
-        warn_once(name + ": BDICNT selects request source " + std::to_string(field(c.bdicnt, 30)) +
+    if (kRequest.get(c.bdicnt) != kRequestIis || n != 0) {
+        warn_once(name + ": BDICNT selects request source " + std::to_string(kRequest.get(c.bdicnt)) +
                   ", which is not modelled (only the IIS, 01, on channel 0): the channel does not run");
         return;
     }
-    if (field(c.bdisrc, 30) == 3) {
+    if (kSizeOrDirection.get(c.bdisrc) == 3) {
         warn_once(name + ": BDISRC bits 31..30 = 11 is no item size (00 byte, 01 half-word, 10 word)");
         return;
     }
-    unsigned direction = field(c.bdides, 30);
+    unsigned direction = kSizeOrDirection.get(c.bdides);
     if (direction != kToPeripheral && direction != kToMemory) {
         warn_once(name + ": BDIDES bits 31..30 must say memory to peripheral (01) or peripheral to memory (10) "
                          "for a peripheral's request");
         return;
     }
-    if (field(c.bdisrc, 28) == 0 || field(c.bdides, 28) == 0) {
+    if (kStep.get(c.bdisrc) == 0 || kStep.get(c.bdides) == 0) {
         warn_once(name + ": an address step of 00 is reserved (01 up, 10 down, 11 fixed)");
         return;
     }
-    unsigned interrupt_mode = field(c.bdicnt, 22);
+    unsigned interrupt_mode = kInterruptMode.get(c.bdicnt);
     if (interrupt_mode == 1 || interrupt_mode == 2)
         warn_once(name + ": BDICNT interrupt mode " + std::to_string(interrupt_mode) +
                   " is not modelled (00 none, 11 when the count is done): no interrupt will come");
-    unsigned item = 1u << field(c.bdisrc, 30);
+    unsigned item = 1u << kSizeOrDirection.get(c.bdisrc);
     if (c.count % item)
         warn_once(name + ": the count " + std::to_string(c.count) + " is not a whole number of " +
                   std::to_string(item) + "-byte items: the last part item is not moved");
@@ -142,7 +146,7 @@ void BridgeDma::start(unsigned n) {
 
 bool BridgeDma::requesting(const Channel& c) const {
     if (!c.active || !clock_running()) return false;  // gated, no channel moves
-    return field(c.bdides, 30) == kToPeripheral ? iis_transmit_request() : iis_receive_request();
+    return kSizeOrDirection.get(c.bdides) == kToPeripheral ? iis_transmit_request() : iis_receive_request();
 }
 
 void BridgeDma::service() {
@@ -171,7 +175,7 @@ void BridgeDma::store(unsigned n, std::uint32_t address, std::uint32_t value, un
 
 void BridgeDma::transfer(unsigned n) {
     Channel& c = channels_[n];
-    const unsigned item = 1u << field(c.bdisrc, 30);
+    const unsigned item = 1u << kSizeOrDirection.get(c.bdisrc);
     if (c.source % item || c.destination % item)
         warn_once("BDMA" + std::to_string(n) + ": " + std::to_string(item) + "-byte items at the unaligned address " +
                   hex_address(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
@@ -181,20 +185,20 @@ void BridgeDma::transfer(unsigned n) {
         if (mode == kStepUp) address = (address + item) & kAddressMask;
         else if (mode == kStepDown) address = (address - item) & kAddressMask;
     };
-    step(c.source, field(c.bdisrc, 28));
-    step(c.destination, field(c.bdides, 28));
+    step(c.source, kStep.get(c.bdisrc));
+    step(c.destination, kStep.get(c.bdides));
     c.count = c.count >= item ? c.count - item : 0;
     if (c.count >= item) return;
 
     ++c.completions;
-    if (field(c.bdicnt, 22) == 3) count_done(n);
-    if (c.bdicnt & kReload) {
-        c.source = c.bdisrc & kAddressMask;
-        c.destination = c.bdides & kAddressMask;
-        c.count = c.bdicnt & kCountMask;
+    if (kInterruptMode.get(c.bdicnt) == kWhenDone) count_done(n);
+    if (kReload.is_set(c.bdicnt)) {
+        c.source = kAddress.get(c.bdisrc);
+        c.destination = kAddress.get(c.bdides);
+        c.count = kCount.get(c.bdicnt);
     } else {
         c.active = false;
-        c.bdicnt &= ~kEnable;
+        c.bdicnt = kEnable.set(c.bdicnt, 0);
         c.count = 0;
     }
 }
@@ -202,7 +206,7 @@ void BridgeDma::transfer(unsigned n) {
 void BridgeDma::model_state(StateArchive& archive) {
     archive(channels_, servicing_, warned_);
     archive.check(!servicing_, "a snapshot taken while a channel moved data");
-    for (const Channel& c : channels_) archive.check(c.count <= kCountMask, "a count wider than its 20 bits");
+    for (const Channel& c : channels_) archive.check(c.count <= kCount.mask() >> kCount.lsb, "a count wider than its 20 bits");
 }
 
 }  // namespace emu

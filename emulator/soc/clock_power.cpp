@@ -33,16 +33,20 @@ constexpr Register kRegisters[] = {
 };
 constexpr unsigned PLLCON = register_index(kRegisters, "PLLCON"), CLKCON = register_index(kRegisters, "CLKCON"),
                    CLKSLOW = register_index(kRegisters, "CLKSLOW");
-constexpr std::uint32_t kIdle = 1u << 2, kSlowMode = 1u << 4, kPllOff = 1u << 5;
-constexpr std::uint32_t kGates = 0x7FF8;  // bits 3..14
+constexpr Field kSdiv = field(kPllconFields, "SDIV"), kPdiv = field(kPllconFields, "PDIV"),
+                kMdiv = field(kPllconFields, "MDIV");
+constexpr Field kIdle = field(kClkconFields, "IDLE");
+constexpr std::uint32_t kGates = fields_mask(kClkconFields, "TIMER", "IIS");
+constexpr Field kSlowVal = field(kClkslowFields, "SLOW_VAL"), kSlowMode = field(kClkslowFields, "SLOW_BIT"),
+                kPllOff = field(kClkslowFields, "PLL_OFF");
 
 }  // namespace
 
 ClockPower::ClockPower(Diagnostics& diagnostics) : Device("clock and power", "CLKPWR", kRegisters, diagnostics) {}
 
 std::uint32_t ClockPower::clkcon() const { return value(CLKCON); }
-bool ClockPower::idle() const { return clkcon() & kIdle; }
-void ClockPower::wake() { set_value(CLKCON, clkcon() & ~kIdle); }
+bool ClockPower::idle() const { return kIdle.is_set(clkcon()); }
+void ClockPower::wake() { set_value(CLKCON, kIdle.set(clkcon(), 0)); }
 
 std::string ClockPower::gate_name(unsigned bit) {
     for (const Field& f : kClkconFields)
@@ -52,7 +56,7 @@ std::string ClockPower::gate_name(unsigned bit) {
 
 void ClockPower::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == PLLCON) pll_selected_ = true;
-    if (index == CLKCON && (value & kIdle)) idle_entered();
+    if (index == CLKCON && kIdle.is_set(value)) idle_entered();
     if (index == CLKCON && (value & kGates) != (gates_ & kGates)) {
         gates_ = value;
         gates_changed(value);
@@ -71,13 +75,13 @@ void ClockPower::recompute() {
 std::uint64_t ClockPower::mclk_of_registers() const {
     std::uint64_t hz = kCrystalHz;
     const std::uint32_t pllcon = value(PLLCON), clkslow = value(CLKSLOW);
-    if (pll_selected_ && !(clkslow & kPllOff)) {
+    if (pll_selected_ && !kPllOff.is_set(clkslow)) {
         // Fpllo = (m x Fin) / (p x 2^s), m = MDIV + 8, p = PDIV + 2, s = SDIV
-        std::uint64_t m = ((pllcon >> 12) & 0xFF) + 8, p = ((pllcon >> 4) & 0x3F) + 2, s = pllcon & 3;
+        std::uint64_t m = kMdiv.get(pllcon) + 8, p = kPdiv.get(pllcon) + 2, s = kSdiv.get(pllcon);
         hz = m * kCrystalHz / (p << s);
     }
-    if (clkslow & kSlowMode) {  // slow mode: Fin / (2 x SLOW_VAL), or Fin for SLOW_VAL 0
-        std::uint64_t slow = clkslow & 0xF;
+    if (kSlowMode.is_set(clkslow)) {  // slow mode: Fin / (2 x SLOW_VAL), or Fin for SLOW_VAL 0
+        std::uint64_t slow = kSlowVal.get(clkslow);
         hz = slow ? kCrystalHz / (2 * slow) : kCrystalHz;
     }
     return hz;

@@ -7,14 +7,6 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kConEnable = 1u << 0, kConPrescaler = 1u << 1, kConIdleCommands = 3u << 2,
-                        kConRxDma = 1u << 4, kConTxDma = 1u << 5;
-constexpr std::uint32_t kModSerialClock = 3u, kModCodecClock384 = 1u << 2, kMod16Bit = 1u << 3,
-                        kModMsbJustified = 1u << 4, kModPolarity = 1u << 5, kModReceive = 1u << 6,
-                        kModTransmit = 1u << 7, kModSlave = 1u << 8;
-constexpr std::uint32_t kFconRxFifo = 1u << 8, kFconTxFifo = 1u << 9, kFconRxDma = 1u << 10, kFconTxDma = 1u << 11;
-constexpr unsigned kSerialClockFs[4] = {16, 32, 48, 0};
-
 constexpr Field kIisconFields[] = {
     {"ENABLE", 0, 1}, {"PRESCALER", 1, 1, "prescaler enable"}, {"RX_IDLE", 2, 1, "receive channel idle command"},
     {"TX_IDLE", 3, 1, "transmit channel idle command"}, {"RX_DMA", 4, 1, "receive DMA request enable"},
@@ -53,6 +45,23 @@ constexpr Register kRegisters[] = {
 constexpr unsigned IISCON = register_index(kRegisters, "IISCON"), IISMOD = register_index(kRegisters, "IISMOD"),
                    IISPSR = register_index(kRegisters, "IISPSR"), IISFCON = register_index(kRegisters, "IISFCON");
 
+constexpr Field kConEnable = field(kIisconFields, "ENABLE"), kConPrescaler = field(kIisconFields, "PRESCALER"),
+                kConRxDma = field(kIisconFields, "RX_DMA"), kConTxDma = field(kIisconFields, "TX_DMA"),
+                kConRxReady = field(kIisconFields, "RX_READY"), kConTxReady = field(kIisconFields, "TX_READY"),
+                kConLrIndex = field(kIisconFields, "LR_INDEX");
+constexpr std::uint32_t kConIdleCommands = fields_mask(kIisconFields, "RX_IDLE", "TX_IDLE");
+constexpr Field kModSerialClock = field(kIismodFields, "SERIAL_CLOCK"), kModCodecClock = field(kIismodFields, "CODEC_CLOCK"),
+                kModBits = field(kIismodFields, "BITS"), kModFormat = field(kIismodFields, "FORMAT"),
+                kModPolarity = field(kIismodFields, "POLARITY"), kModTransfer = field(kIismodFields, "TRANSFER"),
+                kModSlave = field(kIismodFields, "SLAVE");
+constexpr std::uint32_t kTransferReceive = 1, kTransferTransmit = 2;  // TRANSFER's two bits
+constexpr unsigned kSerialClockFs[4] = {16, 32, 48, 0};
+constexpr Field kPrescalerA = field(kIispsrFields, "PRESCALER_A"), kPrescalerB = field(kIispsrFields, "PRESCALER_B");
+constexpr Field kFconRxCount = field(kIisfconFields, "RX_COUNT"), kFconTxCount = field(kIisfconFields, "TX_COUNT"),
+                kFconRxFifo = field(kIisfconFields, "RX_FIFO"), kFconTxFifo = field(kIisfconFields, "TX_FIFO"),
+                kFconRxDma = field(kIisfconFields, "RX_DMA"), kFconTxDma = field(kIisfconFields, "TX_DMA");
+constexpr std::uint32_t kFconControl = fields_mask(kIisfconFields, "RX_FIFO", "TX_DMA");
+
 }  // namespace
 
 IisInterface::IisInterface(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
@@ -69,16 +78,18 @@ unsigned IisInterface::prescaler_divisor(unsigned value) {
     return value < 8 ? 2 * (value + 1) : 2 * (value - 8) + 1;
 }
 
-bool IisInterface::transmitting() const { return line_.running && (iismod_ & kModTransmit); }
-bool IisInterface::receiving() const { return line_.running && (iismod_ & kModReceive) && (iisfcon_ & kFconRxFifo); }
+bool IisInterface::transmitting() const { return line_.running && (kModTransfer.get(iismod_) & kTransferTransmit); }
+bool IisInterface::receiving() const {
+    return line_.running && (kModTransfer.get(iismod_) & kTransferReceive) && kFconRxFifo.is_set(iisfcon_);
+}
 
 bool IisInterface::tx_dma_request() const {
-    return transmitting() && (iiscon_ & kConTxDma) && (iisfcon_ & kFconTxFifo) && (iisfcon_ & kFconTxDma) &&
+    return transmitting() && kConTxDma.is_set(iiscon_) && kFconTxFifo.is_set(iisfcon_) && kFconTxDma.is_set(iisfcon_) &&
            tx_.size() < kFifoDepth;
 }
 
 bool IisInterface::rx_dma_request() const {
-    return receiving() && (iiscon_ & kConRxDma) && (iisfcon_ & kFconRxDma) && !rx_.empty();
+    return receiving() && kConRxDma.is_set(iiscon_) && kFconRxDma.is_set(iisfcon_) && !rx_.empty();
 }
 
 void IisInterface::warn_once(const std::string& message) {
@@ -87,30 +98,30 @@ void IisInterface::warn_once(const std::string& message) {
 
 IisLine IisInterface::line_of_registers(std::vector<std::string>* warnings) const {
     const auto warn = [warnings](const std::string& text) { if (warnings) warnings->push_back(text); };
-    const bool enabled = iiscon_ & kConEnable;
-    const unsigned ratio = (iismod_ & kModCodecClock384) ? 384 : 256;
-    const unsigned bits = (iismod_ & kMod16Bit) ? 16 : 8;
-    const unsigned serial_fs = kSerialClockFs[iismod_ & kModSerialClock];
-    const unsigned div_a = prescaler_divisor((iispsr_ >> 4) & 0xF), div_b = prescaler_divisor(iispsr_ & 0xF);
+    const bool enabled = kConEnable.is_set(iiscon_);
+    const unsigned ratio = kModCodecClock.is_set(iismod_) ? 384 : 256;
+    const unsigned bits = kModBits.is_set(iismod_) ? 16 : 8;
+    const unsigned serial_fs = kSerialClockFs[kModSerialClock.get(iismod_)];
+    const unsigned div_a = prescaler_divisor(kPrescalerA.get(iispsr_)), div_b = prescaler_divisor(kPrescalerB.get(iispsr_));
     const double mclk = static_cast<double>(clock_.mclk());
 
     IisLine l;
     l.fs_ratio = ratio;
     l.bits_per_channel = bits;
-    l.msb_justified = iismod_ & kModMsbJustified;
+    l.msb_justified = kModFormat.is_set(iismod_);
     l.sampling_rate = mclk / div_a / ratio;
     l.codec_clock_hz = mclk / div_b;
     l.frame_period = ticks_per_cycle(clock_.mclk()) * div_a * ratio;
     bool valid = true;
     if (enabled) {
-        if (!(iiscon_ & kConPrescaler)) {
+        if (!kConPrescaler.is_set(iiscon_)) {
             warn("IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
-                      "(set IISCON bit 1)");
+                 "(set IISCON bit 1)");
             valid = false;
         }
-        if (iismod_ & kModSlave) {
+        if (kModSlave.is_set(iismod_)) {
             warn("IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
-                      "so no frame is sent (clear IISMOD bit 8)");
+                 "so no frame is sent (clear IISMOD bit 8)");
             valid = false;
         }
         if (serial_fs == 0 || serial_fs < 2 * bits || ratio % serial_fs) {
@@ -118,7 +129,7 @@ IisLine IisInterface::line_of_registers(std::vector<std::string>* warnings) cons
             std::snprintf(text, sizeof text,
                           "IISMOD sets a serial bit clock (bits 1..0 = %u) that cannot carry two %u-bit channels "
                           "at a %u fs codec clock, so no frame is sent",
-                          iismod_ & kModSerialClock, bits, ratio);
+                          kModSerialClock.get(iismod_), bits, ratio);
             warn(text);
             valid = false;
         }
@@ -141,7 +152,7 @@ void IisInterface::update_line() {
         line_ = l;
         line_changed(line_);
     }
-    if (!transmitting() || !(iisfcon_ & kFconTxFifo)) end_dry_spell();  // the firmware ended the sound
+    if (!transmitting() || !kFconTxFifo.is_set(iisfcon_)) end_dry_spell();  // the firmware ended the sound
     schedule();
 }
 
@@ -179,7 +190,7 @@ void IisInterface::frame(Time when) {
         tx_.pop_front();
         tx_.pop_front();
         // The codec takes the left channel while IISLRCK is low; the other polarity swaps them.
-        if (iismod_ & kModPolarity) std::swap(f.left, f.right);
+        if (kModPolarity.is_set(iismod_)) std::swap(f.left, f.right);
         ++frames_;
         last_data_frame_ = when;
         if (dry_frames_) [[unlikely]] end_gap();
@@ -222,11 +233,11 @@ void IisInterface::end_dry_spell() {
 
 std::uint32_t IisInterface::status_flags() const {
     std::uint32_t flags = 0;
-    if (tx_.size() < kFifoDepth) flags |= 1u << 7;
-    if (!rx_.empty()) flags |= 1u << 6;
+    if (tx_.size() < kFifoDepth) flags = kConTxReady.set(flags, 1);
+    if (!rx_.empty()) flags = kConRxReady.set(flags, 1);
     // The frame under way began one period before the next; IISLRCK gives its second half to
     // the right channel (to the left one with the polarity inverted, which swaps the channels).
-    if (line_.running && scheduler_.now() + period_ / 2 >= next_frame_) flags |= 1u << 8;
+    if (line_.running && scheduler_.now() + period_ / 2 >= next_frame_) flags = kConLrIndex.set(flags, 1);
     return flags;
 }
 
@@ -235,7 +246,7 @@ void IisInterface::schedule() {
     Time want = kNever;
     if (transmitting() && tx_.size() >= 2)  // the frame that takes the last pair
         want = next_frame_ + (tx_.size() / 2 - 1) * period_;
-    if (receiving() && (iiscon_ & kConRxDma) && (iisfcon_ & kFconRxDma) && rx_.size() < kFifoDepth) {
+    if (receiving() && kConRxDma.is_set(iiscon_) && kFconRxDma.is_set(iisfcon_) && rx_.size() < kFifoDepth) {
         std::size_t frames_to_full = (kFifoDepth - rx_.size() + 1) / 2;
         want = std::min(want, next_frame_ + (frames_to_full - 1) * period_);
     }
@@ -253,9 +264,12 @@ std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects
         case IISCON: sync(); return iiscon_ | status_flags();
         case IISMOD: return iismod_;
         case IISPSR: return iispsr_;
-        case IISFCON:
+        case IISFCON: {
             sync();
-            return (iisfcon_ & 0xF00) | (static_cast<std::uint32_t>(tx_.size()) << 4) | static_cast<std::uint32_t>(rx_.size());
+            const std::uint32_t control = iisfcon_ & kFconControl;
+            return kFconRxCount.set(kFconTxCount.set(control, static_cast<std::uint32_t>(tx_.size())),
+                                    static_cast<std::uint32_t>(rx_.size()));
+        }
         default: {  // IISFIF
             sync();
             if (rx_.empty()) {
@@ -292,11 +306,11 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
         case IISPSR: iispsr_ = value; break;
         case IISFCON:
             iisfcon_ = value;
-            if (!(iisfcon_ & kFconTxFifo)) tx_.clear();
-            if (!(iisfcon_ & kFconRxFifo)) rx_.clear();
+            if (!kFconTxFifo.is_set(iisfcon_)) tx_.clear();
+            if (!kFconRxFifo.is_set(iisfcon_)) rx_.clear();
             break;
         default:  // IISFIF
-            if (!(iisfcon_ & kFconTxFifo)) {
+            if (!kFconTxFifo.is_set(iisfcon_)) {
                 warn_once("IISFIF written with the transmit FIFO disabled (IISFCON bit 9): the sample is lost");
             } else if (tx_.size() >= kFifoDepth) {
                 ++tx_overflows_;

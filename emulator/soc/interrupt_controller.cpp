@@ -18,7 +18,12 @@ constexpr Field kSourceFields[] = {
     {"TICK", 20, 1},   {"EINT4567", 21, 1}, {"EINT3", 22, 1},   {"EINT2", 23, 1}, {"EINT1", 24, 1},
     {"EINT0", 25, 1},
 };
-static_assert(std::size(kSourceFields) == InterruptController::kSources);
+// Source n is bit n of every register that has a bit per source.
+static_assert(std::size(kSourceFields) == InterruptController::kSources && [] {
+    for (unsigned n = 0; n < InterruptController::kSources; ++n)
+        if (kSourceFields[n].lsb != n || kSourceFields[n].width != 1) return false;
+    return true;
+}());
 constexpr auto kMaskFields = [] {
     std::array<Field, InterruptController::kSources + 1> fields{};
     std::copy(std::begin(kSourceFields), std::end(kSourceFields), fields.begin());
@@ -65,7 +70,8 @@ constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = regis
                    I_CSLV = register_index(kRegisters, "I_CSLV"), I_CMST = register_index(kRegisters, "I_CMST"),
                    I_ISPR = register_index(kRegisters, "I_ISPR"), I_ISPC = register_index(kRegisters, "I_ISPC"),
                    F_ISPR = register_index(kRegisters, "F_ISPR"), F_ISPC = register_index(kRegisters, "F_ISPC");
-constexpr std::uint32_t kNonVectored = 1u << 2, kIrqDisabled = 1u << 1, kFiqDisabled = 1u << 0;
+constexpr Field kNonVectored = field(kIntconFields, "V"), kIrqDisabled = field(kIntconFields, "I"),
+                kFiqDisabled = field(kIntconFields, "F");
 
 }  // namespace
 
@@ -77,7 +83,7 @@ std::string_view InterruptController::source_name(unsigned source) {
 }
 
 std::uint32_t InterruptController::mask() const { return value(INTMSK); }
-bool InterruptController::vectored() const { return !(value(INTCON) & kNonVectored); }
+bool InterruptController::vectored() const { return !kNonVectored.is_set(value(INTCON)); }
 
 std::uint32_t InterruptController::read_register(unsigned index, unsigned, bool) {
     switch (index) {
@@ -166,13 +172,13 @@ int InterruptController::serve_fiq() {
 void InterruptController::update() {
     const bool global = !(mask() & fw::BIT_GLOBAL);
     const std::uint32_t asking = pending_ & ~mask();
-    const bool line = !(value(INTCON) & kIrqDisabled) && global && in_service_ == 0 && (asking & ~value(INTMOD)) != 0;
+    const bool line = !kIrqDisabled.is_set(value(INTCON)) && global && in_service_ == 0 && (asking & ~value(INTMOD)) != 0;
     if (line != irq_) {
         irq_ = line;
         irq_changed(line);
     }
     const std::uint32_t fast = global ? asking & value(INTMOD) : 0;
-    const bool fiq_line_enabled = !(value(INTCON) & kFiqDisabled);
+    const bool fiq_line_enabled = !kFiqDisabled.is_set(value(INTCON));
     const bool fiq = fast && fiq_line_enabled && fiq_in_service_ == 0;
     if (fast && !fiq_line_enabled && !warned_fiq_disabled_) {
         warned_fiq_disabled_ = true;

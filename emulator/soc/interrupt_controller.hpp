@@ -45,7 +45,6 @@ public:
     int serve_fiq();
 
     std::uint32_t pending() const { return pending_; }
-    std::uint32_t in_service() const { return in_service_; }
     std::uint32_t mask() const;
     bool vectored() const;
     // The manual's name of source n ("TIMER0"), from the pending register's fields.

@@ -130,6 +130,12 @@ constexpr unsigned kPup[7] = {kNoPullUps, kNoPullUps, register_index(kRegisters,
                               register_index(kRegisters, "PUPG")};
 constexpr unsigned EXTINT = register_index(kRegisters, "EXTINT"), EXTINTPND = register_index(kRegisters, "EXTINTPND");
 constexpr char kPortLetters[] = "ABCDEFG";
+// Each pin's field in its port's configuration register.
+constexpr std::span<const Field> kConFields[7] = {kPconaFields, kPconbFields, kPconcFields, kPcondFields,
+                                                  kPconeFields, kPconfFields, kPcongFields};
+// EINT4..EINT7 ask in EXTINTPND's bits 0..3: a line's bit moved down by four.
+static_assert(field(kExtintpndFields, "EINT4").lsb == 0 && field(kExtintpndFields, "EINT7").lsb == 3);
+constexpr std::uint32_t pending_bits(std::uint32_t lines) { return lines >> 4; }
 
 // Which port's register `index` is in `list`, or 7.
 unsigned port_of(const unsigned (&list)[7], unsigned index) {
@@ -149,13 +155,9 @@ std::uint32_t IoPorts::configuration(Port port) const { return value(kCon[index(
 std::uint32_t IoPorts::extintpnd() const { return value(EXTINTPND); }
 
 PinMode IoPorts::mode(Port port, unsigned pin) const {
-    const std::uint32_t con = configuration(port);
-    unsigned code = 0;
-    switch (port) {
-        case Port::A: case Port::B: return (con >> pin) & 1u ? PinMode::Function1 : PinMode::Output;
-        case Port::F: code = pin <= 4 ? (con >> (2 * pin)) & 3u : (con >> (10 + 3 * (pin - 5))) & 7u; break;
-        default: code = (con >> (2 * pin)) & 3u; break;
-    }
+    const unsigned code = kConFields[index(port)][pin].get(configuration(port));
+    // Ports A and B have a bit a pin: 0 output, 1 its function.
+    if (port == Port::A || port == Port::B) return code ? PinMode::Function1 : PinMode::Output;
     return static_cast<PinMode>(std::min(code, static_cast<unsigned>(PinMode::Function3)));
 }
 
@@ -197,7 +199,7 @@ void IoPorts::update_external_interrupts() {
         if (mode(Port::G, line) != PinMode::Function2) continue;
         in_function |= bit;
         const bool now = level(Port::G, line), before = eint_seen_ & bit;
-        const unsigned code = (extint >> (4 * line)) & 7u;
+        const unsigned code = kExtintFields[line].get(extint);
         bool edge = false;
         if ((eint_in_function_ & bit) && now != before) {
             switch (code >> 1) {
@@ -210,12 +212,12 @@ void IoPorts::update_external_interrupts() {
         eint_seen_ = now ? eint_seen_ | bit : eint_seen_ & ~bit;
         if ((code == 0 && !now) || (code == 1 && now)) held |= bit;
         if (edge) {
-            if (line >= 4) set_value(EXTINTPND, value(EXTINTPND) | bit >> 4);
+            if (line >= 4) set_value(EXTINTPND, value(EXTINTPND) | pending_bits(bit));
             external_interrupt(line);
         }
     }
     eint_in_function_ = in_function;
-    if (held >> 4) set_value(EXTINTPND, value(EXTINTPND) | held >> 4);
+    if (pending_bits(held)) set_value(EXTINTPND, value(EXTINTPND) | pending_bits(held));
     if (held != eint_held_) {
         eint_held_ = held;
         external_levels(held);
@@ -240,7 +242,7 @@ void IoPorts::write_register(unsigned index, unsigned, std::uint32_t value) {
         data_written(static_cast<Port>(p), dat_[p]);
         return;
     }
-    if (index == EXTINTPND) set_value(EXTINTPND, value | eint_held_ >> 4);  // a level still held asks again
+    if (index == EXTINTPND) set_value(EXTINTPND, value | pending_bits(eint_held_));  // a level still held asks again
     settle();
     if (const unsigned p = port_of(kCon, index); p < 7) configuration_written(static_cast<Port>(p));
     else if (const unsigned q = port_of(kPup, index); q < 7) configuration_written(static_cast<Port>(q));

@@ -60,7 +60,13 @@ constexpr unsigned LCDCON1 = register_index(kRegisters, "LCDCON1"), LCDCON2 = re
                    LCDSADDR2 = register_index(kRegisters, "LCDSADDR2"),
                    LCDSADDR3 = register_index(kRegisters, "LCDSADDR3");
 
-std::uint32_t field(std::uint32_t value, unsigned low, unsigned bits) { return (value >> low) & ((1u << bits) - 1); }
+constexpr Field kEnvid = field(kLcdcon1Fields, "ENVID"), kInvvd = field(kLcdcon1Fields, "INVVD"),
+                kDismode = field(kLcdcon1Fields, "DISMODE");
+constexpr Field kLineval = field(kLcdcon2Fields, "LINEVAL"), kHozval = field(kLcdcon2Fields, "HOZVAL");
+constexpr Field kLcdbaseu = field(kLcdsaddr1Fields, "LCDBASEU"), kLcdbank = field(kLcdsaddr1Fields, "LCDBANK"),
+                kModesel = field(kLcdsaddr1Fields, "MODESEL");
+constexpr Field kLcdbasel = field(kLcdsaddr2Fields, "LCDBASEL"), kBswp = field(kLcdsaddr2Fields, "BSWP");
+constexpr Field kPagewidth = field(kLcdsaddr3Fields, "PAGEWIDTH"), kOffsize = field(kLcdsaddr3Fields, "OFFSIZE");
 
 // The scan as programmed, in bytes of memory and pixels of the panel.
 struct Scan {
@@ -77,27 +83,27 @@ struct Scan {
 
 Scan scan_of(std::uint32_t con1, std::uint32_t con2, std::uint32_t saddr1, std::uint32_t saddr2, std::uint32_t saddr3) {
     Scan s{};
-    s.bank = field(saddr1, 21, 6) << 22;
-    s.start = field(saddr1, 0, 21) << 1;
-    s.length = ((field(saddr2, 0, 21) << 1) - s.start) & (kBankBytes - 1);
-    s.line_bytes = field(saddr3, 0, 11) * 2;
-    s.stride = s.line_bytes + field(saddr3, 11, 10) * 2;
-    s.width = (field(con2, 10, 11) + 1) * 4;
-    s.lines = field(con2, 0, 10) + 1;
-    s.swap = field(saddr2, 29, 1);
-    s.invert = field(con1, 1, 1);
+    s.bank = kLcdbank.get(saddr1) * kBankBytes;
+    s.start = kLcdbaseu.get(saddr1) << 1;
+    s.length = ((kLcdbasel.get(saddr2) << 1) - s.start) & (kBankBytes - 1);
+    s.line_bytes = kPagewidth.get(saddr3) * 2;
+    s.stride = s.line_bytes + kOffsize.get(saddr3) * 2;
+    s.width = (kHozval.get(con2) + 1) * 4;
+    s.lines = kLineval.get(con2) + 1;
+    s.swap = kBswp.is_set(saddr2);
+    s.invert = kInvvd.is_set(con1);
     return s;
 }
 
 }  // namespace
 
-LcdController::LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics)
-    : Device("LCD controller", "LCD", kRegisters, diagnostics), cpu_(cpu), clock_(clock) {}
+LcdController::LcdController(Cpu& cpu, Diagnostics& diagnostics)
+    : Device("LCD controller", "LCD", kRegisters, diagnostics), cpu_(cpu) {}
 
 void LcdController::write_register(unsigned, unsigned, std::uint32_t) { check_configuration(); }
 
 bool LcdController::display_on() const {
-    return (value(LCDCON1) & 1u) && clock_running();
+    return kEnvid.is_set(value(LCDCON1)) && clock_running();
 }
 
 std::uint32_t LcdController::frame_address() const {
@@ -108,7 +114,7 @@ std::uint32_t LcdController::frame_address() const {
 std::string LcdController::unsupported() const {
     static const char* const kModes[4] = {"monochrome", "4 greys", "16 greys", "256 colours"};
     static const char* const kScans[4] = {"4-bit dual scan", "4-bit single scan", "8-bit single scan", "reserved"};
-    std::uint32_t modesel = field(value(LCDSADDR1), 27, 2), dismode = field(value(LCDCON1), 5, 2);
+    std::uint32_t modesel = kModesel.get(value(LCDSADDR1)), dismode = kDismode.get(value(LCDCON1));
     if (modesel != 2)
         return std::string("MODESEL ") + std::to_string(modesel) + " (" + kModes[modesel] +
                ") is not modelled, only 16 greys (MODESEL 2): the panel shows white";

@@ -12,7 +12,6 @@
 #include "core/cpu.hpp"
 #include "core/device.hpp"
 #include "core/diagnostics.hpp"
-#include "soc/clock_power.hpp"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +35,7 @@ struct Picture {
 
 class LcdController final : public Device {
 public:
-    LcdController(Cpu& cpu, ClockPower& clock, Diagnostics& diagnostics);
+    LcdController(Cpu& cpu, Diagnostics& diagnostics);
 
     Picture picture() const;
     // The controller drives the panel: ENVID set and the block's clock running.
@@ -54,7 +53,6 @@ private:
     void check_configuration();
 
     Cpu& cpu_;
-    ClockPower& clock_;
     std::set<std::string> warned_;
 };
 

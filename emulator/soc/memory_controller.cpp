@@ -83,9 +83,18 @@ constexpr unsigned BWSCON = register_index(kRegisters, "BWSCON"), BANKCON6 = reg
                    REFRESH = register_index(kRegisters, "REFRESH"), BANKSIZE = register_index(kRegisters, "BANKSIZE"),
                    MRSRB6 = register_index(kRegisters, "MRSRB6");
 
-constexpr std::uint32_t bits(std::uint32_t value, unsigned lsb, unsigned width) {
-    return (value >> lsb) & ((1u << width) - 1);
-}
+constexpr Field kBankWidth[8] = {field(kBwsconFields, "DW0"), field(kBwsconFields, "DW1"), field(kBwsconFields, "DW2"),
+                                 field(kBwsconFields, "DW3"), field(kBwsconFields, "DW4"), field(kBwsconFields, "DW5"),
+                                 field(kBwsconFields, "DW6"), field(kBwsconFields, "DW7")};
+constexpr Field kColumns = field(kBankcon67Fields, "SCAN"), kRasToCas = field(kBankcon67Fields, "Trcd"),
+                kMemoryType = field(kBankcon67Fields, "MT");
+constexpr Field kRefreshCount = field(kRefreshFields, "COUNTER"), kRowCycle = field(kRefreshFields, "Trc"),
+                kPrecharge = field(kRefreshFields, "Trp"), kSelfRefresh = field(kRefreshFields, "TREFMD"),
+                kRefreshOn = field(kRefreshFields, "REFEN");
+constexpr Field kBanks76Map = field(kBanksizeFields, "BK76MAP");
+constexpr Field kBurstLength = field(kMrsrFields, "BL"), kBurstType = field(kMrsrFields, "BT"),
+                kCasLatency = field(kMrsrFields, "CL"), kTestMode = field(kMrsrFields, "TM"),
+                kWriteBurstLength = field(kMrsrFields, "WBL");
 constexpr unsigned kWidthBits[4] = {8, 16, 32, 0};  // DWn; 3 is reserved
 constexpr std::uint32_t kSdramType = 3;
 constexpr unsigned kColumnBits[4] = {8, 9, 10, 0};
@@ -119,7 +128,7 @@ void MemoryController::attach_sdram(const SdramPart& part) {
 
 void MemoryController::write_register(unsigned index, unsigned, std::uint32_t) {
     // The set command goes to the SDRAM with the mode written: the part holds it from then on.
-    if (index == MRSRB6) mode_set_ = bits(value(BANKCON6), 15, 2) == kSdramType;
+    if (index == MRSRB6) mode_set_ = kMemoryType.get(value(BANKCON6)) == kSdramType;
     update();
 }
 
@@ -133,7 +142,7 @@ void MemoryController::update() {
 std::string MemoryController::bank_refusal(unsigned bank) const {
     const BankPart& part = parts_[bank];
     if (part.name.empty()) return {};
-    const unsigned lsb = bank == 0 ? 1 : 4 * bank, width = kWidthBits[bits(value(BWSCON), lsb, 2)];
+    const unsigned lsb = kBankWidth[bank].lsb, width = kWidthBits[kBankWidth[bank].get(value(BWSCON))];
     if (width == part.data_bits) return {};
     return format("%.*s on bank %u is not reachable: BWSCON makes the bank %s (DW%u, bits %u..%u); the part has %u "
                   "data lines",
@@ -156,32 +165,32 @@ std::string MemoryController::sdram_refusal() const {
                    clocks * ns_per_clock, mhz, field, min_ns));
     };
 
-    if (bits(bankcon, 15, 2) != kSdramType) {
-        add(format("BANKCON6 does not make bank 6 SDRAM (MT, bits 16..15, is %u; SDRAM is 3)", bits(bankcon, 15, 2)));
+    if (kMemoryType.get(bankcon) != kSdramType) {
+        add(format("BANKCON6 does not make bank 6 SDRAM (MT, bits 16..15, is %u; SDRAM is 3)", kMemoryType.get(bankcon)));
     } else {
-        if (kColumnBits[bits(bankcon, 0, 2)] != p.column_bits)
+        if (kColumnBits[kColumns.get(bankcon)] != p.column_bits)
             add(format("BANKCON6 gives it %u-bit column addresses (SCAN, bits 1..0); the part's are %u bits",
-                       kColumnBits[bits(bankcon, 0, 2)], p.column_bits));
-        timing("RAS-to-CAS delay", kRasToCasClocks[bits(bankcon, 2, 2)], p.min_ras_to_cas_ns, "BANKCON6 Trcd, bits 3..2");
+                       kColumnBits[kColumns.get(bankcon)], p.column_bits));
+        timing("RAS-to-CAS delay", kRasToCasClocks[kRasToCas.get(bankcon)], p.min_ras_to_cas_ns, "BANKCON6 Trcd, bits 3..2");
     }
-    const unsigned width = kWidthBits[bits(bwscon, 24, 2)];
+    const unsigned width = kWidthBits[kBankWidth[kSdramBank].get(bwscon)];
     if (width != p.data_bits)
         add(format("BWSCON makes bank 6 %s (DW6, bits 25..24); the part has %u data lines",
                    width ? format("%u bits wide", width).c_str() : "of a reserved width", p.data_bits));
-    if (!bits(refresh, 23, 1)) {
+    if (!kRefreshOn.is_set(refresh)) {
         add("refresh is off (REFRESH bit 23, REFEN): the part loses what it holds");
-    } else if (bits(refresh, 22, 1)) {
+    } else if (kSelfRefresh.is_set(refresh)) {
         add("REFRESH puts the part in self-refresh (bit 22, TREFMD), where it takes no accesses");
     } else {
-        const unsigned every = 2049 - bits(refresh, 0, 11);  // 2^11 - COUNTER + 1 clocks
+        const unsigned every = 2049 - kRefreshCount.get(refresh);  // 2^11 - COUNTER + 1 clocks
         if (every * ns_per_clock > p.max_refresh_ns)
             add(format("REFRESH's count %u refreshes a row every %.1f us at %g MHz (COUNTER, bits 10..0); the part "
                        "needs one every %.1f us",
-                       bits(refresh, 0, 11), every * ns_per_clock / 1e3, mhz, p.max_refresh_ns / 1e3));
+                       kRefreshCount.get(refresh), every * ns_per_clock / 1e3, mhz, p.max_refresh_ns / 1e3));
     }
-    timing("precharge", kPrechargeClocks[bits(refresh, 20, 2)], p.min_precharge_ns, "REFRESH Trp, bits 21..20");
-    timing("row cycle", kRowCycleClocks[bits(refresh, 18, 2)], p.min_row_cycle_ns, "REFRESH Trc, bits 19..18");
-    const std::uint32_t mapped = kMapBytes[bits(banksize, 0, 3)];
+    timing("precharge", kPrechargeClocks[kPrecharge.get(refresh)], p.min_precharge_ns, "REFRESH Trp, bits 21..20");
+    timing("row cycle", kRowCycleClocks[kRowCycle.get(refresh)], p.min_row_cycle_ns, "REFRESH Trc, bits 19..18");
+    const std::uint32_t mapped = kMapBytes[kBanks76Map.get(banksize)];
     if (mapped != p.bytes)
         add(format("BANKSIZE maps banks 6 and 7 %s (BK76MAP, bits 2..0), the part is %u MB: its bank address lines "
                    "would take the wrong address bits",
@@ -189,9 +198,9 @@ std::string MemoryController::sdram_refusal() const {
     if (!mode_set_) {
         add("its mode register has not been set (the controller sets it when MRSRB6 is written with bank 6 as SDRAM)");
     } else {
-        const std::uint32_t latency = bits(mode, 4, 3);
-        if (bits(mode, 0, 3) != 0 || bits(mode, 3, 1) != 0 || bits(mode, 7, 2) != 0 || bits(mode, 9, 1) != 0 ||
-            (latency != 2 && latency != 3))
+        const std::uint32_t latency = kCasLatency.get(mode);
+        if (kBurstLength.get(mode) != 0 || kBurstType.get(mode) != 0 || kTestMode.get(mode) != 0 ||
+            kWriteBurstLength.get(mode) != 0 || (latency != 2 && latency != 3))
             add(format("MRSRB6 0x%X is not a mode the controller works with: burst length 1, sequential, CAS latency 2 "
                        "or 3, no test mode (0x20 or 0x30)",
                        mode));

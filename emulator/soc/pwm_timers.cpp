@@ -5,11 +5,6 @@
 namespace emu {
 namespace {
 
-// Start, manual update, inverter, auto-reload (and dead zone) of timers 0..4; start, manual
-// update and auto-reload of timer 5.
-constexpr std::uint32_t kTconBits = 0x1F | 0xF00 | 0xF000 | 0xF0000 | 0xF00000 | 0x7000000;
-constexpr unsigned kStart = 0, kUpdate = 1, kInverter = 2;
-
 constexpr Field kTcfg0Fields[] = {
     {"PRESCALER0", 0, 8, "timers 0 and 1"}, {"PRESCALER1", 8, 8, "timers 2 and 3"},
     {"PRESCALER2", 16, 8, "timers 4 and 5"}, {"DEAD_ZONE", 24, 8},
@@ -28,6 +23,30 @@ constexpr Field kTconFields[] = {
     {"T5_START", 24, 1}, {"T5_UPDATE", 25, 1}, {"T5_RELOAD", 26, 1},
 };
 constexpr Field kCountFields[] = {{"COUNT", 0, 16}};
+// Start, manual update, inverter, auto-reload (and dead zone) of timers 0..4; start, manual
+// update and auto-reload of timer 5.
+constexpr std::uint32_t kTconBits = fields_mask(kTconFields, "T0_START", "T5_RELOAD");
+
+// Each timer's fields in the registers the timers share: two timers a prescaler, each its own
+// divider and control bits. Timer 5 has no output, so no inverter: its field is empty.
+struct TimerFields {
+    Field prescaler, divider, start, update, inverter, reload;
+};
+consteval TimerFields timer_fields(std::string_view prescaler, std::string_view divider, std::string_view start,
+                                   std::string_view update, std::string_view inverter, std::string_view reload) {
+    return {field(kTcfg0Fields, prescaler), field(kTcfg1Fields, divider),  field(kTconFields, start),
+            field(kTconFields, update),     inverter.empty() ? Field{} : field(kTconFields, inverter),
+            field(kTconFields, reload)};
+}
+constexpr TimerFields kTimerFields[PwmTimers::kTimers] = {
+    timer_fields("PRESCALER0", "MUX0", "T0_START", "T0_UPDATE", "T0_INVERTER", "T0_RELOAD"),
+    timer_fields("PRESCALER0", "MUX1", "T1_START", "T1_UPDATE", "T1_INVERTER", "T1_RELOAD"),
+    timer_fields("PRESCALER1", "MUX2", "T2_START", "T2_UPDATE", "T2_INVERTER", "T2_RELOAD"),
+    timer_fields("PRESCALER1", "MUX3", "T3_START", "T3_UPDATE", "T3_INVERTER", "T3_RELOAD"),
+    timer_fields("PRESCALER2", "MUX4", "T4_START", "T4_UPDATE", "T4_INVERTER", "T4_RELOAD"),
+    timer_fields("PRESCALER2", "MUX5", "T5_START", "T5_UPDATE", "", "T5_RELOAD"),
+};
+constexpr Field kDmaSelect = field(kTcfg1Fields, "DMA");
 
 constexpr Register count_buffer(std::string_view name, std::uint32_t offset) {
     return {.name = name, .offset = offset, .description = "Count buffer: loaded at the next update or reload",
@@ -77,6 +96,8 @@ unsigned timer_of(const unsigned (&list)[N], unsigned index) {
 
 }  // namespace
 
+bool PwmTimers::auto_reload(unsigned timer) const { return kTimerFields[timer].reload.is_set(tcon_); }
+
 PwmTimers::PwmTimers(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
     : Device("PWM timers", "PWM", kRegisters, diagnostics), scheduler_(scheduler), clock_(clock),
       diagnostics_(diagnostics),
@@ -86,9 +107,9 @@ std::uint32_t PwmTimers::tcfg0() const { return value(TCFG0); }
 std::uint32_t PwmTimers::tcfg1() const { return value(TCFG1); }
 
 Time PwmTimers::clock_period(unsigned timer) const {
-    unsigned code = (tcfg1() >> (4 * timer)) & 0xF;
+    unsigned code = kTimerFields[timer].divider.get(tcfg1());
     if (code > 4 || clock_.mclk() == 0 || !clock_running()) return 0;
-    std::uint64_t prescaler = ((tcfg0() >> (8 * (timer / 2))) & 0xFF) + 1;
+    std::uint64_t prescaler = kTimerFields[timer].prescaler.get(tcfg0()) + 1;
     return kTicksPerSecond * prescaler * (2u << code) / clock_.mclk();
 }
 
@@ -114,7 +135,7 @@ std::uint32_t PwmTimers::count(unsigned timer) const {
 bool PwmTimers::output(unsigned timer) const {
     if (timer >= 5) return false;
     bool high = timers_[timer].running && count(timer) <= timers_[timer].compare;
-    return high != tcon_bit(timer, kInverter);
+    return high != kTimerFields[timer].inverter.is_set(tcon_);
 }
 
 void PwmTimers::settle(unsigned timer) {
@@ -163,10 +184,11 @@ void PwmTimers::write_tcon(std::uint32_t value) {
     tcon_ = value;
     for (unsigned i = 0; i < kTimers; ++i) {
         Timer& t = timers_[i];
-        unsigned shift = tcon_shift(i);
-        bool was_enabled = ((old >> shift) & 3u) == 1;  // start set, manual update clear
-        bool enabled = ((tcon_ >> shift) & 3u) == 1;
-        if (tcon_bit(i, kUpdate)) {
+        const TimerFields& f = kTimerFields[i];
+        // Counting: started, and not held by a manual update.
+        bool was_enabled = f.start.is_set(old) && !f.update.is_set(old);
+        bool enabled = f.start.is_set(tcon_) && !f.update.is_set(tcon_);
+        if (f.update.is_set(tcon_)) {
             t.loaded = t.count_buffer;
             t.compare = t.compare_buffer;
             t.running = false;
@@ -209,7 +231,7 @@ std::uint32_t PwmTimers::read_register(unsigned index, unsigned, bool) {
 }
 
 void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
-    if (index == TCFG1 && (value >> 24) && !warned_dma_) {
+    if (index == TCFG1 && kDmaSelect.get(value) && !warned_dma_) {
         warned_dma_ = true;
         diagnostics_.warn("PWM timer DMA requests (TCFG1 bits 27..24) are not modelled: the timer still "
                           "raises its interrupt");

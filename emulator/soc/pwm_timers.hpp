@@ -69,9 +69,7 @@ private:
         void state(Archive& a) { a(count_buffer, compare_buffer, compare, loaded, origin, period, running, expiries); }
     };
 
-    static unsigned tcon_shift(unsigned timer) { return timer == 0 ? 0 : 4 + 4 * timer; }
-    bool tcon_bit(unsigned timer, unsigned bit) const { return (tcon_ >> (tcon_shift(timer) + bit)) & 1u; }
-    bool auto_reload(unsigned timer) const { return tcon_bit(timer, timer == 5 ? 2 : 3); }
+    bool auto_reload(unsigned timer) const;
 
     // Clocks elapsed since the origin, and the count they leave.
     std::uint64_t clocks_since_origin(const Timer& t) const;

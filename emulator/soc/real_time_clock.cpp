@@ -66,8 +66,15 @@ constexpr unsigned RTCCON = register_index(kRegisters, "RTCCON"), RTCALM = regis
                    TICNT = register_index(kRegisters, "TICNT");
 static_assert(BCDYEAR - BCDSEC == 6 && register_index(kRegisters, "ALMYEAR") - ALMSEC == 5);
 
-unsigned bcd_value(std::uint8_t v) { return (v >> 4) * 10u + (v & 0xFu); }
-std::uint8_t to_bcd(unsigned v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
+constexpr Field kAccessEnable = field(kRtcconFields, "RTCEN"), kDividerReset = field(kRtcconFields, "CLKRST");
+constexpr std::uint32_t kTestModes = fields_mask(kRtcconFields, "CLKSEL", "CNTSEL");
+constexpr Field kAlarmEnable = field(kRtcalmFields, "ALMEN");
+constexpr Field kRoundBoundary = field(kRtcrstFields, "SECCR"), kRoundNow = field(kRtcrstFields, "SRSTEN");
+constexpr Field kTickCount = field(kTicntFields, "TICK_COUNT"), kTickEnable = field(kTicntFields, "TICK_INT_ENABLE");
+constexpr Field kUnits = field(kTensAndUnits, "UNITS"), kTens = field(kTensAndUnits, "TENS");
+
+unsigned bcd_value(std::uint8_t v) { return kTens.get(v) * 10u + kUnits.get(v); }
+std::uint8_t to_bcd(unsigned v) { return static_cast<std::uint8_t>(kUnits.set(kTens.set(0, v / 10), v % 10)); }
 
 bool leap(std::uint8_t year) { return bcd_value(year) % 4 == 0; }
 
@@ -85,7 +92,8 @@ bool count_up(std::uint8_t& field, std::uint8_t first, std::uint8_t last) {
         field = first;
         return true;
     }
-    field = (field & 0xF) >= 9 ? static_cast<std::uint8_t>((field & 0xF0) + 0x10) : static_cast<std::uint8_t>(field + 1);
+    field = kUnits.get(field) >= 9 ? static_cast<std::uint8_t>(kTens.set(0, kTens.get(field) + 1))
+                                   : static_cast<std::uint8_t>(field + 1);
     return false;
 }
 
@@ -98,7 +106,7 @@ void next_second(RtcCounters& c) {
     if (count_up(c.sec, 0, 0x59) && count_up(c.min, 0, 0x59) && count_up(c.hour, 0, 0x23)) next_day(c);
 }
 
-bool valid_bcd(std::uint8_t v, std::uint8_t last) { return (v & 0xF) <= 9 && v <= last; }
+bool valid_bcd(std::uint8_t v, std::uint8_t last) { return kUnits.get(v) <= 9 && v <= last; }
 
 // A valid time of day comes back to itself after a day of carries, so a day can be counted
 // as one step.
@@ -112,21 +120,17 @@ bool valid_date(const RtcCounters& c) {
            valid_bcd(c.mday, last_day(c.mon, c.year)) && c.wday >= 1 && c.wday <= 7;
 }
 
-RtcCounters masked(RtcCounters c) {
-    c.sec &= 0x7F;
-    c.min &= 0x7F;
-    c.hour &= 0x3F;
-    c.mday &= 0x3F;
-    c.wday &= 0x07;
-    c.mon &= 0x1F;
-    return c;
-}
-
 // The counters in register order from BCDSEC: BCDDAY holds the day of the month, BCDDATE the
 // day of the week.
 constexpr std::uint8_t RtcCounters::*kCounters[7] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
                                                      &RtcCounters::mday, &RtcCounters::wday, &RtcCounters::mon,
                                                      &RtcCounters::year};
+
+// The counters as their registers hold them: only the bits of their digits.
+RtcCounters masked(RtcCounters c) {
+    for (unsigned i = 0; i < 7; ++i) c.*kCounters[i] &= static_cast<std::uint8_t>(kRegisters[BCDSEC + i].writable);
+    return c;
+}
 
 // Days from 1 January 2000, a Saturday.
 unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
@@ -182,6 +186,10 @@ RealTimeClock::RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics)
     : Device("real-time clock", "RTC", kRegisters, diagnostics), scheduler_(scheduler), diagnostics_(diagnostics),
       tick_(scheduler), alarm_(scheduler) {}
 
+bool RealTimeClock::access_enabled() const { return kAccessEnable.is_set(rtccon_); }
+bool RealTimeClock::divider_held() const { return kDividerReset.is_set(rtccon_); }
+bool RealTimeClock::alarm_enabled() const { return kAlarmEnable.is_set(rtcalm_); }
+
 RtcCounters RealTimeClock::counters() const { return carried(counters_, next_carry_); }
 
 RtcCounters RealTimeClock::carried(const RtcCounters& from, Time next_carry) const {
@@ -219,10 +227,17 @@ void RealTimeClock::set_next_carry(Time when) {
 }
 
 void RealTimeClock::check_alarm() {
-    static constexpr std::uint8_t RtcCounters::*kFields[6] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
-                                                              &RtcCounters::mday, &RtcCounters::mon, &RtcCounters::year};
+    // Each enable bit compares a counter with its alarm register, from ALMSEC on.
+    static constexpr struct {
+        Field enable;
+        std::uint8_t RtcCounters::*counter;
+    } kCompares[6] = {
+        {field(kRtcalmFields, "SECEN"), &RtcCounters::sec},   {field(kRtcalmFields, "MINEN"), &RtcCounters::min},
+        {field(kRtcalmFields, "HOUREN"), &RtcCounters::hour}, {field(kRtcalmFields, "DAYEN"), &RtcCounters::mday},
+        {field(kRtcalmFields, "MONEN"), &RtcCounters::mon},   {field(kRtcalmFields, "YEAREN"), &RtcCounters::year},
+    };
     for (unsigned i = 0; i < 6; ++i)
-        if ((rtcalm_ >> i) & 1u && counters_.*kFields[i] != value(ALMSEC + i)) return;
+        if (kCompares[i].enable.is_set(rtcalm_) && counters_.*kCompares[i].counter != value(ALMSEC + i)) return;
     alarm();
 }
 
@@ -240,7 +255,7 @@ void RealTimeClock::carry_due() {
 }
 
 void RealTimeClock::start_tick() {
-    if (!(ticnt_ & 0x80)) {
+    if (!kTickEnable.is_set(ticnt_)) {
         tick_.cancel();
         return;
     }
@@ -249,7 +264,7 @@ void RealTimeClock::start_tick() {
     Time now = scheduler_.now();
     Time edge = now < next_carry_ ? (next_carry_ - now) % kTickEdge : kTickEdge - (now - next_carry_) % kTickEdge;
     if (edge == 0) edge = kTickEdge;
-    tick_at_ = now + edge + (ticnt_ & 0x7F) * kTickEdge;
+    tick_at_ = now + edge + kTickCount.get(ticnt_) * kTickEdge;
     schedule_tick();
 }
 
@@ -259,13 +274,13 @@ void RealTimeClock::schedule_tick() {
 
 void RealTimeClock::tick_due() {
     tick();
-    tick_at_ += ((ticnt_ & 0x7F) + 1) * kTickEdge;
+    tick_at_ += (kTickCount.get(ticnt_) + 1) * kTickEdge;
     schedule_tick();
 }
 
 void RealTimeClock::round_reset() {
     static constexpr std::uint8_t kBoundaries[8] = {0, 0, 0, 0x30, 0x40, 0x50, 0, 0};
-    std::uint8_t boundary = kBoundaries[rtcrst_ & 7];
+    std::uint8_t boundary = kBoundaries[kRoundBoundary.get(rtcrst_)];
     if (!boundary) return;
     bool carry = counters_.sec >= boundary;
     counters_.sec = 0x59;
@@ -328,7 +343,7 @@ void RealTimeClock::write_register(unsigned index, unsigned, std::uint32_t value
             setting_base_carry_ = next_carry_;
             written_ = 0;
         }
-        if ((rtccon_ & 6) && !warned_test_mode_) {
+        if ((rtccon_ & kTestModes) && !warned_test_mode_) {
             warned_test_mode_ = true;
             diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
                               "modelled: the clock counts normally");
@@ -341,7 +356,7 @@ void RealTimeClock::write_register(unsigned index, unsigned, std::uint32_t value
     } else if (index == RTCRST) {
         catch_up();
         rtcrst_ = value;
-        if (rtcrst_ & 8) round_reset();
+        if (kRoundNow.is_set(rtcrst_)) round_reset();
     } else if (index == TICNT) {
         ticnt_ = value;
         start_tick();

@@ -104,9 +104,9 @@ protected:
     std::uint32_t read_live(unsigned index, unsigned element, Time& holds_until) override;
 
 private:
-    bool access_enabled() const { return rtccon_ & 1u; }
-    bool divider_held() const { return rtccon_ & 8u; }
-    bool alarm_enabled() const { return rtcalm_ & 0x40u; }
+    bool access_enabled() const;
+    bool divider_held() const;
+    bool alarm_enabled() const;
     RtcCounters carried(const RtcCounters& from, Time next_carry) const;
     void catch_up();
     void check_alarm();

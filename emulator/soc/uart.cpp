@@ -64,8 +64,17 @@ constexpr Register kRegisters[] = {
 constexpr unsigned ULCON = register_index(kRegisters, "ULCON"), UFCON = register_index(kRegisters, "UFCON"),
                    UTRSTAT = register_index(kRegisters, "UTRSTAT"), UERSTAT = register_index(kRegisters, "UERSTAT"),
                    UFSTAT = register_index(kRegisters, "UFSTAT"), UTXH = register_index(kRegisters, "UTXH"),
-                   URXH = register_index(kRegisters, "URXH"), UBRDIV = register_index(kRegisters, "UBRDIV");
-constexpr std::uint32_t kFifoEnable = 1u << 0, kRxFifoReset = 1u << 1, kTxFifoReset = 1u << 2;
+                   UBRDIV = register_index(kRegisters, "UBRDIV");
+constexpr Field kWordLength = field(kUlconFields, "WL"), kTwoStopBits = field(kUlconFields, "STOP"),
+                kParity = field(kUlconFields, "PARITY");
+constexpr std::uint32_t kParityOn = 4;  // PARITY 1xx: a parity bit is sent
+constexpr Field kFifoEnable = field(kUfconFields, "FIFO_ENABLE"), kRxFifoReset = field(kUfconFields, "RX_FIFO_RESET"),
+                kTxFifoReset = field(kUfconFields, "TX_FIFO_RESET");
+constexpr Field kRxReady = field(kUtrstatFields, "RX_READY"), kTxEmpty = field(kUtrstatFields, "TX_EMPTY"),
+                kTransmitterEmpty = field(kUtrstatFields, "TRANSMITTER_EMPTY");
+constexpr Field kOverrun = field(kUerstatFields, "OVERRUN");
+constexpr Field kRxCount = field(kUfstatFields, "RX_COUNT"), kTxCount = field(kUfstatFields, "TX_COUNT"),
+                kRxFull = field(kUfstatFields, "RX_FULL"), kTxFull = field(kUfstatFields, "TX_FULL");
 
 }  // namespace
 
@@ -75,23 +84,23 @@ Uart::Uart(unsigned channel, Scheduler& scheduler, ClockPower& clock, Diagnostic
       channel_(channel), scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics), tx_done_(scheduler),
       rx_next_(scheduler) {}
 
-bool Uart::fifo_mode() const { return value(UFCON) & kFifoEnable; }
+bool Uart::fifo_mode() const { return kFifoEnable.is_set(value(UFCON)); }
 
 double Uart::baud() const { return static_cast<double>(clock_.mclk()) / (16.0 * (value(UBRDIV) + 1)); }
 
 Time Uart::frame_time() const {
     // start bit, 5..8 data bits, optional parity, 1 or 2 stop bits; 16 clocks of the divider per bit
     const std::uint32_t ulcon = value(ULCON);
-    unsigned bits = 1 + 5 + (ulcon & 3) + ((ulcon & 0x20) ? 1 : 0) + ((ulcon & 4) ? 2 : 1);
+    unsigned bits = 1 + 5 + kWordLength.get(ulcon) + ((kParity.get(ulcon) & kParityOn) ? 1 : 0) +
+                    (kTwoStopBits.is_set(ulcon) ? 2 : 1);
     return static_cast<Time>(bits) * 16 * (value(UBRDIV) + 1) * ticks_per_cycle(clock_.mclk());
 }
 
 std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
-    if (index == UTRSTAT) {  // receive data ready, transmit buffer empty, transmitter empty
-        std::uint32_t v = rx_fifo_.empty() ? 0 : 1;
-        if (tx_fifo_.empty()) v |= 2;
-        if (tx_fifo_.empty() && !shifting_) v |= 4;
-        return v;
+    if (index == UTRSTAT) {
+        std::uint32_t v = kRxReady.set(0, !rx_fifo_.empty());
+        v = kTxEmpty.set(v, tx_fifo_.empty());
+        return kTransmitterEmpty.set(v, tx_fifo_.empty() && !shifting_);
     }
     if (index == UERSTAT) {
         std::uint32_t v = uerstat_;
@@ -100,7 +109,8 @@ std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
     }
     if (index == UFSTAT) {  // the counts read 0 and the full bit is set at 16 bytes
         std::uint32_t rx = static_cast<std::uint32_t>(rx_fifo_.size()), tx = static_cast<std::uint32_t>(tx_fifo_.size());
-        return (rx >= kFifoDepth ? 0x100 : rx) | (tx >= kFifoDepth ? 0x200 : tx << 4);
+        return (rx >= kFifoDepth ? kRxFull.mask() : kRxCount.set(0, rx)) |
+               (tx >= kFifoDepth ? kTxFull.mask() : kTxCount.set(0, tx));
     }
     // URXH
     if (rx_fifo_.empty()) return 0;
@@ -111,9 +121,9 @@ std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
 
 void Uart::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == UFCON) {
-        if (value & kRxFifoReset) rx_fifo_.clear();  // the FIFO resets clear themselves
-        if (value & kTxFifoReset) tx_fifo_.clear();
-        set_value(UFCON, value & ~(kRxFifoReset | kTxFifoReset));
+        if (kRxFifoReset.is_set(value)) rx_fifo_.clear();  // the FIFO resets clear themselves
+        if (kTxFifoReset.is_set(value)) tx_fifo_.clear();
+        set_value(UFCON, kTxFifoReset.set(kRxFifoReset.set(value, 0), 0));
     } else if (index == UTXH) {
         std::size_t depth = fifo_mode() ? kFifoDepth : 1;
         if (tx_fifo_.size() < depth) tx_fifo_.push_back(static_cast<std::uint8_t>(value));
@@ -207,7 +217,7 @@ void Uart::byte_arrives() {
         ++rx_bytes_;
     } else {
         ++overruns_;
-        uerstat_ |= 1;
+        uerstat_ = kOverrun.set(uerstat_, 1);
     }
     schedule_receiver();
 }

@@ -61,8 +61,6 @@ public:
 
     std::uint64_t tx_bytes() const { return tx_bytes_; }
     std::uint64_t rx_bytes() const { return rx_bytes_; }
-    // Bytes sent to the board that the line has still to carry.
-    std::size_t bytes_on_the_way() const { return incoming_.size(); }
     std::uint64_t overruns() const { return overruns_; }
     double baud() const;
 

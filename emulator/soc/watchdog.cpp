@@ -23,7 +23,9 @@ constexpr Register kRegisters[] = {
 };
 constexpr unsigned WTCON = register_index(kRegisters, "WTCON"), WTDAT = register_index(kRegisters, "WTDAT"),
                    WTCNT = register_index(kRegisters, "WTCNT");
-constexpr std::uint32_t kReset = 1u << 0, kInterrupt = 1u << 2, kEnable = 1u << 5;
+constexpr Field kReset = field(kWtconFields, "RESET"), kInterrupt = field(kWtconFields, "INTERRUPT"),
+                kClockSelect = field(kWtconFields, "CLOCK_SELECT"), kEnable = field(kWtconFields, "ENABLE"),
+                kPrescaler = field(kWtconFields, "PRESCALER");
 
 }  // namespace
 
@@ -35,25 +37,25 @@ Watchdog::Watchdog(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnos
 
 Time Watchdog::tick() const {
     static constexpr unsigned kDividers[4] = {16, 32, 64, 128};
-    return ticks_per_cycle(clock_.mclk()) * (((wtcon_ >> 8) & 0xFF) + 1) * kDividers[(wtcon_ >> 3) & 3];
+    return ticks_per_cycle(clock_.mclk()) * (kPrescaler.get(wtcon_) + 1) * kDividers[kClockSelect.get(wtcon_)];
 }
 
 std::uint32_t Watchdog::current_count() const {
-    if (!(wtcon_ & kEnable)) return count_;
+    if (!kEnable.is_set(wtcon_)) return count_;
     Time elapsed = (scheduler_.now() - counted_from_) / tick();
     return elapsed >= count_ ? 0 : count_ - static_cast<std::uint32_t>(elapsed);
 }
 
 void Watchdog::restart() {
     counted_from_ = scheduler_.now();
-    if (!(wtcon_ & kEnable) || count_ == 0) { expiry_.cancel(); return; }
+    if (!kEnable.is_set(wtcon_) || count_ == 0) { expiry_.cancel(); return; }
     expiry_.after(static_cast<Time>(count_) * tick(), [this] { expire(); });
 }
 
 void Watchdog::expire() {
     count_ = wtdat_;
-    if (wtcon_ & kInterrupt) interrupt();
-    if ((wtcon_ & kReset) && reset.connected()) { reset(); return; }
+    if (kInterrupt.is_set(wtcon_)) interrupt();
+    if (kReset.is_set(wtcon_) && reset.connected()) { reset(); return; }
     restart();
 }
 

@@ -6,4 +6,4 @@ add_library(boot_native STATIC
   ${FIRMWARE_DIR}/boot/crc32.cpp ${FIRMWARE_DIR}/boot/lz4_block.cpp ${FIRMWARE_DIR}/boot/flash_image.cpp)
 target_include_directories(boot_native PUBLIC ${FIRMWARE_DIR}/boot ${FIRMWARE_DIR}/BSP/include)
 target_compile_features(boot_native PUBLIC cxx_std_20)
-target_compile_options(boot_native PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra)
+target_compile_options(boot_native PRIVATE -fno-exceptions -fno-rtti)

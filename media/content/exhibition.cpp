@@ -115,7 +115,7 @@ private:
     }
 
     // `heard_line`: the manifest's line that lists the spoken forms kept for this text.
-    Narration narration(std::string name, const ManifestValue& value, const ManifestValue* heard, std::string heard_line) {
+    Narration narration(std::string name, const ManifestValue& value, const ManifestValue* heard, const std::string& heard_line) {
         Narration narration{std::move(name), {exhibition_.folder / value.utf8, {}, {}, {}}, {}};
         // What keeps the text from being read is said with the text, so that a tool that wants
         // one narration sees it.

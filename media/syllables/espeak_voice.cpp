@@ -8,7 +8,8 @@
 namespace syllables {
 namespace {
 
-int collect(short* wave, int count, espeak_EVENT* events) {
+// espeak-ng's synth callback type, which passes the samples as non-const.
+int collect(short* wave, int count, espeak_EVENT* events) {  // NOLINT(readability-non-const-parameter)
     auto& utterance = *static_cast<Utterance*>(events->user_data);
     for (espeak_EVENT* event = events; event->type != espeakEVENT_LIST_TERMINATED; ++event) {
         if (event->type != espeakEVENT_PHONEME) continue;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,36 @@ TEST(Options, AValueFollowsItsOptionOrComesAfterAnEqualsSign) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
+}
+
+// The options are stated once, in the emulator; the manual's table must list each of them with
+// its value as the command line takes it, and no other.
+TEST(Options, TheManualsTableIsTheCommandLines) {
+    const std::string manual = std::string(KIOSK_SOURCE_DIR) + "/docs/emulated-board.md";
+    std::ifstream in(manual);
+    ASSERT_TRUE(in) << manual;
+    std::map<std::string, std::string> documented;  // the option, and its value as the table gives it
+    const std::regex code("`(--[^ `]+)( [^`]+)?`");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `--", 0) != 0) continue;
+        const std::string first_cell = line.substr(0, line.find("` |") + 1);
+        for (std::sregex_iterator m(first_cell.begin(), first_cell.end(), code), end; m != end; ++m) {
+            std::string value = (*m)[2].matched ? (*m)[2].str().substr(1) : "";
+            value = std::regex_replace(value, std::regex(R"(\\\|)"), "|");
+            documented[(*m)[1]] = value;
+        }
+    }
+    for (const emu::OptionSpec& spec : emu::option_specs()) {
+        const auto row = documented.find(std::string(spec.name));
+        if (row == documented.end()) {
+            ADD_FAILURE() << manual << " does not list " << spec.name << ": add a row for it to the table of options";
+            continue;
+        }
+        EXPECT_EQ(row->second, spec.value) << manual << " gives " << spec.name << " another value than the command line";
+        documented.erase(row);
+    }
+    for (const auto& [name, value] : documented)
+        ADD_FAILURE() << manual << " lists " << name << ", which the emulator does not take: remove its row";
 }
 
 // What the emulator quotes back on the terminal: text as it is, whatever a terminal would act

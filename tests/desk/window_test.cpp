@@ -26,8 +26,8 @@ TEST(WindowLayout, EveryKeyIsWhereItIsDrawnInTheBoardsRows) {
         EXPECT_EQ(WindowLayout::key_at(r.x + r.w - 1, r.y + r.h - 1), k);
         EXPECT_EQ(WindowLayout::key_at(r.x + r.w + WindowLayout::kKeyGap / 2, r.y), std::nullopt) << "gap right of " << k;
         // Rows 0-3, 4-7, 8-B, C-F: the same row shares y, the next key sits to the right.
-        if (k % 4) EXPECT_EQ(r.y, WindowLayout::key_rect(k - 1).y);
-        if (k % 4) EXPECT_GT(r.x, WindowLayout::key_rect(k - 1).x);
+        if (k % 4) { EXPECT_EQ(r.y, WindowLayout::key_rect(k - 1).y); }
+        if (k % 4) { EXPECT_GT(r.x, WindowLayout::key_rect(k - 1).x); }
         EXPECT_LE(r.x + r.w, WindowLayout::kWidth);
         EXPECT_LE(r.y + r.h, WindowLayout::kHeight);
     }

@@ -283,7 +283,7 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
             EXPECT_EQ(stopped.board.cpu.instructions() - from, k);
             EXPECT_EQ(stopped.board.cpu.pc(), pcs[k]) << "stopped after " << k << " instructions";
             stopped.board.cpu.stop_at_instruction(0);
-            if (k < p.instructions) EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k;
+            if (k < p.instructions) { EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k; }
             EXPECT_EQ(stopped.board.cpu.reg(Reg::R0), whole.r0);
             EXPECT_EQ(stopped.board.cpu.instructions() - from, p.instructions) << "on from " << k;
         }

@@ -111,7 +111,7 @@ TEST_F(ClockGatingTest, GatedTimersHoldTheirCountAndRaiseNothing) {
 
 TEST_F(ClockGatingTest, AGatedUartShiftsNothingAndLosesWhatArrives) {
     std::string sent;
-    board.uart0.transmitted.connect([&](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
+    const Connection listening = board.uart0.transmitted.listen([&](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
     write(UFCON0, 1);
     write(ULCON0, 3);
     write(UBRDIV0, 33);  // 10 bits at 117,647 bit/s: 85 us a byte

@@ -47,7 +47,7 @@ protected:
         diagnostics.sink = [this](const std::string& w) { warnings.push_back(w); };
         connect(iis, codec);
         l3.set(true, true);
-        codec.add_output_listener([this](Time, AudioFrame f, std::uint64_t) { output.push_back(f); });
+        output_listener = codec.add_output_listener([this](Time, AudioFrame f, std::uint64_t) { output.push_back(f); });
     }
     void wait(Time t) { scheduler.advance(t); }
     // The bus as the firmware's L3 driver drives it: data changes while the clock is low.
@@ -94,6 +94,7 @@ protected:
     Codec codec{scheduler, diagnostics};
     L3Bus l3{codec};
     std::vector<AudioFrame> output;
+    Connection output_listener;
     std::vector<std::string> warnings;
 };
 

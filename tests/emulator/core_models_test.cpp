@@ -10,6 +10,7 @@
 #include "soc/interrupt_controller.hpp"
 #include "soc/io_ports.hpp"
 #include "soc/uart.hpp"
+#include "soc/watchdog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,45 @@ TEST(IoPorts, EdgeTriggersCatchEachEdgeAndLevelTriggersHoldTheRequest) {
     set(ports, "PCONG", 0xF5FF);
     ports.pull_low(Port::G, 0, true);  // EINT0 low level
     EXPECT_EQ(intc.pending(), 1u << source::kEint0);
+}
+
+// The watchdog counts at mclk / (PRESCALER + 1) / the divider CLOCK_SELECT picks; reaching zero
+// it raises its interrupt (INTERRUPT set) or its reset output (RESET set), and counts again from
+// WTDAT. mclk is the 8 MHz crystal here: no PLLCON write.
+TEST(Watchdog, CountsAtTheRateWtconSetsAndActsAtZero) {
+    struct Case {
+        const char* what;
+        std::uint32_t wtcon;
+        std::uint64_t divider, prescaler;
+        bool interrupts, resets;
+    };
+    const Case cases[] = {
+        {"divider 16, no prescaler, interrupt", 0x0024, 16, 1, true, false},
+        {"divider 128, prescaler 100, interrupt", (99u << 8) | 0x003C, 128, 100, true, false},
+        {"divider 32, prescaler 2, reset", (1u << 8) | 0x0029, 32, 2, false, true},
+        {"disabled", (1u << 8) | 0x000D, 32, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scheduler s;
+        Diagnostics d;
+        ClockPower clock{d};
+        Watchdog w{s, clock, d};
+        unsigned interrupts = 0, resets = 0;
+        w.interrupt.connect([&] { ++interrupts; });
+        w.reset.connect([&] { ++resets; });
+        set(w, "WTDAT", 100);
+        set(w, "WTCNT", 100);
+        set(w, "WTCON", c.wtcon);
+        const Time tick = ticks_per_cycle(clock.mclk()) * c.divider * c.prescaler;
+        s.run_until(99 * tick);
+        EXPECT_EQ(get(w, "WTCNT"), (c.interrupts || c.resets) ? 1u : 100u);
+        EXPECT_EQ(interrupts + resets, 0u);
+        s.run_until(100 * tick);
+        EXPECT_EQ(interrupts, c.interrupts ? 1u : 0u);
+        EXPECT_EQ(resets, c.resets ? 1u : 0u);
+        if (c.interrupts) { EXPECT_EQ(get(w, "WTCNT"), 100u) << "counting again from WTDAT"; }
+    }
 }
 
 TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {

@@ -47,7 +47,7 @@ TEST(DebuggerRegisters, EachModesNamesAreTheRegistersThatModeUses) {
         cpu.set_cpsr(m.mode | kCpsrI | kCpsrF);
         EXPECT_EQ(cpu.reg(Reg::Sp), marked("sp_" + s));
         EXPECT_EQ(cpu.reg(Reg::Lr), marked("lr_" + s));
-        if (m.spsr) EXPECT_EQ(cpu.reg(Reg::Spsr), marked("spsr_" + s));
+        if (m.spsr) { EXPECT_EQ(cpu.reg(Reg::Spsr), marked("spsr_" + s)); }
         for (unsigned r = 8; r <= 12; ++r) {
             const std::uint32_t fiq = marked("r" + std::to_string(r) + "_fiq");
             if (m.fiq) EXPECT_EQ(cpu.reg(static_cast<Reg>(r)), fiq);

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> bmp(std::int32_t width = 320, std::int32_t height = 24
 std::vector<std::uint8_t> wav(std::uint32_t data_length = 400, std::uint32_t rate = 15625, std::uint16_t channels = 2,
                               bool with_data = true) {
     std::vector<std::uint8_t> b(44 + 400, 0);
-    std::memcpy(&b[0], "RIFFxxxxWAVEfmt ", 16);
+    std::memcpy(b.data(), "RIFFxxxxWAVEfmt ", 16);
     put32(b, 16, 16);
     put16(b, 20, 1);
     put16(b, 22, channels);

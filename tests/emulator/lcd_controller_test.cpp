@@ -60,8 +60,7 @@ protected:
     Scheduler scheduler;
     Bus bus{diagnostics};
     Cpu cpu{scheduler, bus, diagnostics, MemoryLayout{kFlash, kSdram, kInternalSram}};
-    ClockPower clock{diagnostics};
-    LcdController lcd{cpu, clock, diagnostics};
+    LcdController lcd{cpu, diagnostics};
 };
 
 // The controller takes a fetched word's pixels from its most significant nibble down; BSWP
@@ -138,7 +137,7 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
         const char* warning;  // a word the message must hold
         bool white;
     };
-    ScanSetup four_greys, dual_scan, short_lines, short_frame;
+    ScanSetup four_greys, dual_scan, short_lines;
     four_greys.modesel = 1;
     dual_scan.dismode = 0;
     short_lines.hozval = 39;
@@ -150,7 +149,7 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
     for (const Case& c : cases) {
         Diagnostics fresh;
         fresh.sink = [](const std::string&) {};
-        LcdController model{cpu, clock, fresh};
+        LcdController model{cpu, fresh};
         fill(kFrame, 38400, 0xFF);
         for (int again = 0; again < 3; ++again) {
             std::uint32_t end = kFrame + 38400;
@@ -164,7 +163,7 @@ TEST_F(LcdControllerTest, UnsupportedScansWarnOnceAndShowWhite) {
         EXPECT_NE(fresh.warnings()[0].find(c.warning), std::string::npos) << fresh.warnings()[0];
         Picture p = model.picture();
         EXPECT_EQ(p.level(0, 0), c.white ? 0 : 15) << c.what;
-        if (!c.white) EXPECT_EQ(p.level(160, 0), 0) << c.what << ": past the programmed line";
+        if (!c.white) { EXPECT_EQ(p.level(160, 0), 0) << c.what << ": past the programmed line"; }
     }
 
     // LCDBASEL short of the frame: the lines past it show white.
@@ -225,8 +224,9 @@ TEST(DisplayCommands, ScreenshotWritesTheFileAndMistakesAreReported) {
         ScriptRunner runner(board, "shots.txt", parse_script(c.script, "shots.txt"));
         add_display_commands(runner);
         EXPECT_EQ(runner.run(kNever), c.result) << c.script << runner.failure();
-        if (c.result != ScriptRunner::Result::Finished)
+        if (c.result != ScriptRunner::Result::Finished) {
             EXPECT_NE(runner.failure().find("shots.txt:1: screenshot"), std::string::npos) << runner.failure();
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);

@@ -209,7 +209,7 @@ TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
             EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error + std::string(address), 0), 0u) << q.board.cpu.bus_error();
             ASSERT_EQ(q.board.diagnostics.refused_count(Refusal::NotSetUp), 1u);
             const RefusedAccess& a = q.board.diagnostics.refused_accesses().front();
-            if (c.access != 0xE1A0F000) EXPECT_EQ(a.pc, 0x04u) << "the instruction that made the access";
+            if (c.access != 0xE1A0F000) { EXPECT_EQ(a.pc, 0x04u) << "the instruction that made the access"; }
             const std::string all = [&] { std::string t; for (auto& r : reports) t += r + "\n"; return t; }();
             EXPECT_NE(all.find("bank not set up"), std::string::npos) << all;
             EXPECT_NE(all.find("the SDRAM on bank 6 is not set up: "), std::string::npos) << all;

@@ -29,7 +29,7 @@ public:  // the checks are named in the cases' table
                                   {PCONE, kPcone}, {PCONG, kPcong}})
             write(reg, value);
         write(PDATB, 0x7FF);
-        board.codec.add_output_listener([this](Time, AudioFrame, std::uint64_t count) { frames_heard += count; });
+        codec_listener = board.codec.add_output_listener([this](Time, AudioFrame, std::uint64_t count) { frames_heard += count; });
         board.uart0.transmitted.connect([this](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
     }
     void write(std::uint32_t address, std::uint32_t value) { board.bus.write(address, value, 4); }
@@ -109,6 +109,7 @@ public:  // the checks are named in the cases' table
 
     Board board;
     std::uint64_t frames_heard = 0;
+    Connection codec_listener;
     std::string sent;
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,34 @@ TEST(RegisterTables, FieldsLieInsideTheirRegisterAndNamesAreUnique) {
             for (const Field& f : r.fields) {
                 ASSERT_GT(f.width, 0u) << d->register_name(i) << "." << f.name;
                 EXPECT_LE(f.lsb + f.width, 32u) << d->register_name(i) << "." << f.name;
-                const std::uint32_t bits = static_cast<std::uint32_t>(((1ull << f.width) - 1) << f.lsb);
-                EXPECT_EQ(seen & bits, 0u) << d->register_name(i) << "." << f.name << " overlaps another field";
-                seen |= bits;
+                EXPECT_EQ(seen & f.mask(), 0u) << d->register_name(i) << "." << f.name << " overlaps another field";
+                seen |= f.mask();
             }
         }
+}
+
+// What the models decode registers with: a field reads and writes its own bits and no other.
+TEST(RegisterTables, AFieldGetsAndSetsItsOwnBitsOnly) {
+    struct Case {
+        Field field;
+        std::uint32_t value, mask, got, set_to, after_set;
+    };
+    const Case cases[] = {
+        {{"FLAG", 5, 1}, 0xFFFFFFDF, 0x20, 0, 1, 0xFFFFFFFF},
+        {{"MIDDLE", 8, 8}, 0x12345678, 0xFF00, 0x56, 0x1AB, 0x1234AB78},  // what does not fit is dropped
+        {{"TOP", 28, 4}, 0xA0000001, 0xF0000000, 0xA, 0x3, 0x30000001},
+        {{"WHOLE", 0, 32}, 0xDEADBEEF, 0xFFFFFFFF, 0xDEADBEEF, 0x1, 0x1},
+        {{}, 0xFFFFFFFF, 0, 0, 1, 0xFFFFFFFF},  // an empty field: a register without it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.name);
+        EXPECT_EQ(c.field.mask(), c.mask);
+        EXPECT_EQ(c.field.get(c.value), c.got);
+        EXPECT_EQ(c.field.is_set(c.value), c.got != 0);
+        EXPECT_EQ(c.field.set(c.value, c.set_to), c.after_set);
+    }
+    static constexpr Field kTable[] = {{"A", 0, 2}, {"B", 2, 3}, {"C", 8, 1}};
+    static_assert(field(kTable, "B").lsb == 2 && fields_mask(kTable, "B", "C") == 0x11C);
 }
 
 // What a refused access is, where it comes from and what it does.
@@ -114,7 +138,7 @@ TEST(RegisterTables, AccessesTheChipWouldRefuseAreReportedByNameAndHaveNoEffect)
         EXPECT_EQ(r.address, c.address) << c.what;
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_NE(lines[0].find(hex_address(c.address)), std::string::npos) << lines[0];
-        if (*c.register_name) EXPECT_NE(lines[0].find(c.register_name), std::string::npos) << lines[0];
+        if (*c.register_name) { EXPECT_NE(lines[0].find(c.register_name), std::string::npos) << lines[0]; }
         EXPECT_EQ(board.intc.mask(), mask_before) << c.what;
         EXPECT_EQ(board.ports.latch(Port::B), latch_before) << c.what;
     }
@@ -185,7 +209,7 @@ TEST(RegisterTables, TheDecoderEvaluatesEveryAddressingForm) {
         BlockState block{0x1000, bytes, {0x100, 0x200, 3}, 1u << 30 | 0x13};
         auto pc = instruction_of(block, c.access, std::nullopt, [](std::uint32_t) { return false; });
         EXPECT_EQ(pc.has_value(), c.found) << c.what;
-        if (c.found && pc) EXPECT_EQ(*pc, 0x1000u) << c.what;
+        if (c.found && pc) { EXPECT_EQ(*pc, 0x1000u) << c.what; }
     }
 }
 
@@ -199,11 +223,23 @@ TEST(Wiring, AHookTakesOneConnectionAndASignalMany) {
     Signal<int> signal;
     int sum = 0;
     signal.connect([&](int v) { sum += v; });
-    std::size_t second = signal.connect([&](int v) { sum += 10 * v; });
+    {
+        const Connection second = signal.listen([&](int v) { sum += 10 * v; });
+        signal(1);
+    }
     signal(1);
-    signal.disconnect(second);
-    signal(1);
-    EXPECT_EQ(sum, 12);
+    EXPECT_EQ(sum, 12) << "a listener is heard while its connection lasts, and no longer";
+    Connection moved;
+    {
+        auto outlived = std::make_unique<Signal<int>>();
+        Connection third = outlived->listen([&](int v) { sum += 100 * v; });
+        moved = std::move(third);
+        (*outlived)(1);
+        EXPECT_TRUE(moved.connected());
+    }
+    EXPECT_EQ(sum, 112) << "a moved connection keeps its listener";
+    EXPECT_FALSE(moved.connected()) << "its signal is gone";
+    moved.reset();  // nothing left to take out
     Board board;
     EXPECT_THROW(board.iis.frames_out.connect([](Time, AudioFrame, std::uint64_t) {}), std::logic_error)
         << "the board has wired the codec to the IIS interface already";

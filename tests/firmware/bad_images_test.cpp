@@ -242,7 +242,7 @@ TEST_F(BadImagesTest, WrongRecordingsPlayOnlyWhatTheirSlotHoldsAndTheNarrationGo
     // outside the slot.
     std::vector<unsigned> damaged;
     for (unsigned u : units)
-        if (damaged.size() < std::size(cases) && u > 0 && !spoken.count(u - 1) && !spoken.count(u + 1) &&
+        if (damaged.size() < std::size(cases) && u > 0 && !spoken.contains(u - 1) && !spoken.contains(u + 1) &&
             std::find(damaged.begin(), damaged.end(), u) == damaged.end())
             damaged.push_back(u);
     ASSERT_EQ(damaged.size(), std::size(cases)) << "the narration has too few units apart from its others";

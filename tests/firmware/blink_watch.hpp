@@ -14,10 +14,8 @@ namespace boardtest {
 
 class BlinkWatch {
 public:
-    explicit BlinkWatch(emu::Board& board) : board_(board) {
-        listener_ = board.ports.data_written.connect([this](emu::Port, std::uint32_t) { seen(); });
-    }
-    ~BlinkWatch() { board_.ports.data_written.disconnect(listener_); }
+    explicit BlinkWatch(emu::Board& board)
+        : board_(board), listener_(board.ports.data_written.listen([this](emu::Port, std::uint32_t) { seen(); })) {}
     BlinkWatch(const BlinkWatch&) = delete;
     BlinkWatch& operator=(const BlinkWatch&) = delete;
 
@@ -47,9 +45,9 @@ private:
         if (!board_.leds.left() && edges_.size() % 2 == 1) edges_.push_back(board_.now());
     }
     emu::Board& board_;
-    std::size_t listener_ = 0;
     std::vector<emu::Time> edges_;
     bool right_always_ = true, started_ = false;
+    emu::Connection listener_;  // last: it goes first
 };
 
 }  // namespace boardtest

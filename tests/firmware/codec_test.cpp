@@ -72,7 +72,7 @@ TEST_F(CodecBoardTest, OperationsSendTheirBytesAndKeepTheirRecord) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sent_by(c.operation, {c.argument}), c.bytes) << c.operation << "(" << c.argument << ")";
-        if (c.record) EXPECT_EQ(call(c.record, {c.record_argument}), c.record_value) << c.operation;
+        if (c.record) { EXPECT_EQ(call(c.record, {c.record_argument}), c.record_value) << c.operation; }
     }
     EXPECT_EQ(board->codec.l3_timing_violations(), 0u);
 }

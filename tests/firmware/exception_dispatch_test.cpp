@@ -121,7 +121,7 @@ TEST_F(ExceptionDispatchTest, ASlotWithoutAHandlerStopsTheBoardTheSameInBothStar
                 take_serial();
             }
             EXPECT_EQ(line.rfind(std::string(name_of(c.exception)) + " at pc 0x", 0), 0u) << line;
-            if (c.exception != emu::Exception::Irq) EXPECT_NE(line.find(" at pc " + hex(pc) + ": "), std::string::npos) << line;
+            if (c.exception != emu::Exception::Irq) { EXPECT_NE(line.find(" at pc " + hex(pc) + ": "), std::string::npos) << line; }
             EXPECT_TRUE(line.ends_with(std::string(": its RAM vector slot ") + c.slot_name + " (" + hex(c.slot) +
                                        ") holds " + hex(c.value) +
                                        ", which is no handler (a handler lies word-aligned in SDRAM or the internal SRAM)"))
@@ -171,7 +171,7 @@ TEST_F(ExceptionDispatchTest, InNonVectoredModeThePiSrIrqHandlerFindsItsSourceIn
         EXPECT_EQ(peek32(seen), BIT_TIMER0);
         EXPECT_GE(peek32(count), 4u) << "100 ticks a second for 50 ms";
         EXPECT_EQ(runs(tick), 0u) << "the source's own slot is not used";
-        EXPECT_EQ(board->irq_records()[emu::source::kTimer[0]].count, peek32(count)) << "each service counted";
+        EXPECT_EQ(board->irq_timing.records()[emu::source::kTimer[0]].count, peek32(count)) << "each service counted";
     }
 }
 

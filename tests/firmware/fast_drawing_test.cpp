@@ -275,7 +275,7 @@ TEST_F(FastDrawingTest, TheTickWritesOnlyTheClocksCells) {
     Frame before = pattern(42);
     std::memcpy(bytes(), before.data(), kBufferBytes);
     call("rtc_open", {symbol("isr_tick"), 127});
-    const auto& ticks = board->irq_records()[20];
+    const auto& ticks = board->irq_timing.records()[20];
     std::uint64_t served = ticks.count;
     for (int i = 0; i < 150 && ticks.count == served; ++i) idle_for(10 * emu::kTicksPerMs);
     ASSERT_EQ(ticks.count, served + 1) << "one tick within 1.5 s";
@@ -283,7 +283,7 @@ TEST_F(FastDrawingTest, TheTickWritesOnlyTheClocksCells) {
     Frame after = frame();
     for (std::uint32_t i = 0; i < kBufferBytes; ++i) {
         bool in_clock = i / 160 >= 224 && i % 160 >= 126 && i % 160 < 158;
-        if (!in_clock) ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock";
+        if (!in_clock) { ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock"; }
     }
     std::string shown;
     for (const char* time : {"12:05:07", "12:05:08"}) {

@@ -75,7 +75,7 @@ protected:
         BoardTest::SetUp();
         call("sys_init");
         call("uda1341ts_init");
-        board->codec.add_output_listener([this](emu::Time, AudioFrame f, std::uint64_t count) {
+        codec_listener = board->codec.add_output_listener([this](emu::Time, AudioFrame f, std::uint64_t count) {
             if (!(f == AudioFrame{})) heard.insert(heard.end(), count, f);
         });
     }
@@ -94,6 +94,7 @@ protected:
     std::uint32_t tx_count() { return (peek32(IISFCON) >> 4) & 0xF; }
 
     std::vector<AudioFrame> heard;
+    emu::Connection codec_listener;
 };
 
 TEST_F(IisBoardTest, PollingPlayQueuesWholeFramesInBufferOrder) {
@@ -214,7 +215,7 @@ TEST_F(IisBoardTest, DmaPlayIsBusyUntilTheCompletionInterrupt) {
     EXPECT_EQ(call("iis_status"), 1u);
     run_for(150 * kFrame);
     EXPECT_EQ(call("iis_status"), 0u) << "the completion interrupt clears the flag";
-    EXPECT_EQ(board->irq_records()[17].count, 1u);
+    EXPECT_EQ(board->irq_timing.records()[17].count, 1u);
     EXPECT_EQ(peek32(IISCON) & 1, 0u) << "and stops the interface";
     // The interrupt comes when the last sample enters the FIFO, so what it still holds (up to
     // 4 frames) waits there for the next start.
@@ -231,7 +232,7 @@ TEST_F(IisBoardTest, DmaLoopRunsUntilPauseAndCloseRestoresTheDummy) {
     EXPECT_EQ(call("iis_status"), 1u) << "a reloading transfer never completes";
     ASSERT_GE(heard.size(), 250u);
     for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], frames[i % 50]) << i;
-    EXPECT_EQ(board->irq_records()[17].count, 0u);
+    EXPECT_EQ(board->irq_timing.records()[17].count, 0u);
     call("iis_pause");
     EXPECT_EQ(call("iis_status"), 0u);
     EXPECT_EQ(peek32(IISCON) & 1, 0u);

@@ -101,7 +101,7 @@ TEST_F(KeypadTest, ReadsDebounceThePressAndTheRelease) {
     for (const Case& c : cases) {
         auto [code, took] = read(c.name, {}, {c.press});
         std::string what = std::string(c.name) + (c.press.bounce ? " bounce" : "") + " held " + emu::format_duration(c.press.hold);
-        if (c.code) EXPECT_EQ(code, c.code) << what;
+        if (c.code) { EXPECT_EQ(code, c.code) << what; }
         expect_time(took, c.returns, what);
         run_for(kSecond);  // the pad at rest between cases
     }
@@ -145,8 +145,9 @@ TEST_F(KeypadTest, TimeoutCoversThePressAndTheRelease) {
         auto [code, took] = read("keypad_timeout_getchar", {c.ms}, c.presses);
         EXPECT_EQ(code, c.code) << c.what;
         expect_time(took, c.returns, c.what);
-        if (!c.presses.empty() && c.presses[0].hold == 2 * kSecond)
+        if (!c.presses.empty() && c.presses[0].hold == 2 * kSecond) {
             EXPECT_TRUE(board->keypad.held(0x8)) << "returned while the key is still down";
+        }
         run_for(3 * kSecond);
     }
 }
@@ -160,7 +161,7 @@ TEST_F(KeypadTest, OpenRunsTheHandlerOnEachPressAndCloseRemovesIt) {
     auto [code, took] = read("keypad_getchar", {}, {{0x4, 10 * kMs, 100 * kMs}});
     EXPECT_EQ(code, 0x4u) << "the polling reads work with the hook installed";
     EXPECT_EQ(runs(h), 1u) << "one falling edge of EINT1";
-    EXPECT_EQ(board->irq_records()[kEint1Source].count, 1u);
+    EXPECT_EQ(board->irq_timing.records()[kEint1Source].count, 1u);
     call("keypad_close");
     EXPECT_EQ(peek32(pISR_KEYPAD), symbol("isr_KEYPAD_dummy"));
     EXPECT_NE(peek32(INTMSK) & BIT_KEYPAD, 0u);

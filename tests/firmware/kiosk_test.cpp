@@ -210,14 +210,12 @@ TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
         if (from_a_pause) {
             emu::Time last_sound = 0;
             bool sounded = false;
-            const std::size_t listener =
-                board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
-                    if (frame == emu::AudioFrame{}) return;
-                    sounded = true;
-                    last_sound = first + (count - 1) * board->iis.frame_period();
-                });
+            const emu::Connection listening = board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
+                if (frame == emu::AudioFrame{}) return;
+                sounded = true;
+                last_sound = first + (count - 1) * board->iis.frame_period();
+            });
             while (!sounded || board->now() < last_sound + 300 * emu::kTicksPerMs) run_for(10 * emu::kTicksPerMs);
-            board->codec.remove_output_listener(listener);  // before what it writes to goes
         }
         emu::ScriptRunner runner(*board, "t", emu::parse_script("until-quiet\npress 0\nwait 300ms\n", "t"));
         emu::add_audio_commands(runner);

@@ -177,7 +177,7 @@ TEST_F(RtcTest, ASetClockWithTheTickOpenTicksOncePerVirtualSecond) {
     call("rtc_open", {tick.entry, 127});
     idle_for(10 * kSecond);
     EXPECT_EQ(runs(tick), 10u);
-    EXPECT_EQ(board->irq_records()[kTickSource].count, 10u);
+    EXPECT_EQ(board->irq_timing.records()[kTickSource].count, 10u);
     EXPECT_EQ(board->rtc.date_time(), "2014-01-01T00:00:05");
     const emu::RtcCounters now = board->rtc.counters();
     auto bcd = [](std::uint8_t v) { return static_cast<std::uint8_t>((v >> 4) * 10 + (v & 0xF)); };

@@ -133,7 +133,7 @@ TEST_F(SerialLineTest, ALineReadWritesOnlyItsBufferWhateverArrives) {
                 EXPECT_EQ(value, std::string(reader) == "uart0_getint" ? decimal_of(kept) : hex_of(kept));
             std::vector<MemoryWatch::Hit> stray;
             for (const MemoryWatch::Hit& h : watch.hits())
-                if (!frame.saved.count(h.address)) stray.push_back(h);
+                if (!frame.saved.contains(h.address)) stray.push_back(h);
             EXPECT_TRUE(stray.empty()) << watch.describe(stray);
             watch.clear();
             const std::uint32_t next = call(reader, {line}, emu::kTicksPerSecond);

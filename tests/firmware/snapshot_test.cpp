@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 BoardSetup kiosk_setup(bool with_media = true) {
     const std::string dir = boardtest::image_dir();
-    return {{}, read_elf(dir + "/kiosk.elf"), with_media ? read_manifest(dir + "/manifest.txt") : std::vector<MemoryImage>{}};
+    BoardSetup setup;
+    setup.image = read_elf(dir + "/kiosk.elf");
+    if (with_media) setup.media = read_manifest(dir + "/manifest.txt");
+    return setup;
 }
 
 // What the board puts out from the moment it is watched: serial bytes, the codec's frames
@@ -35,10 +38,11 @@ struct Outputs {
     Picture screen;
     std::uint64_t instructions = 0;
     std::vector<std::uint8_t> final_state;
+    Connection serial_listener, codec_listener;
 
     void watch(Board& board) {
-        board.uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
-        board.codec.add_output_listener([this](Time first, AudioFrame frame, std::uint64_t count) {
+        serial_listener = board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
+        codec_listener = board.codec.add_output_listener([this](Time first, AudioFrame frame, std::uint64_t count) {
             sound.emplace_back(first, frame, count);
         });
     }
@@ -125,7 +129,8 @@ TEST_F(Snapshot, TheSoundBeforeOneAndAfterItIsTheWholeRunsFrameForFrame) {
     setup.flash = read_flash_image(boardtest::image_dir() + "/flash.bin");
     std::unique_ptr<Board> whole = booted(setup);
     std::vector<std::tuple<Time, AudioFrame, std::uint64_t>> heard;
-    whole->codec.add_output_listener([&](Time first, AudioFrame frame, std::uint64_t count) { heard.emplace_back(first, frame, count); });
+    const Connection hearing = whole->codec.add_output_listener(
+        [&](Time first, AudioFrame frame, std::uint64_t count) { heard.emplace_back(first, frame, count); });
     whole->run_for(12500 * kTicksPerMs);  // the welcome spoken, the language menu waiting
     const ImageIdentity image = identify_loaded_image(*load_board(setup), "kiosk.elf");
     save_snapshot(*whole, image, file.string());

@@ -21,7 +21,7 @@ protected:
         call("sys_init");
         call("uda1341ts_init");
         call("iis_init", {2});  // polling, as the kiosk plays
-        board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
+        codec_listener = board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
             heard.insert(heard.end(), count, frame);
         });
     }
@@ -53,6 +53,7 @@ protected:
     }
 
     std::vector<emu::AudioFrame> heard;
+    emu::Connection codec_listener;
 };
 
 TEST_F(SpeechTest, TheWorkedExampleIsHeardAsItsThirtyTwoRecordings) {
@@ -107,7 +108,7 @@ TEST_F(SpeechTest, HandMadeRecordingsAreCountedAsTheEnginePlaysThem) {
     // A RIFF/WAVE header, `padding` bytes of another chunk, then `frames` frames of sound.
     const auto recording = [](std::size_t padding, std::uint32_t frames, const char* tag = "data") {
         std::vector<std::uint8_t> bytes(kSlot, 0);
-        std::memcpy(&bytes[0], "RIFF\0\0\0\0WAVEfmt ", 16);
+        std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
         std::size_t at = 36;
         std::memset(&bytes[at], 'x', padding);
         at += padding;

@@ -119,7 +119,7 @@ TEST_F(TimersTest, Timer0TicksAtEveryBandOfRates) {
         idle_for(c.window);
         double expected = emu::to_seconds(c.window) * c.clock_hz / c.count;
         EXPECT_NEAR(runs(h), expected, 1.0) << "tps " << c.tps;
-        EXPECT_EQ(board->irq_records()[kTimer0Source].count, runs(h));
+        EXPECT_EQ(board->irq_timing.records()[kTimer0Source].count, runs(h));
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     profile.attach(*board);
     board->observe(&profile);
     run_for((flash ? 4500 : 2500) * emu::kTicksPerMs);
-    ASSERT_GT(board->irq_records()[emu::source::kTick].count, 0u) << "no tick was served";
+    ASSERT_GT(board->irq_timing.records()[emu::source::kTick].count, 0u) << "no tick was served";
     const std::string path = temporary(flash ? "flash.callgrind" : "callgrind");
     profile.write(path);
 
@@ -192,7 +192,7 @@ TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandle
     EXPECT_TRUE(calls.count(std::make_pair(std::string("iis_playwawFile"), std::string("iis_play"))));
     // Booting the flash, the boot program's dispatcher jumps to it, in the handler's own root.
     for (const auto& [caller, called] : calls)
-        if (!flash || caller != "jump_through_r1") EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler";
+        if (!flash || caller != "jump_through_r1") { EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler"; }
     // What a call cost is what its function and its callees ran: not the ticks that came while it
     // ran (iis_play, the longest, is interrupted by every tick of the speech).
     ASSERT_GT(own["isr_tick"], 0u);

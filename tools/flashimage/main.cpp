@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        if (argc != 5 || first.rfind("-", 0) == 0) {
+        if (argc != 5 || first.rfind('-', 0) == 0) {
             std::fputs(kUsage, first == "--help" ? stdout : stderr);
             return first == "--help" ? 0 : 2;
         }

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     try {
         emu::Options options = emu::parse_options(argc, argv);
         if (options.help) {
-            std::fputs(emu::kUsage, stdout);
+            std::fputs(emu::usage().c_str(), stdout);
             return 0;
         }
         return emu::run(options);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace emu {
@@ -53,7 +54,18 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-extern const char* const kUsage;
+// One option of the command line, stated once: its name, the syntax of its value (empty for a
+// switch), the help --help prints for it (lines apart by '\n'), and what it sets.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;
+    void (*take)(Options& options, const std::string& value);  // throws UsageError for a bad value
+};
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& option_specs();
+// The --help text, made from option_specs().
+const std::string& usage();
 
 // The options of `argv`; throws UsageError saying which option is wrong and how.
 Options parse_options(int argc, char** argv);

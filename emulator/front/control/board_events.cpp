@@ -45,15 +45,15 @@ void BoardEvents::attach(Board& board, UnitRecorder* units) {
     detach();
     board_ = &board;
     units_ = units;
-    serial_listener_ = board.uart0.transmitted.connect([this](std::uint8_t byte) { serial_byte(byte); });
-    leds_listener_ = board.leds.lit_changed.connect([this](bool left, bool right) {
+    serial_listener_ = board.uart0.transmitted.listen([this](std::uint8_t byte) { serial_byte(byte); });
+    leds_listener_ = board.leds.lit_changed.listen([this](bool left, bool right) {
         push("LEDS", {{"left", left}, {"right", right}}, board_->now());
     });
-    latch_listener_ = board.segments.latched.connect([this](std::uint8_t latch) {
+    latch_listener_ = board.segments.latched.listen([this](std::uint8_t latch) {
         push("SEVEN_SEGMENT", {{"latch", latch}}, board_->now());
     });
     if (units_) {
-        unit_listener_ = units_->unit_started.connect([this](std::size_t index) {
+        unit_listener_ = units_->unit_started.listen([this](std::size_t index) {
             const std::size_t unit = units_->units()[index];
             push("UNIT_SPOKEN", {{"index", index}, {"name", UnitRecorder::name(unit)}, {"number", unit}}, board_->now());
         });
@@ -67,10 +67,10 @@ void BoardEvents::attach(Board& board, UnitRecorder* units) {
 void BoardEvents::detach() {
     if (!board_) return;
     end_serial_piece();
-    board_->uart0.transmitted.disconnect(serial_listener_);
-    board_->leds.lit_changed.disconnect(leds_listener_);
-    board_->segments.latched.disconnect(latch_listener_);
-    if (units_) units_->unit_started.disconnect(unit_listener_);
+    serial_listener_.reset();
+    leds_listener_.reset();
+    latch_listener_.reset();
+    unit_listener_.reset();
     board_ = nullptr;
     units_ = nullptr;
 }
@@ -151,7 +151,7 @@ void BoardEvents::look() {
     } catch (const std::runtime_error&) {
         // an image without a font: the change is told, with no text
     }
-    shown_ = std::move(picture);
+    shown_ = picture;
     push("SCREEN_CHANGED", {{"text", runs}}, now);
 }
 

@@ -64,7 +64,7 @@ private:
 
     Board* board_ = nullptr;
     UnitRecorder* units_ = nullptr;
-    std::size_t serial_listener_ = 0, leds_listener_ = 0, latch_listener_ = 0, unit_listener_ = 0;
+    Connection serial_listener_, leds_listener_, latch_listener_, unit_listener_;
     std::string serial_piece_;  // ISO 8859-1
     Time last_byte_ = 0;
     std::optional<Picture> shown_;

@@ -42,7 +42,9 @@ public:
     Ending serve(const std::function<bool()>& stop);
 
 private:
-    struct Outcome {
+    // Its moves are nlohmann::json's, noexcept; the check cannot see through the invariant
+    // assertion inside them.
+    struct Outcome {  // NOLINT(bugprone-exception-escape)
         nlohmann::json message;
         bool quit = false;
         bool interrupted = false;

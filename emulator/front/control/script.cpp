@@ -13,14 +13,14 @@ void ScriptRunner::attach(Board& board) {
     detach();
     board_ = &board;
     board_stopped_ = false;
-    serial_tap_ = board_->uart0.transmitted.connect([this](std::uint8_t byte) {
+    serial_tap_ = board_->uart0.transmitted.listen([this](std::uint8_t byte) {
         output_.push_back(static_cast<char>(byte));
         if (serial_sink) serial_sink(byte);
     });
 }
 
 void ScriptRunner::detach() {
-    if (board_) board_->uart0.transmitted.disconnect(serial_tap_);
+    serial_tap_.reset();
     board_ = nullptr;
 }
 

@@ -90,7 +90,7 @@ public:
 private:
     ScriptStatus execute(const ScriptLine& line);
     Board* board_ = nullptr;
-    std::size_t serial_tap_ = 0;
+    Connection serial_tap_;
     std::string file_name_;
     std::vector<ScriptLine> lines_;
     std::string output_;

@@ -16,6 +16,6 @@ struct ScriptLine {
 // Splits a script into lines; throws std::runtime_error("FILE:LINE: ...") on a syntax error.
 std::vector<ScriptLine> parse_script(const std::string& text, const std::string& file_name);
 // "a\tb\x41" -> bytes; nullopt if an escape is malformed.
-std::optional<std::string> unescape(const std::string& quoted_body);
+std::optional<std::string> unescape(const std::string& s);
 
 }  // namespace emu

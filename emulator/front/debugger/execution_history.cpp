@@ -18,22 +18,22 @@ constexpr std::size_t kPage = 4096;
 void ExecutionHistory::attach(Board& board) {
     detach();
     board_ = &board;
-    keypad_tap_ = board.keypad.input.connect([this](Keypad::Input in) {
+    keypad_tap_ = board.keypad.input.listen([this](Keypad::Input in) {
         log([in](Board& b) {
             if (in.bounce) b.keypad.bounce(in.key, in.bounce);
             else if (in.down) b.keypad.press(in.key);
             else b.keypad.release(in.key);
         }, sizeof in);
     });
-    uart_tap_ = board.uart0.sent_to_board.connect([this](const std::string& bytes) {
+    uart_tap_ = board.uart0.sent_to_board.listen([this](const std::string& bytes) {
         log([bytes](Board& b) { b.uart0.send_to_board(bytes); }, bytes.size());
     });
 }
 
 void ExecutionHistory::detach() {
     if (!board_) return;
-    board_->keypad.input.disconnect(keypad_tap_);
-    board_->uart0.sent_to_board.disconnect(uart_tap_);
+    keypad_tap_.reset();
+    uart_tap_.reset();
     board_ = nullptr;
     clear();
 }

@@ -123,7 +123,7 @@ private:
     State save(const State* like = nullptr) const;
     void restore(const State& state);
     void checkpoint_now();
-    void drop_checkpoints_before(std::size_t kept);
+    void drop_checkpoints_before(std::size_t n);
     // Runs from where the board stands to `target`, re-giving the logged inputs from number
     // `first_input` (by default those after now): the same run as the live one. Stops at the
     // `hold`-th debugger stop instead when there is one (a breakpoint where it starts is gone
@@ -139,7 +139,7 @@ private:
     std::deque<Input> inputs_;
     std::size_t input_bytes_ = 0;
     std::uint64_t next_input_ = 0;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0;
+    Connection keypad_tap_, uart_tap_;
     std::optional<Checkpoint> present_;  // where the live run stands while the debugger looks back
     bool running_ = false;
     bool interrupt_ = false;

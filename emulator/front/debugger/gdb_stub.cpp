@@ -24,7 +24,7 @@
 namespace emu {
 namespace {
 
-constexpr unsigned kPc = kGdbPc, kCpsr = kGdbCpsr, kRegisterCount = kGdbRegisterCount;
+constexpr unsigned kCpsr = kGdbCpsr, kRegisterCount = kGdbRegisterCount;
 constexpr std::size_t kPacketSize = kGdbPacketSize;
 
 constexpr const char* kTargetXml = R"(<?xml version="1.0"?>

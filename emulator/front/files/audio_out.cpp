@@ -52,7 +52,7 @@ void AudioFileOut::attach(Board& board) {
 void AudioFileOut::detach() {
     if (!board_) return;
     board_->iis.sync();
-    board_->codec.remove_output_listener(listener_);
+    listener_.reset();
     board_ = nullptr;
     write_pending();
 }

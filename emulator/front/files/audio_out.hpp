@@ -38,7 +38,7 @@ private:
 
     std::string path_;
     Board* board_ = nullptr;
-    std::size_t listener_ = 0;
+    Connection listener_;
     SNDFILE* file_ = nullptr;
     std::uint32_t rate_ = 0;     // the rate in the header; 0 until the first frame sets it (the
                                  // empty file says kRateBeforeSound until then)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,8 +218,7 @@ std::vector<Window::Action> Window::handle_events(Board& board) {
 }
 
 void Window::detach() {
-    if (listening_to_) listening_to_->codec.remove_output_listener(listener_);
-    listening_to_ = nullptr;
+    listener_.reset();
 }
 
 void Window::attach(Board& board) {
@@ -227,7 +227,6 @@ void Window::attach(Board& board) {
     held_.fill(false);
     for (auto& due : release_due_) due.reset();
     clicked_.reset();
-    listening_to_ = &board;
     listener_ = board.codec.add_output_listener([this](Time, AudioFrame frame, std::uint64_t count) {
         // At most a second waits for the audio device: a run ahead of the wall clock (a
         // debugger, an unpaced stretch) drops sound rather than lagging behind the panel.
@@ -246,7 +245,7 @@ void Window::play_audio(Board& board) {
         pending_audio_.clear();
         return;
     }
-    int rate = static_cast<int>(board.codec.sampling_rate() + 0.5);
+    int rate = static_cast<int>(std::lround(board.codec.sampling_rate()));
     if (rate <= 0) {
         pending_audio_.clear();
         return;

@@ -73,8 +73,7 @@ private:
     std::uint32_t audio_device_ = 0;
     int audio_rate_ = 0;
     bool audio_failed_ = false;
-    std::size_t listener_ = 0;
-    Board* listening_to_ = nullptr;
+    Connection listener_;
 };
 
 }  // namespace emu

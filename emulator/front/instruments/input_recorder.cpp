@@ -35,21 +35,22 @@ void InputRecorder::attach(Board& board, bool with_clock) {
     // The clock as the board starts with it, to the carry of its seconds: the host's time, a
     // battery's or --rtc's, the replay starts the same.
     if (with_clock) line(clock_line());
-    keypad_tap_ = board.keypad.input.connect([this](Keypad::Input in) {
+    keypad_tap_ = board.keypad.input.listen([this](Keypad::Input in) {
         const std::string key(1, "0123456789ABCDEF"[in.key]);
         at_now();
         if (in.bounce) line("chatter " + key + " " + format_exact_time(in.bounce));
         else line((in.down ? "hold " : "release ") + key);
     });
-    uart_tap_ = board.uart0.sent_to_board.connect([this](const std::string& bytes) {
+    uart_tap_ = board.uart0.sent_to_board.listen([this](const std::string& bytes) {
         at_now();
         line("type " + quoted(bytes));
     });
-    drop_tap_ = board.uart0.line_queue_dropped.connect([this] {
+    drop_tap_ = board.uart0.line_queue_dropped.listen([this] {
         at_now();
         line("drop-typed");
     });
-    exception_tap_ = board.cpu.raised.connect([this](Exception e) {
+    // The exceptions a script forces (those it can name).
+    exception_tap_ = board.cpu.raised.listen([this](Exception e) {
         const char* name = e == Exception::Undefined           ? "undef"
                            : e == Exception::SoftwareInterrupt ? "swi"
                            : e == Exception::PrefetchAbort     ? "pabort"
@@ -60,11 +61,11 @@ void InputRecorder::attach(Board& board, bool with_clock) {
         at_now();
         line(std::string("exception ") + name);
     });
-    clock_tap_ = board.rtc.set_from_outside.connect([this] {
+    clock_tap_ = board.rtc.set_from_outside.listen([this] {
         at_now();
         clock_setting_ = clock_line();
     });
-    memory_tap_ = board.debugger_wrote_memory.connect([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    memory_tap_ = board.debugger_wrote_memory.listen([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
         at_now();
         std::string hex;
         for (std::uint8_t b : bytes) {
@@ -74,7 +75,7 @@ void InputRecorder::attach(Board& board, bool with_clock) {
         }
         line("poke " + hex32(address) + " " + hex);
     });
-    register_tap_ = board.debugger_wrote_register.connect([this](unsigned n, std::uint32_t value) {
+    register_tap_ = board.debugger_wrote_register.listen([this](unsigned n, std::uint32_t value) {
         at_now();
         line("set-register " + std::string(debugger_register_name(n)) + " " + hex32(value));
     });
@@ -83,13 +84,8 @@ void InputRecorder::attach(Board& board, bool with_clock) {
 void InputRecorder::detach() {
     if (!board_) return;
     write_clock_setting();
-    board_->keypad.input.disconnect(keypad_tap_);
-    board_->uart0.sent_to_board.disconnect(uart_tap_);
-    board_->uart0.line_queue_dropped.disconnect(drop_tap_);
-    board_->cpu.raised.disconnect(exception_tap_);
-    board_->rtc.set_from_outside.disconnect(clock_tap_);
-    board_->debugger_wrote_memory.disconnect(memory_tap_);
-    board_->debugger_wrote_register.disconnect(register_tap_);
+    for (Connection* tap : {&keypad_tap_, &uart_tap_, &drop_tap_, &exception_tap_, &clock_tap_, &memory_tap_, &register_tap_})
+        tap->reset();
     board_ = nullptr;
 }
 

@@ -52,8 +52,7 @@ private:
     std::string file_;
     std::ofstream out_;
     Board* board_ = nullptr;
-    std::size_t keypad_tap_ = 0, uart_tap_ = 0, drop_tap_ = 0, exception_tap_ = 0, clock_tap_ = 0, memory_tap_ = 0,
-                register_tap_ = 0;
+    Connection keypad_tap_, uart_tap_, drop_tap_, exception_tap_, clock_tap_, memory_tap_, register_tap_;
     Time written_at_ = 0;
     std::string clock_setting_;  // the latest setting at the present moment, not yet written
     bool finished_ = false;

@@ -181,7 +181,7 @@ void Profile::write(const std::string& path) {
         return "(" + std::to_string(it->second) + ")" + (added ? " " + file : "");
     };
     const auto function_ref = [&](std::uint32_t f) {
-        const std::string id = "(" + std::to_string(f + 1) + ")";
+        std::string id = "(" + std::to_string(f + 1) + ")";
         if (named[f]) return id;
         named[f] = true;
         return id + " " + functions_[f].name;

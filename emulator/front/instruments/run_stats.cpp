@@ -56,7 +56,7 @@ nlohmann::json board_stats(const Board& board) {
     s["lcd"] = {{"display_on", board.lcd.display_on()}, {"frame_address", hex_address(board.lcd.frame_address())}};
     nlohmann::json irq = nlohmann::json::object();
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
-        if (const Board::IrqRecord& r = board.irq_records()[n]; r.count)
+        if (const InterruptTiming::Record& r = board.irq_timing.records()[n]; r.count)
             irq[std::string(InterruptController::source_name(n))] = {{"count", r.count},
                                           {"max_instructions", r.max_instructions},
                                           {"total_instructions", r.total_instructions},

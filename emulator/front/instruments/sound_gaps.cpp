@@ -6,14 +6,14 @@ void SoundGaps::attach(Board& board, const UnitRecorder& units) {
     detach();
     board_ = &board;
     units_ = &units;
-    dry_listener_ = board.iis.ran_dry.connect([this](Time) { ran_dry(); });
-    gap_listener_ = board.iis.gap_ended.connect([this](Time first, std::uint64_t frames) { gap_ended(first, frames); });
+    dry_listener_ = board.iis.ran_dry.listen([this](Time) { ran_dry(); });
+    gap_listener_ = board.iis.gap_ended.listen([this](Time first, std::uint64_t frames) { gap_ended(first, frames); });
 }
 
 void SoundGaps::detach() {
     if (!board_) return;
-    board_->iis.ran_dry.disconnect(dry_listener_);
-    board_->iis.gap_ended.disconnect(gap_listener_);
+    dry_listener_.reset();
+    gap_listener_.reset();
     board_ = nullptr;
 }
 

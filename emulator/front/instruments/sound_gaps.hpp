@@ -57,7 +57,7 @@ private:
 
     Board* board_ = nullptr;
     const UnitRecorder* units_ = nullptr;
-    std::size_t dry_listener_ = 0, gap_listener_ = 0;
+    Connection dry_listener_, gap_listener_;
     Fed fed_ = Fed::Untold;  // when the present dry spell began
     std::size_t unit_ = 0;
     std::vector<Stutter> stutters_;

@@ -68,8 +68,8 @@ std::string decoded(const Register& r, std::uint32_t value) {
 
 }  // namespace
 
-Trace::Trace(const std::string& path, std::vector<std::string> blocks) : path_(path) {
-    for (std::string& b : blocks) blocks_.insert(upper(b));
+Trace::Trace(const std::string& path, const std::vector<std::string>& blocks) : path_(path) {
+    for (const std::string& b : blocks) blocks_.insert(upper(b));
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) throw std::runtime_error(path + ": cannot write the trace file");
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -88,7 +88,7 @@ std::string Trace::unknown_blocks(const Board& board, const std::vector<std::str
     for (const Device* d : board.devices()) known.insert(std::string(d->identifier()));
     std::string unknown;
     for (const std::string& b : blocks)
-        if (!known.count(upper(b))) unknown += (unknown.empty() ? "" : ", ") + b;
+        if (!known.contains(upper(b))) unknown += (unknown.empty() ? "" : ", ") + b;
     if (unknown.empty()) return {};
     std::string names;
     for (const std::string& k : known) names += (names.empty() ? "" : ",") + k;
@@ -103,20 +103,20 @@ void Trace::attach(Board& board) {
     mode_ = board.cpu.cpsr() & 0x1F;
     traced_.clear();
     for (const Device* d : board.devices())
-        if (blocks_.empty() || blocks_.count(std::string(d->identifier()))) traced_.insert(d);
-    requested_ = board.intc.requested.connect([this](unsigned source) {
+        if (blocks_.empty() || blocks_.contains(std::string(d->identifier()))) traced_.insert(d);
+    requested_ = board.intc.requested.listen([this](unsigned source) {
         // A device's request is placed when its event was due, as the interrupt timing counts it.
         if (on_)
             line("--------", "-", "IRQ " + std::string(InterruptController::source_name(source)) + " requested",
                  board_->scheduler.event_time());
     });
-    cleared_ = board.intc.cleared.connect([this](std::uint32_t bits) { sources("cleared", bits); });
+    cleared_ = board.intc.cleared.listen([this](std::uint32_t bits) { sources("cleared", bits); });
 }
 
 void Trace::detach() {
     if (!board_) return;
-    board_->intc.requested.disconnect(requested_);
-    board_->intc.cleared.disconnect(cleared_);
+    requested_.reset();
+    cleared_.reset();
     board_ = nullptr;
 }
 
@@ -155,8 +155,8 @@ void Trace::exception(Exception e, std::uint32_t resume, std::uint32_t handler, 
     mode_ = mode_of(e);
     if (!on_) return;
     std::string event = std::string("EXC ") + exception_name(e);
-    if (e == Exception::Irq && board_->serving() >= 0)
-        event += " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->serving())));
+    if (e == Exception::Irq && board_->irq_timing.serving() >= 0)
+        event += " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->irq_timing.serving())));
     char target[12];
     std::snprintf(target, sizeof target, "%08x", handler);
     event += std::string(" -> ") + target + " " + (board_->image() ? board_->image()->describe(handler) : "") +
@@ -168,7 +168,7 @@ void Trace::exception(Exception e, std::uint32_t resume, std::uint32_t handler, 
 
 void Trace::access(const Device* device, std::uint32_t address, unsigned size, bool write, std::uint32_t value) {
     if (!on_ || !board_) return;
-    if (device ? !traced_.count(device) : !blocks_.empty()) return;
+    if (device ? !traced_.contains(device) : !blocks_.empty()) return;
     std::string name;
     const Register* r = nullptr;
     unsigned byte = 0;

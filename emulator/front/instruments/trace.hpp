@@ -33,7 +33,7 @@ public:
     // Opens `path` for writing; `blocks` (the tables' block names, any case: "iis", "INTC")
     // limits the register accesses traced to those blocks, empty for all. Throws
     // std::runtime_error when the file cannot be written.
-    Trace(const std::string& path, std::vector<std::string> blocks);
+    Trace(const std::string& path, const std::vector<std::string>& blocks);
     ~Trace() override;
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
@@ -68,7 +68,7 @@ private:
     std::set<std::string> blocks_;
     std::unordered_set<const Device*> traced_;  // the attached board's devices of those blocks
     Board* board_ = nullptr;
-    std::size_t requested_ = 0, cleared_ = 0;
+    Connection requested_, cleared_;
     bool on_ = true;
     bool attached_before_ = false;
     std::uint32_t mode_ = 0;

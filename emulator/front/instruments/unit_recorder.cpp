@@ -35,13 +35,13 @@ void UnitRecorder::attach(Board& board) {
     playing_.reset();
     board.cpu.watch_first_loads({kSyllableBank.base, kSyllableBank.end() - kSyllableBank.base},
                                 [this](std::uint32_t address) { loaded(address); });
-    sample_listener_ = board.iis.transmit_sample_taken.connect([this] { sample_taken(); });
+    sample_listener_ = board.iis.transmit_sample_taken.listen([this] { sample_taken(); });
 }
 
 void UnitRecorder::detach() {
     if (!board_) return;
     board_->cpu.watch_first_loads({}, {});
-    board_->iis.transmit_sample_taken.disconnect(sample_listener_);
+    sample_listener_.reset();
     board_ = nullptr;
 }
 

@@ -66,7 +66,7 @@ private:
     void start(std::size_t unit);
 
     Board* board_ = nullptr;
-    std::size_t sample_listener_ = 0;
+    Connection sample_listener_;
     std::optional<std::size_t> began_;         // the slot whose first byte was loaded since the last sample
     bool one_began_ = false;                   // since the recorder was attached
     std::optional<std::uint32_t> under_way_;   // before that, the load heard of since the last sample

@@ -23,7 +23,7 @@ void KioskFixture::boot_to_language_menu() {
     sound_gaps.attach(*board, units);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
-    board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
+    codec_listener_ = board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
         heard.insert(heard.end(), count, frame);
     });
     wait_until_quiet();

@@ -53,6 +53,9 @@ protected:
     std::string serial;
     emu::UnitRecorder units;
     emu::SoundGaps sound_gaps;
+
+private:
+    emu::Connection codec_listener_;
 };
 
 }  // namespace boardtest

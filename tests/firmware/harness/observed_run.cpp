@@ -9,8 +9,10 @@ ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& optio
     else start(true, options);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
     ObservedRun seen;
-    board->uart0.transmitted.connect([&](std::uint8_t byte) { seen.serial.push_back(static_cast<char>(byte)); });
-    board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame f, std::uint64_t count) {
+    // Both end with this run: the board stays with the fixture, `seen` goes back to the caller.
+    const emu::Connection serial_listener =
+        board->uart0.transmitted.listen([&](std::uint8_t byte) { seen.serial.push_back(static_cast<char>(byte)); });
+    const emu::Connection codec_listener = board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame f, std::uint64_t count) {
         seen.audio.emplace_back(first - main_at, f.left, f.right, count);
     });
     const std::uint32_t buffer = symbol("lcd_buffer");

@@ -17,8 +17,9 @@ TEST(GreyDithering, GreysOnTheLevelsComeOutExactly) {
     bmp4::Picture expected;
     for (int y = 0; y < bmp4::height; ++y)
         for (int x = 0; x < bmp4::width; ++x) {
-            grey[static_cast<std::size_t>(y) * bmp4::width + x] = static_cast<float>(x / 20) / 15;
-            expected.at(x, y) = static_cast<std::uint8_t>(x / 20);
+            const int level = x / 20;  // sixteen bands of 20 columns
+            grey[static_cast<std::size_t>(y) * bmp4::width + x] = static_cast<float>(level) / 15;
+            expected.at(x, y) = static_cast<std::uint8_t>(level);
         }
     EXPECT_EQ(bmp4::dither(grey), expected);
 }

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Segmentation, testing::Values(
 TEST(Inventory, EverySpellingCutsToItsOwnUnit) {
     const char* spellings[] = {
 #define SPELLING(name, spelling) spelling,
-        SYLLABLE_UNITS(SPELLING)
+        // A spelling written "\xF1" "a" ends the escape where it should: no comma is missing.
+        SYLLABLE_UNITS(SPELLING)  // NOLINT(bugprone-suspicious-missing-comma)
 #undef SPELLING
     };
     for (uint32 n = 0; n < SYLLABLE_COUNT; ++n)
