@@ -55,6 +55,7 @@ section stepi | grep -q 'admin_console.cpp' || fail "reverse-stepi did not land 
 section stepi | grep -Eq '^0x[0-9a-f]+\s+71\s+\*flag = ' || fail "reverse-stepi did not land on the toggle's own line"
 section step | grep -Eq '#0 .*changePictures.*admin_console.cpp' || fail "reverse-step did not land in changePictures"
 section oldest | grep -q 'No more reverse-execution history' || fail "reverse-continue without a watchpoint did not end at the oldest checkpoint"
+grep -q "lived again did not get" "$work/gdb.out" && fail "the run lived again from the oldest checkpoint parted from the live one"
 grep -q 'exited normally' "$work/gdb.out" || fail "the run did not go on to its end after the reverse steps"
 cmp -s "$work/plain.txt" "$work/serial.txt" || fail "the serial bytes differ from the run without a debugger (repeated or lost)"
 cmp -s "$work/plain.units" "$work/gdb.units" || fail "the units spoken differ from the run without a debugger (heard again as the past was lived again)"

@@ -119,6 +119,21 @@ TEST_F(HistoryTest, ThePlacesALiveSessionSteppedThroughAreThePlacesTheHistoryGoe
     EXPECT_FALSE(history.in_past());
 }
 
+// A checkpoint is taken before the inputs given at its place: a key held as the debugger
+// attaches (the console's, read once the welcome ends) is lived again from the oldest
+// checkpoint, and going on from there gets to the present.
+TEST_F(HistoryTest, AnInputGivenWhereTheOldestCheckpointStandsIsLivedAgain) {
+    history.tick();  // as the debugger's stub does when a debugger attaches
+    board->keypad.press(*emu::Keypad::parse_key("C"));
+    run_for(9 * emu::kTicksPerSecond);  // the welcome spoken, the key read: the console's menu
+    const Seen present = seen();
+    ASSERT_EQ(history.continue_back(false).at, At::Oldest);
+    const ExecutionHistory::Arrival on = history.continue_forward();
+    EXPECT_EQ(on.at, At::Present);
+    EXPECT_FALSE(on.parted) << "the run lived again lost the key held at the oldest checkpoint";
+    EXPECT_EQ(seen(), present);
+}
+
 // A write in the past starts another future from there: the board runs on from it, live, and
 // the history goes on being kept.
 TEST_F(HistoryTest, AWriteInThePastStartsAnotherFuture) {

@@ -1,8 +1,9 @@
 // A run of the real kiosk image resumed from a whole-board state taken anywhere in it is the run
 // that was never interrupted: the same instruction count, serial bytes, sound, screen and board
 // state at its end. The states are taken where the debugger's history takes its checkpoints and
-// where a debugger stops: every so many instructions (inside a block mostly, and in the idle
-// polling loops the processor skips through), at the polls that follow a misaligned access (the
+// where a debugger stops, with a watchpoint set on a flag: at the start, every so many
+// instructions (inside a block mostly, and in the idle polling loops the processor skips
+// through), at the polls that follow a misaligned access (the
 // rest of its block still to run), at the tick interrupt's entry; while the welcome or a
 // recording plays, while the keypad and the console take their inputs. Each is resumed on a
 // fresh board, as a snapshot is loaded, and on the board that took it, with all it has learnt
@@ -239,6 +240,8 @@ protected:
             if (++polls_after_misaligned % misaligned_every == 0) take("right after a misaligned access");
         });
         b.cpu.add_breakpoint(b.symbol("isr_tick"));
+        take("the start, before the first instruction");
+        b.cpu.add_watchpoint({b.symbol("pikachu"), 1, false, true});  // as a debugger watches a flag
         std::uint64_t stop = b.cpu.instructions() + every;  // after what the preparation ran
         // Board::run_until's loop, with the debugger's stop at an instruction count on the way.
         auto run_until = [&](Time until) {

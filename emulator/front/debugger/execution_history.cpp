@@ -43,6 +43,7 @@ void ExecutionHistory::clear() {
     inputs_.clear();
     input_bytes_ = 0;
     present_.reset();
+    standing_input_.reset();
 }
 
 RunPosition ExecutionHistory::now() const { return {board_->cpu.instructions(), board_->now()}; }
@@ -104,11 +105,14 @@ void ExecutionHistory::log(std::function<void(Board&)> apply, std::size_t bytes)
     if (present_) {
         const RunPosition here = now();
         std::erase_if(checkpoints_, [&](const Checkpoint& c) { return c.at > here; });
-        while (!inputs_.empty() && inputs_.back().at > here) {
+        // At a checkpoint put back, the inputs given there after it was taken are of that future too.
+        const auto lived = [&](const Input& i) { return i.at > here || (standing_input_ && i.number >= *standing_input_); };
+        while (!inputs_.empty() && lived(inputs_.back())) {
             input_bytes_ -= inputs_.back().bytes;
             inputs_.pop_back();
         }
         present_.reset();
+        standing_input_.reset();
     }
     inputs_.push_back({now(), next_input_++, bytes, std::move(apply)});
     input_bytes_ += bytes;
@@ -182,6 +186,9 @@ ExecutionHistory::Arrival ExecutionHistory::run_to(RunPosition target, std::size
     last_before_target_ = 0;
     hold_at_ = hold;
     held_ = false;
+    // Where a checkpoint was put back, the inputs given at its place after it was taken are still to come.
+    if (!first_input) first_input = standing_input_;
+    standing_input_.reset();
     auto next = first_input ? std::lower_bound(inputs_.begin(), inputs_.end(), *first_input,
                                                [](const Input& i, std::uint64_t n) { return i.number < n; })
                             : std::upper_bound(inputs_.begin(), inputs_.end(), now(),
@@ -239,6 +246,11 @@ ExecutionHistory::Arrival ExecutionHistory::run_to(RunPosition target, std::size
     return arrival;
 }
 
+void ExecutionHistory::stand_at(const Checkpoint& c) {
+    restore(c.state);
+    standing_input_ = c.next_input;
+}
+
 ExecutionHistory::Arrival ExecutionHistory::run_from(const Checkpoint& c, RunPosition target, std::size_t hold) {
     restore(c.state);
     return run_to(target, hold, false, c.next_input);
@@ -251,6 +263,7 @@ void ExecutionHistory::enter_past() {
 void ExecutionHistory::back_to_present() {
     restore(present_->state);
     present_.reset();
+    standing_input_.reset();
 }
 
 ExecutionHistory::Arrival ExecutionHistory::step() {
@@ -271,14 +284,16 @@ ExecutionHistory::Arrival ExecutionHistory::travel_to(std::uint64_t instructions
     if (checkpoints_.empty()) return {Arrival::At::Oldest};
     enter_past();
     const State start = save(&present_->state);
+    const std::optional<std::uint64_t> standing = standing_input_;
     const RunPosition target{instructions, 0};
     auto from = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(), [&](const Checkpoint& c) { return c.at <= target; });
     if (from == checkpoints_.rend()) {  // before the oldest checkpoint: not kept
-        restore(checkpoints_.front().state);
+        stand_at(checkpoints_.front());
         return {Arrival::At::Oldest};
     }
     if (run_from(*from, target).at == Arrival::At::Interrupted) {
         restore(start);
+        standing_input_ = standing;
         return {Arrival::At::Interrupted};
     }
     return {Arrival::At::Target};
@@ -288,15 +303,17 @@ ExecutionHistory::Arrival ExecutionHistory::continue_back(bool points) {
     if (checkpoints_.empty()) return {Arrival::At::Oldest};
     enter_past();
     if (!points) {
-        restore(checkpoints_.front().state);
+        stand_at(checkpoints_.front());
         return {Arrival::At::Oldest};
     }
     const State start = save(&present_->state);
+    const std::optional<std::uint64_t> standing = standing_input_;
     RunPosition bound = now();
     for (auto c = checkpoints_.rbegin(); c != checkpoints_.rend(); ++c) {
         if (c->at >= bound) continue;
         if (run_from(*c, bound).at == Arrival::At::Interrupted) {
             restore(start);
+            standing_input_ = standing;
             return {Arrival::At::Interrupted};
         }
         const std::size_t last = last_before_target_;
@@ -307,6 +324,7 @@ ExecutionHistory::Arrival ExecutionHistory::continue_back(bool points) {
         const Met stop = before_target_;
         if (run_from(*c, bound, last).at == Arrival::At::Interrupted) {
             restore(start);
+            standing_input_ = standing;
             return {Arrival::At::Interrupted};
         }
         // Going backwards, a watchpoint stops as its access is about to be undone: right after
@@ -314,7 +332,7 @@ ExecutionHistory::Arrival ExecutionHistory::continue_back(bool points) {
         if (stop.watch_before) run_to({now().instructions + 1, 0}, 0, true);
         return {Arrival::At::Stop, stop.reply};
     }
-    restore(checkpoints_.front().state);
+    stand_at(checkpoints_.front());
     return {Arrival::At::Oldest};
 }
 

@@ -131,6 +131,8 @@ private:
     Arrival run_to(RunPosition target, std::size_t hold = 0, bool leave = false,
                    std::optional<std::uint64_t> first_input = std::nullopt);
     Arrival run_from(const Checkpoint& c, RunPosition target, std::size_t hold = 0);
+    // The board as it was at `c`, where it then stands (the oldest point kept, for one).
+    void stand_at(const Checkpoint& c);
     void enter_past();
     void quiet(bool on);
 
@@ -141,6 +143,9 @@ private:
     std::uint64_t next_input_ = 0;
     Connection keypad_tap_, uart_tap_;
     std::optional<Checkpoint> present_;  // where the live run stands while the debugger looks back
+    // Standing at a checkpoint put back: the first input given after it was taken, which may
+    // have been given at its very place (a checkpoint is taken before the inputs given there).
+    std::optional<std::uint64_t> standing_input_;
     bool running_ = false;
     bool interrupt_ = false;
     std::size_t hold_at_ = 0;
