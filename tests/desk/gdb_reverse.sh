@@ -52,7 +52,7 @@ section back | grep -q 'Old value = 1' && section back | grep -q 'New value = 0'
     fail "reverse-continue did not go back to the first toggle (the flag hidden)"
 section back | grep -q 'changePictures' || fail "reverse-continue did not stop in the administration console"
 section stepi | grep -q 'admin_console.cpp' || fail "reverse-stepi did not land in the administration console's code"
-section stepi | grep -Eq '^0x[0-9a-f]+\s+71\s+\*flag = ' || fail "reverse-stepi did not land on the toggle's own line"
+section stepi | grep -Eq '^0x[0-9a-f]+\s+[0-9]+\s+\*flag = ' || fail "reverse-stepi did not land on the toggle's own line"
 section step | grep -Eq '#0 .*changePictures.*admin_console.cpp' || fail "reverse-step did not land in changePictures"
 section oldest | grep -q 'No more reverse-execution history' || fail "reverse-continue without a watchpoint did not end at the oldest checkpoint"
 grep -q "lived again did not get" "$work/gdb.out" && fail "the run lived again from the oldest checkpoint parted from the live one"
