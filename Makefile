@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test sanitize tidy fuzz bench profile coverage image flash content-report clean
+.PHONY: all build run test sanitize tidy format fuzz bench profile coverage image flash content-report clean
 
 all: build
 
@@ -38,6 +38,12 @@ sanitize:
 	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) cmake --build $(SANITIZE_BUILD) --target sanitizer_subset -j $(JOBS)
 	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS) ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -E '^WindowTest\.'
 	$(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) $(SANITIZED_TESTS) -R '^WindowTest\.'
+
+# The code's layout: clang-format with .clang-format (firmware/.clang-format for the firmware's
+# pointers) over every C and C++ file of the tree; tables laid out by hand sit between
+# "// clang-format off" and "// clang-format on".
+format:
+	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format -i
 
 # A fuzzing campaign of TIME per fuzzer (90s, 30m, 8h; default 10m), JOBS at a time, whose new
 # inputs join the corpora kept in tests/fuzz/corpus/ (commit them); crashes stay in the build.

@@ -20,21 +20,27 @@ std::int16_t saturate(double value) {
 // type; a STATUS byte is one of two registers by its bit 7, a DATA0 byte one of four by its
 // bits 7..6 (the last of them an extended address or extended data by bit 5).
 constexpr Field kAddressFields[] = {{"TYPE", 0, 2, "00 DATA0, 01 DATA1, 10 STATUS"}, {"ADDRESS", 2, 6}};
+// clang-format off
 constexpr Field kStatusFields[] = {
     {"DC", 0, 1, "DC filter"},    {"IF", 1, 3, "input format"}, {"SC", 4, 2, "system clock: 00 512, 01 384, 10 256 fs"},
     {"RST", 6, 1, "reset"},       {"SELECT", 7, 1, "0 this register, 1 the second"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kStatus2Fields[] = {
     {"PC_DAC", 0, 1, "DAC power"}, {"PC_ADC", 1, 1, "ADC power"},       {"DS", 2, 1, "double speed"},
     {"PDA", 3, 1, "DAC polarity"}, {"PAD", 4, 1, "ADC polarity"},       {"IGS", 5, 1, "input gain"},
     {"OGS", 6, 1, "output gain"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kData0Fields[] = {
     {"VC", 0, 6, "volume: attenuation code"}, {"TR", 0, 2, "treble"},        {"BB", 2, 4, "bass boost"},
     {"M", 0, 2, "mode"},                      {"MT", 2, 1, "mute"},          {"DE", 3, 2, "de-emphasis"},
     {"PP", 5, 1, "peak position"},            {"EA", 0, 3, "extended address"}, {"ED", 0, 5, "extended data"},
     {"EXTENDED_DATA", 5, 1, "1 data, 0 an address"}, {"REGISTER", 6, 2, "00 volume, 01 bass and treble, 10 mode, 11 extended"},
 };
+// clang-format on
 constexpr Field kType = field(kAddressFields, "TYPE"), kDeviceAddress = field(kAddressFields, "ADDRESS");
 constexpr Field kDcFilter = field(kStatusFields, "DC"), kInputFormat = field(kStatusFields, "IF"),
                 kSystemClock = field(kStatusFields, "SC"), kReset = field(kStatusFields, "RST"),

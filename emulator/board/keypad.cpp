@@ -8,12 +8,14 @@ namespace {
 constexpr Field kRowFields[] = {{"KEYS", 0, 4, "0 for a closed contact; bit 3 is the row's first key"}};
 // The model answers the first 4 KB of bank 3 (the firmware's offsets are all below 0x100): every
 // byte of it reads the rows its address lines A1..A4 select.
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "KEYPAD", .offset = 0, .description = "Keypad rows", .reset = 0xFF, .read_only = 0xFF,
      .access = Access::ReadOnly, .widths = kByte, .storage = Storage::Model, .live = true, .fields = kRowFields,
      .count = 0x1000,
      .stride = 1},
 };
+// clang-format on
 
 // A chattering contact: closed, then open, for these spans in turn.
 constexpr Time kChatterClosed = 600 * kTicksPerUs, kChatterOpen = 400 * kTicksPerUs;

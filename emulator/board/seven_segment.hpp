@@ -27,10 +27,12 @@ protected:
 
 private:
     static constexpr Field kSegments[] = {{"SEGMENTS", 0, 8, "one bit per segment, 0 lit"}};
+    // clang-format off
     static constexpr Register kRegisters[] = {
         {.name = "SEGS", .offset = 0, .description = "Segment latch: 0 lights a segment", .reset = 0xFF,
          .writable = 0xFF, .widths = kByte, .fields = kSegments},
     };
+    // clang-format on
     std::uint64_t writes_ = 0;
     std::uint8_t shown_ = 0xFF;  // what the listeners were last told (the latch at reset: all dark)
 };

@@ -7,15 +7,19 @@ namespace emu {
 namespace {
 
 constexpr Field kBdconFields[] = {{"CMD", 0, 2, "channel command: 00 none"}};
+// clang-format off
 constexpr Field kAddressFields[] = {
     {"ADDRESS", 0, 28}, {"STEP", 28, 2, "01 up, 10 down, 11 fixed"},
     {"SIZE_OR_DIRECTION", 30, 2, "source: item size 00 byte, 01 half-word, 10 word; destination: 01 to the "
                                   "peripheral, 10 from it"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kBdicntFields[] = {
     {"COUNT", 0, 20, "bytes"}, {"ENABLE", 20, 1}, {"RELOAD", 21, 1}, {"INT_MODE", 22, 2, "00 none, 11 when done"},
     {"REQUEST", 30, 2, "request source: 01 IIS"},
 };
+// clang-format on
 constexpr Field kCurrentFields[] = {{"VALUE", 0, 28}};
 
 constexpr Field kCommand = field(kBdconFields, "CMD");
@@ -40,6 +44,7 @@ constexpr Register current(std::string_view name, std::uint32_t offset, std::str
     return {.name = name, .offset = offset, .description = description, .read_only = 0xFFFFFFFF,
             .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCurrentFields};
 }
+// clang-format off
 constexpr Register kRegisters[] = {
     control("BDCON0", 0x00, "Channel 0 control", kBdconFields),
     control("BDISRC0", 0x04, "Channel 0 initial source", kAddressFields),
@@ -56,6 +61,7 @@ constexpr Register kRegisters[] = {
     current("BDCDES1", 0x34, "Channel 1 current destination"),
     current("BDCCNT1", 0x38, "Channel 1 bytes left"),
 };
+// clang-format on
 constexpr unsigned kPerChannel = 7;  // the registers of a channel, in the order of the table
 static_assert(std::size(kRegisters) == BridgeDma::kChannels * kPerChannel &&
               register_index(kRegisters, "BDCON1") == kPerChannel);

@@ -3,24 +3,31 @@
 namespace emu {
 namespace {
 
+// clang-format off
 constexpr Field kPllconFields[] = {
     {"SDIV", 0, 2, "s: the output divided by 2^s"},
     {"PDIV", 4, 6, "p = PDIV + 2: the input divider"},
     {"MDIV", 12, 8, "m = MDIV + 8: the feedback divider"},
 };
+// clang-format on
 // Bits 3..14 gate the blocks' clocks, numbered as the firmware's power_on device numbers.
+// clang-format off
 constexpr Field kClkconFields[] = {
     {"STOP", 0, 1},  {"SL_IDLE", 1, 1}, {"IDLE", 2, 1, "the processor sleeps until an interrupt"},
     {"TIMER", 3, 1}, {"ZDMA", 4, 1},    {"SIO", 5, 1},   {"LCD", 6, 1},  {"BDMA", 7, 1}, {"UART0", 8, 1},
     {"UART1", 9, 1}, {"GPIO", 10, 1},   {"RTC", 11, 1},  {"ADC", 12, 1}, {"IIC", 13, 1}, {"IIS", 14, 1},
 };
+// clang-format on
+// clang-format off
 constexpr Field kClkslowFields[] = {
     {"SLOW_VAL", 0, 4, "slow clock = Fin / (2 x SLOW_VAL), Fin for 0"},
     {"SLOW_BIT", 4, 1, "slow mode"},
     {"PLL_OFF", 5, 1},
 };
+// clang-format on
 constexpr Field kLocktimeFields[] = {{"LTIME", 0, 12, "PLL lock time in input-clock cycles"}};
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "PLLCON", .offset = 0x0, .description = "PLL configuration", .reset = 0x38080, .writable = 0xFF3F3,
      .fields = kPllconFields},
@@ -31,6 +38,7 @@ constexpr Register kRegisters[] = {
     {.name = "LOCKTIME", .offset = 0xC, .description = "PLL lock time count", .reset = 0xFFF, .writable = 0xFFF,
      .fields = kLocktimeFields},
 };
+// clang-format on
 constexpr unsigned PLLCON = register_index(kRegisters, "PLLCON"), CLKCON = register_index(kRegisters, "CLKCON"),
                    CLKSLOW = register_index(kRegisters, "CLKSLOW");
 constexpr Field kSdiv = field(kPllconFields, "SDIV"), kPdiv = field(kPllconFields, "PDIV"),

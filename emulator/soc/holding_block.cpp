@@ -9,11 +9,13 @@ constexpr Register held(std::string_view name, std::uint32_t offset, std::string
     return {.name = name, .offset = offset, .description = description, .reset = reset, .writable = 0xFFFFFFFF};
 }
 
+// clang-format off
 constexpr Register kSystemConfiguration[] = {
     held("SYSCFG", 0x0, "System configuration: cache and write buffer", 0x1),
     held("NCACHBE0", 0x4, "Non-cacheable area 0: start and end"),
     held("NCACHBE1", 0x8, "Non-cacheable area 1: start and end"),
 };
+// clang-format on
 constexpr Register kBusPriority[] = {held("SBUSCON", 0x0, "System bus priorities", 0x80001B1B)};
 
 struct BlockTable {

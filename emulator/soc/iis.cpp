@@ -7,26 +7,33 @@
 namespace emu {
 namespace {
 
+// clang-format off
 constexpr Field kIisconFields[] = {
     {"ENABLE", 0, 1}, {"PRESCALER", 1, 1, "prescaler enable"}, {"RX_IDLE", 2, 1, "receive channel idle command"},
     {"TX_IDLE", 3, 1, "transmit channel idle command"}, {"RX_DMA", 4, 1, "receive DMA request enable"},
     {"TX_DMA", 5, 1, "transmit DMA request enable"}, {"RX_READY", 6, 1}, {"TX_READY", 7, 1},
     {"LR_INDEX", 8, 1},
 };
+// clang-format on
+// clang-format off
 constexpr Field kIismodFields[] = {
     {"SERIAL_CLOCK", 0, 2, "bit clock: 00 16 fs, 01 32 fs, 10 48 fs"}, {"CODEC_CLOCK", 2, 1, "0 256 fs, 1 384 fs"},
     {"BITS", 3, 1, "1: 16 bits a channel"}, {"FORMAT", 4, 1, "0 IIS, 1 MSB-justified"},
     {"POLARITY", 5, 1, "0: left channel while IISLRCK is low"},
     {"TRANSFER", 6, 2, "00 none, 01 receive, 10 transmit, 11 both"}, {"SLAVE", 8, 1, "0 master"},
 };
+// clang-format on
 constexpr Field kIispsrFields[] = {{"PRESCALER_B", 0, 4, "CODECLK"}, {"PRESCALER_A", 4, 4, "the interface"}};
+// clang-format off
 constexpr Field kIisfconFields[] = {
     {"RX_COUNT", 0, 4, "samples in the receive FIFO"}, {"TX_COUNT", 4, 4, "samples in the transmit FIFO"},
     {"RX_FIFO", 8, 1, "enable"}, {"TX_FIFO", 9, 1, "enable"}, {"RX_DMA", 10, 1, "DMA access"},
     {"TX_DMA", 11, 1, "DMA access"},
 };
+// clang-format on
 constexpr Field kIisfifFields[] = {{"SAMPLE", 0, 16}};
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "IISCON", .offset = 0x00, .description = "Control", .reset = 0x80, .writable = 0x3F, .read_only = 0x1C0,
      .storage = Storage::Model, .live = true, .fields = kIisconFields},
@@ -42,6 +49,7 @@ constexpr Register kRegisters[] = {
      .writable = 0xFFFF, .widths = kHalfWord | kWord, .storage = Storage::Model, .read_effect = ReadEffect::Pops,
      .fields = kIisfifFields},
 };
+// clang-format on
 constexpr unsigned IISCON = register_index(kRegisters, "IISCON"), IISMOD = register_index(kRegisters, "IISMOD"),
                    IISPSR = register_index(kRegisters, "IISPSR"), IISFCON = register_index(kRegisters, "IISFCON");
 

@@ -10,6 +10,7 @@ namespace {
 
 // The sources in the order of their bits, as the pending, mode, mask and service registers name
 // them; the mask has the global bit above them.
+// clang-format off
 constexpr Field kSourceFields[] = {
     {"ADC", 0, 1},     {"RTC", 1, 1},      {"UTXD1", 2, 1},     {"UTXD0", 3, 1},  {"SIO", 4, 1},
     {"IIC", 5, 1},     {"URXD1", 6, 1},    {"URXD0", 7, 1},     {"TIMER5", 8, 1}, {"TIMER4", 9, 1},
@@ -18,6 +19,7 @@ constexpr Field kSourceFields[] = {
     {"TICK", 20, 1},   {"EINT4567", 21, 1}, {"EINT3", 22, 1},   {"EINT2", 23, 1}, {"EINT1", 24, 1},
     {"EINT0", 25, 1},
 };
+// clang-format on
 // Source n is bit n of every register that has a bit per source.
 static_assert(std::size(kSourceFields) == InterruptController::kSources && [] {
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
@@ -30,13 +32,16 @@ constexpr auto kMaskFields = [] {
     fields.back() = {"GLOBAL", InterruptController::kSources, 1, "masks every source"};
     return fields;
 }();
+// clang-format off
 constexpr Field kIntconFields[] = {
     {"F", 0, 1, "FIQ line disabled"},
     {"I", 1, 1, "IRQ line disabled"},
     {"V", 2, 1, "vectored mode off"},
 };
+// clang-format on
 constexpr std::uint32_t kSourceBits = (1u << InterruptController::kSources) - 1;
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "INTCON", .offset = 0x00, .description = "Interrupt control", .reset = 0x7, .writable = 0x7,
      .fields = kIntconFields},
@@ -64,6 +69,7 @@ constexpr Register kRegisters[] = {
      .writable = kSourceBits, .access = Access::WriteOnly, .storage = Storage::Model, .write_one_to_clear = true,
      .fields = kSourceFields},
 };
+// clang-format on
 constexpr unsigned INTCON = register_index(kRegisters, "INTCON"), INTPND = register_index(kRegisters, "INTPND"),
                    INTMOD = register_index(kRegisters, "INTMOD"), INTMSK = register_index(kRegisters, "INTMSK"),
                    I_PSLV = register_index(kRegisters, "I_PSLV"), I_PMST = register_index(kRegisters, "I_PMST"),

@@ -58,15 +58,19 @@ constexpr auto kPdateFields = pin_fields<'E', 9, 1>();
 constexpr auto kPdatfFields = pin_fields<'F', 9, 1>();
 constexpr auto kPcongFields = pin_fields<'G', 8, 2>();
 constexpr auto kPdatgFields = pin_fields<'G', 8, 1>();
+// clang-format off
 constexpr Field kSpucrFields[] = {
     {"SPUCR0", 0, 1, "data bus D15..D0 pull-ups off"},
     {"SPUCR1", 1, 1, "data bus D31..D16 pull-ups off"},
     {"HZ_STOP", 2, 1, "pins high-impedance in stop mode"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kExtintFields[] = {
     {"EINT0", 0, 3}, {"EINT1", 4, 3}, {"EINT2", 8, 3}, {"EINT3", 12, 3},
     {"EINT4", 16, 3}, {"EINT5", 20, 3}, {"EINT6", 24, 3}, {"EINT7", 28, 3},
 };
+// clang-format on
 constexpr Field kExtintpndFields[] = {{"EINT4", 0, 1}, {"EINT5", 1, 1}, {"EINT6", 2, 1}, {"EINT7", 3, 1}};
 
 constexpr std::uint32_t pins(unsigned port) { return (1u << kPins[port]) - 1; }
@@ -74,6 +78,7 @@ constexpr std::uint32_t pins(unsigned port) { return (1u << kPins[port]) - 1; }
 constexpr const char* kDataRead = "Data: the latch of output pins, the level of the others";
 constexpr const char* kPullUps = "Pull-up disable, one bit per pin";
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "PCONA", .offset = 0x00, .description = "Port A configuration: 0 output, 1 function", .reset = 0x3FF,
      .writable = pins(0), .fields = kPconaFields},
@@ -116,6 +121,7 @@ constexpr Register kRegisters[] = {
     {.name = "EXTINTPND", .offset = 0x54, .description = "Which of EINT4..EINT7 asked: a written 1 clears",
      .writable = 0xF, .write_one_to_clear = true, .fields = kExtintpndFields},
 };
+// clang-format on
 constexpr unsigned kCon[7] = {register_index(kRegisters, "PCONA"), register_index(kRegisters, "PCONB"),
                               register_index(kRegisters, "PCONC"), register_index(kRegisters, "PCOND"),
                               register_index(kRegisters, "PCONE"), register_index(kRegisters, "PCONF"),

@@ -8,22 +8,30 @@ namespace {
 
 constexpr std::uint32_t kBankBytes = 1u << 22;  // LCDBANK fixes address bits 27..22 for the whole frame
 
+// clang-format off
 constexpr Field kLcdcon1Fields[] = {
     {"ENVID", 0, 1, "display enable"}, {"INVVD", 1, 1, "inverted video data"}, {"INVFRAME", 2, 1},
     {"INVLINE", 3, 1}, {"INVCLK", 4, 1}, {"DISMODE", 5, 2, "01 4-bit single scan"}, {"MMODE", 7, 1},
     {"WDLY", 8, 2}, {"WLH", 10, 2}, {"CLKVAL", 12, 10, "pixel-clock divider"},
     {"LINECNT", 22, 10, "the line being scanned (reads 0: the scan's timing is not modelled)"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kLcdcon2Fields[] = {
     {"LINEVAL", 0, 10, "lines - 1"}, {"HOZVAL", 10, 11, "data transfers a line - 1"}, {"LINEBLANK", 21, 11},
 };
+// clang-format on
+// clang-format off
 constexpr Field kLcdsaddr1Fields[] = {
     {"LCDBASEU", 0, 21, "address bits 21..1 of the frame start"}, {"LCDBANK", 21, 6, "address bits 27..22"},
     {"MODESEL", 27, 2, "10 16 greys"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kLcdsaddr2Fields[] = {
     {"LCDBASEL", 0, 21, "address bits 21..1 of the frame end"}, {"MVAL", 21, 8}, {"BSWP", 29, 1, "byte swap"},
 };
+// clang-format on
 constexpr Field kLcdsaddr3Fields[] = {{"PAGEWIDTH", 0, 11, "half-words a line"}, {"OFFSIZE", 11, 10}};
 
 // What the panel shows comes from the scan the registers program; the timing fields, the
@@ -31,6 +39,7 @@ constexpr Field kLcdsaddr3Fields[] = {{"PAGEWIDTH", 0, 11, "half-words a line"},
 constexpr Register plain(std::string_view name, std::uint32_t offset, std::string_view description) {
     return {.name = name, .offset = offset, .description = description, .writable = 0xFFFFFFFF};
 }
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "LCDCON1", .offset = 0x00, .description = "Control 1", .writable = 0x003FFFFF, .read_only = 0xFFC00000,
      .fields = kLcdcon1Fields},
@@ -55,6 +64,7 @@ constexpr Register kRegisters[] = {
     plain("LCDCON3", 0x40, "Control 3: self refresh"),
     plain("DITHMODE", 0x44, "Dithering mode"),
 };
+// clang-format on
 constexpr unsigned LCDCON1 = register_index(kRegisters, "LCDCON1"), LCDCON2 = register_index(kRegisters, "LCDCON2"),
                    LCDSADDR1 = register_index(kRegisters, "LCDSADDR1"),
                    LCDSADDR2 = register_index(kRegisters, "LCDSADDR2"),

@@ -5,6 +5,7 @@
 namespace emu {
 namespace {
 
+// clang-format off
 constexpr Field kBwsconFields[] = {
     {"ENDIAN", 0, 1, "the ENDIAN pin: 0 little-endian"},
     {"DW0", 1, 2, "bank 0's width from the OM pins: 0 8, 1 16, 2 32 bits"},
@@ -16,17 +17,23 @@ constexpr Field kBwsconFields[] = {
     {"DW6", 24, 2}, {"WS6", 26, 1}, {"ST6", 27, 1},
     {"DW7", 28, 2}, {"WS7", 30, 1}, {"ST7", 31, 1},
 };
+// clang-format on
+// clang-format off
 constexpr Field kBankconFields[] = {
     {"PMC", 0, 2, "page mode"},       {"Tpac", 2, 2, "page mode access"}, {"Tcah", 4, 2, "address hold"},
     {"Toch", 6, 2, "chip select hold"}, {"Tacc", 8, 3, "access cycle"},   {"Tcos", 11, 2, "chip select set-up"},
     {"Tacs", 13, 2, "address set-up"},
 };
+// clang-format on
 // For MT 0 (ROM or SRAM) bits 14..0 are the timings of BANKCON0-5.
+// clang-format off
 constexpr Field kBankcon67Fields[] = {
     {"SCAN", 0, 2, "SDRAM column address: 0 8, 1 9, 2 10 bits"},
     {"Trcd", 2, 2, "SDRAM RAS to CAS: 0 2, 1 3, 2 4 clocks"},
     {"MT", 15, 2, "memory type: 0 ROM or SRAM, 1 FP DRAM, 2 EDO DRAM, 3 SDRAM"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kRefreshFields[] = {
     {"COUNTER", 0, 11, "a refresh every 2^11 - COUNTER + 1 clocks"},
     {"Tchr", 16, 2, "DRAM CAS hold"},
@@ -35,15 +42,20 @@ constexpr Field kRefreshFields[] = {
     {"TREFMD", 22, 1, "0 auto refresh, 1 self refresh"},
     {"REFEN", 23, 1, "refresh on"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kBanksizeFields[] = {
     {"BK76MAP", 0, 3, "banks 6 and 7 each: 0 32 MB, 4 2 MB, 5 4 MB, 6 8 MB, 7 16 MB"},
     {"SCLKEN", 4, 1, "SCLK only during SDRAM accesses"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kMrsrFields[] = {
     {"BL", 0, 3, "burst length: 0 (one)"}, {"BT", 3, 1, "burst type: 0 sequential"},
     {"CL", 4, 3, "CAS latency in clocks: 1, 2 or 3"}, {"TM", 7, 2, "test mode: 0 mode register set"},
     {"WBL", 9, 1, "write burst length: 0 as BL"},
 };
+// clang-format on
 
 constexpr Register bankcon(std::string_view name, std::uint32_t offset, std::string_view description) {
     return {.name = name, .offset = offset, .description = description, .reset = 0x0700, .writable = 0x7FFF,
@@ -61,6 +73,7 @@ constexpr Register mrsr(std::string_view name, std::uint32_t offset, std::string
 // (DW0 = 1) and the processor little-endian.
 constexpr std::uint32_t kPins = 0x2;
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "BWSCON", .offset = 0x00, .description = "Bus width and wait control", .reset = kPins,
      .writable = 0xFFFFFFF0, .read_only = 0x7, .fields = kBwsconFields},
@@ -79,6 +92,7 @@ constexpr Register kRegisters[] = {
     mrsr("MRSRB6", 0x2C, "SDRAM mode of bank 6"),
     mrsr("MRSRB7", 0x30, "SDRAM mode of bank 7"),
 };
+// clang-format on
 constexpr unsigned BWSCON = register_index(kRegisters, "BWSCON"), BANKCON6 = register_index(kRegisters, "BANKCON6"),
                    REFRESH = register_index(kRegisters, "REFRESH"), BANKSIZE = register_index(kRegisters, "BANKSIZE"),
                    MRSRB6 = register_index(kRegisters, "MRSRB6");

@@ -5,14 +5,19 @@
 namespace emu {
 namespace {
 
+// clang-format off
 constexpr Field kTcfg0Fields[] = {
     {"PRESCALER0", 0, 8, "timers 0 and 1"}, {"PRESCALER1", 8, 8, "timers 2 and 3"},
     {"PRESCALER2", 16, 8, "timers 4 and 5"}, {"DEAD_ZONE", 24, 8},
 };
+// clang-format on
+// clang-format off
 constexpr Field kTcfg1Fields[] = {
     {"MUX0", 0, 4, "divider of timer 0: 1/2^(code + 1), codes above 4 TCLK"}, {"MUX1", 4, 4}, {"MUX2", 8, 4},
     {"MUX3", 12, 4}, {"MUX4", 16, 4}, {"MUX5", 20, 4}, {"DMA", 24, 4, "which timer requests DMA"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kTconFields[] = {
     {"T0_START", 0, 1},  {"T0_UPDATE", 1, 1, "manual update: load the count buffer"}, {"T0_INVERTER", 2, 1},
     {"T0_RELOAD", 3, 1}, {"DEAD_ZONE", 4, 1},
@@ -22,6 +27,7 @@ constexpr Field kTconFields[] = {
     {"T4_START", 20, 1}, {"T4_UPDATE", 21, 1}, {"T4_INVERTER", 22, 1}, {"T4_RELOAD", 23, 1},
     {"T5_START", 24, 1}, {"T5_UPDATE", 25, 1}, {"T5_RELOAD", 26, 1},
 };
+// clang-format on
 constexpr Field kCountFields[] = {{"COUNT", 0, 16}};
 // Start, manual update, inverter, auto-reload (and dead zone) of timers 0..4; start, manual
 // update and auto-reload of timer 5.
@@ -61,6 +67,7 @@ constexpr Register count_observation(std::string_view name, std::uint32_t offset
             .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCountFields};
 }
 
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "TCFG0", .offset = 0x00, .description = "Prescalers and dead zone", .writable = 0xFFFFFFFF,
      .fields = kTcfg0Fields},
@@ -74,6 +81,7 @@ constexpr Register kRegisters[] = {
     count_buffer("TCNTB4", 0x3C), compare_buffer("TCMPB4", 0x40), count_observation("TCNTO4", 0x44),
     count_buffer("TCNTB5", 0x48), count_observation("TCNTO5", 0x4C),  // timer 5 has no output to compare
 };
+// clang-format on
 constexpr unsigned TCFG0 = register_index(kRegisters, "TCFG0"), TCFG1 = register_index(kRegisters, "TCFG1"),
                    TCON = register_index(kRegisters, "TCON");
 constexpr unsigned kTcntb[PwmTimers::kTimers] = {

@@ -9,17 +9,23 @@ namespace {
 constexpr Time kSecond = kTicksPerSecond;
 constexpr std::uint64_t kSecondsPerDay = 86400;
 
+// clang-format off
 constexpr Field kRtcconFields[] = {
     {"RTCEN", 0, 1, "access to the counters enabled"}, {"CLKSEL", 1, 1, "test: the divider's clock"},
     {"CNTSEL", 2, 1, "test: the counters' carries"}, {"CLKRST", 3, 1, "the seconds divider held in reset"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kRtcalmFields[] = {
     {"SECEN", 0, 1}, {"MINEN", 1, 1}, {"HOUREN", 2, 1}, {"DAYEN", 3, 1}, {"MONEN", 4, 1}, {"YEAREN", 5, 1},
     {"ALMEN", 6, 1, "the alarm enabled"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kRtcrstFields[] = {
     {"SECCR", 0, 3, "round boundary: 3 30 s, 4 40 s, 5 50 s"}, {"SRSTEN", 3, 1, "round the seconds now"},
 };
+// clang-format on
 constexpr Field kTicntFields[] = {{"TICK_COUNT", 0, 7, "a tick every (n + 1)/128 s"}, {"TICK_INT_ENABLE", 7, 1}};
 constexpr Field kTensAndUnits[] = {{"UNITS", 0, 4}, {"TENS", 4, 4}};
 
@@ -37,6 +43,7 @@ constexpr Register alarm(std::string_view name, std::uint32_t offset, std::strin
 }
 
 // Offsets from RTCCON, the block's first register.
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "RTCCON", .offset = 0x00, .description = "Clock control", .writable = 0xF, .widths = kByteOrWord,
      .storage = Storage::Model, .fields = kRtcconFields},
@@ -60,6 +67,7 @@ constexpr Register kRegisters[] = {
     {.name = "TICNT", .offset = 0x4C, .description = "Tick time count", .writable = 0xFF, .widths = kByteOrWord,
      .storage = Storage::Model, .fields = kTicntFields},
 };
+// clang-format on
 constexpr unsigned RTCCON = register_index(kRegisters, "RTCCON"), RTCALM = register_index(kRegisters, "RTCALM"),
                    ALMSEC = register_index(kRegisters, "ALMSEC"), RTCRST = register_index(kRegisters, "RTCRST"),
                    BCDSEC = register_index(kRegisters, "BCDSEC"), BCDYEAR = register_index(kRegisters, "BCDYEAR"),

@@ -7,29 +7,39 @@ namespace emu {
 
 namespace {
 
+// clang-format off
 constexpr Field kUlconFields[] = {
     {"WL", 0, 2, "word length: 5 + WL bits"}, {"STOP", 2, 1, "two stop bits"},
     {"PARITY", 3, 3, "0xx none, 100 odd, 101 even, 110 forced 1, 111 forced 0"}, {"IR", 6, 1, "infrared mode"},
 };
+// clang-format on
+// clang-format off
 constexpr Field kUconFields[] = {
     {"RX_MODE", 0, 2, "01 interrupt request or polling"}, {"TX_MODE", 2, 2, "01 interrupt request or polling"},
     {"BREAK", 4, 1}, {"LOOPBACK", 5, 1}, {"RX_ERROR_INT", 6, 1}, {"RX_TIMEOUT", 7, 1},
     {"RX_INT_TYPE", 8, 1}, {"TX_INT_TYPE", 9, 1},
 };
+// clang-format on
+// clang-format off
 constexpr Field kUfconFields[] = {
     {"FIFO_ENABLE", 0, 1}, {"RX_FIFO_RESET", 1, 1, "clears itself"}, {"TX_FIFO_RESET", 2, 1, "clears itself"},
     {"RX_TRIGGER", 4, 2}, {"TX_TRIGGER", 6, 2},
 };
+// clang-format on
 constexpr Field kUmconFields[] = {{"RTS", 0, 1, "request to send"}, {"AFC", 4, 1, "automatic flow control"}};
+// clang-format off
 constexpr Field kUtrstatFields[] = {
     {"RX_READY", 0, 1, "receive data ready"}, {"TX_EMPTY", 1, 1, "transmit buffer empty"},
     {"TRANSMITTER_EMPTY", 2, 1, "nothing left to send"},
 };
+// clang-format on
 constexpr Field kUerstatFields[] = {{"OVERRUN", 0, 1}, {"PARITY", 1, 1}, {"FRAME", 2, 1}, {"BREAK", 3, 1}};
+// clang-format off
 constexpr Field kUfstatFields[] = {
     {"RX_COUNT", 0, 4, "bytes in the receive FIFO (0 when full)"}, {"TX_COUNT", 4, 4, "bytes in the transmit FIFO"},
     {"RX_FULL", 8, 1}, {"TX_FULL", 9, 1},
 };
+// clang-format on
 constexpr Field kUmstatFields[] = {{"CTS", 0, 1, "clear to send"}, {"DELTA_CTS", 4, 1}};
 constexpr Field kDataFields[] = {{"DATA", 0, 8}};
 constexpr Field kUbrdivFields[] = {{"UBRDIV", 0, 16, "baud rate = mclk / (16 x (UBRDIV + 1))"}};
@@ -38,6 +48,7 @@ constexpr Field kUbrdivFields[] = {{"UBRDIV", 0, 16, "baud rate = mclk / (16 x (
 // byte travels in bits 7..0 (the firmware writes and reads them as words). Every other register
 // takes words only.
 constexpr std::uint8_t kByteOrWord = kByte | kWord;
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "ULCON", .offset = 0x00, .description = "Line control", .writable = 0x7F, .fields = kUlconFields},
     {.name = "UCON", .offset = 0x04, .description = "Control", .writable = 0x3FF, .fields = kUconFields},
@@ -61,6 +72,7 @@ constexpr Register kRegisters[] = {
      .read_effect = ReadEffect::Pops, .fields = kDataFields},
     {.name = "UBRDIV", .offset = 0x28, .description = "Baud rate divisor", .writable = 0xFFFF, .fields = kUbrdivFields},
 };
+// clang-format on
 constexpr unsigned ULCON = register_index(kRegisters, "ULCON"), UFCON = register_index(kRegisters, "UFCON"),
                    UTRSTAT = register_index(kRegisters, "UTRSTAT"), UERSTAT = register_index(kRegisters, "UERSTAT"),
                    UFSTAT = register_index(kRegisters, "UFSTAT"), UTXH = register_index(kRegisters, "UTXH"),

@@ -3,6 +3,7 @@
 namespace emu {
 namespace {
 
+// clang-format off
 constexpr Field kWtconFields[] = {
     {"RESET", 0, 1, "reset the board when the count reaches 0"},
     {"INTERRUPT", 2, 1, "interrupt when the count reaches 0"},
@@ -10,9 +11,11 @@ constexpr Field kWtconFields[] = {
     {"ENABLE", 5, 1},
     {"PRESCALER", 8, 8},
 };
+// clang-format on
 constexpr Field kCountFields[] = {{"COUNT", 0, 16}};
 
 // The count is worked out from virtual time when read: it changes at every watchdog clock.
+// clang-format off
 constexpr Register kRegisters[] = {
     {.name = "WTCON", .offset = 0x0, .description = "Watchdog control", .reset = 0x8021, .writable = 0xFF3D,
      .storage = Storage::Model, .fields = kWtconFields},
@@ -21,6 +24,7 @@ constexpr Register kRegisters[] = {
     {.name = "WTCNT", .offset = 0x8, .description = "Current count", .reset = 0x8000, .writable = 0xFFFF,
      .storage = Storage::Model, .live = true, .fields = kCountFields},
 };
+// clang-format on
 constexpr unsigned WTCON = register_index(kRegisters, "WTCON"), WTDAT = register_index(kRegisters, "WTDAT"),
                    WTCNT = register_index(kRegisters, "WTCNT");
 constexpr Field kReset = field(kWtconFields, "RESET"), kInterrupt = field(kWtconFields, "INTERRUPT"),

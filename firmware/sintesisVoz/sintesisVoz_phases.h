@@ -1,5 +1,6 @@
 // The three phases of the speech engine and the syllable inventory they cut texts into.
 // Private to the speech module; the host tools and tests include it to run the same code.
+// clang-format off
 #ifndef SINTESISVOZ_PHASES_H
 #define SINTESISVOZ_PHASES_H
 
@@ -91,3 +92,4 @@ boolean esBDFGKPT(char ch);
 }
 
 #endif
+// clang-format on

@@ -1,4 +1,5 @@
 // A broad leafy tree in blossom on a meadow under a summer sky.
+// clang-format off
 #include <cmath>
 #include <vector>
 
@@ -174,3 +175,4 @@ Canvas draw_arbol() {
 }
 
 }  // namespace pictures
+// clang-format on

@@ -1,5 +1,6 @@
 // A police detective of the seventies against the setting sun over the city, his long-barrelled
 // revolver held out at arm's length. He is a silhouette with a rim of light; the gun is steel.
+// clang-format off
 #include <vector>
 
 #include "default_pictures.hpp"
@@ -122,3 +123,4 @@ Canvas draw_harry() {
 }
 
 }  // namespace pictures
+// clang-format on

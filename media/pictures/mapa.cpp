@@ -4,6 +4,7 @@
 // national border heaviest. The coasts are drawn from a few hundred points and the provinces
 // as the land nearest to a handful of points inside each, with the borders made to wander a
 // little: a picture of the provinces, not a survey.
+// clang-format off
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -376,3 +377,4 @@ Canvas draw_mapa() {
 }
 
 }  // namespace pictures
+// clang-format on

@@ -1,5 +1,6 @@
 // A poster for a gangster film of our own: a man in a hat and a dark suit hanging from a
 // puppeteer's control bar, lit from one side out of the dark, the title in white below.
+// clang-format off
 #include <algorithm>
 #include <vector>
 
@@ -119,3 +120,4 @@ Canvas draw_padrino() {
 }
 
 }  // namespace pictures
+// clang-format on

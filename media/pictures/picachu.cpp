@@ -1,6 +1,7 @@
 // A family of round yellow electric mice of our own: father, mother with a bow, and three
 // little ones, in front of a sunburst. Yellow comes out as a light grey, the red cheeks as a mid
 // grey and the ear tips as black, all held together by bold outlines.
+// clang-format off
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -162,3 +163,4 @@ Canvas draw_picachu() {
 }
 
 }  // namespace pictures
+// clang-format on

@@ -23,11 +23,14 @@ struct Register {
 // is not certain, then the memory controller for SDRAM in bank 6 (16 bits wide) and the
 // seven-segment latch (bank 1) and keypad (bank 3), 8 bits wide. BWSCON keeps the bits the
 // pins set (bank 0's width, the endianness).
+// clang-format off
 constexpr Register kClock[] = {
     {emu::fw::LOCKTIME, BOOT_LOCKTIME, "LOCKTIME: the PLL's lock time, 4095 crystal cycles"},
     {emu::fw::PLLCON, BOOT_PLLCON, "PLLCON: 64 MHz from the 8 MHz crystal"},
 };
+// clang-format on
 constexpr Register kBwscon = {emu::fw::BWSCON, BOOT_BWSCON, "BWSCON: bank 6 16 bits wide, banks 1 to 5 8 bits wide"};
+// clang-format off
 constexpr Register kMemoryController[] = {
     {emu::fw::BANKCON1, BOOT_BANKCON1, "BANKCON1: the latch, 2-clock set-up and hold around a 10-clock strobe"},
     {emu::fw::BANKCON3, BOOT_BANKCON3, "BANKCON3: the keypad, the same"},
@@ -36,6 +39,7 @@ constexpr Register kMemoryController[] = {
     {emu::fw::BANKSIZE, BOOT_BANKSIZE, "BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each"},
     {emu::fw::MRSRB6, BOOT_MRSRB6, "MRSRB6: CAS latency 2 clocks, burst length 1"},
 };
+// clang-format on
 
 struct Stack {
     const char* banked_sp;  // the probe's name for the mode's own stack pointer

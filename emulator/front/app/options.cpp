@@ -31,6 +31,7 @@ unsigned long port_number(const std::string& v, bool& ok) {
 // Every option, once: what --help prints, what the parser takes, and what the manual's table
 // is checked against.
 const std::vector<OptionSpec>& option_specs() {
+    // clang-format off
     static const std::vector<OptionSpec> specs = {
         {"--headless", "", "no window (the serial console is on the terminal)",
          [](Options& o, const std::string&) { o.headless = true; }},
@@ -178,6 +179,7 @@ const std::vector<OptionSpec>& option_specs() {
          [](Options& o, const std::string& v) { o.coverage = v; }},
         {"--help", "", "this text", [](Options& o, const std::string&) { o.help = true; }},
     };
+    // clang-format on
     return specs;
 }
 

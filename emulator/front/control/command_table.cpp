@@ -11,6 +11,7 @@ using Reach = Command::Reach;
 }  // namespace
 
 const std::vector<Command>& command_table() {
+    // clang-format off
     static const std::vector<Command> table = {
         {"wait", "wait DURATION", {{"duration", Form::Value, true}}, "run for that long"},
         {"at", "at TIME", {{"time", Form::Value, true}},
@@ -106,6 +107,7 @@ const std::vector<Command>& command_table() {
          "out of band (`exec-oob`): the command running now ends where the board is, with the error `Cancelled`",
          Reach::Socket, true},
     };
+    // clang-format on
     return table;
 }
 

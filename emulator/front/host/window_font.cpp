@@ -1,3 +1,4 @@
+// clang-format off
 #include "front/host/window_font.hpp"
 
 namespace emu {
@@ -39,3 +40,4 @@ const Glyph& glyph(char c) {
 }
 
 }  // namespace emu
+// clang-format on

@@ -1,5 +1,6 @@
 // Special registers of the S3C44B0X, named as in the processor's manual.
 // Every register is one 32-bit volatile location: an access is never cached, merged or reordered.
+// clang-format off
 #ifndef S3C44B0X_H
 #define S3C44B0X_H
 
@@ -261,3 +262,4 @@
 #define BIT_EINT7 (1u << 3)
 
 #endif
+// clang-format on

@@ -1,5 +1,6 @@
 // The Embest S3CEV40 board around the processor: memory map, board devices, the RAM vector
 // slots through which the resident boot program dispatches every exception and interrupt.
+// clang-format off
 #ifndef S3CEV40_H
 #define S3CEV40_H
 
@@ -97,3 +98,4 @@
 #define SYLLABLE_BANK_SLOTS 182
 
 #endif
+// clang-format on

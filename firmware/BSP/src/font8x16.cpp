@@ -9,6 +9,7 @@
 // '%' needs the whole width. Strokes are two pixels wide upright and one pixel across, which
 // keeps the text solid on the STN panel. Codes without a glyph (controls, space, 0x7F to 0xFF
 // except ñ) draw blank cells; 0xD1 draws ñ too.
+// clang-format off
 #include "font8x16.h"
 
 namespace {
@@ -408,3 +409,4 @@ static_assert(sizeof font == 256 * GLYPH_ROWS);
 
 #undef FONT_BYTES_256
 #undef FONT_BYTES_16
+// clang-format on

@@ -1,8 +1,10 @@
 // The build's own flash.bin, unpacked by the boot program's code into a model of SDRAM: every
 // piece lands byte for byte as the kiosk expects it (the image as objcopy made kiosk.bin, its
 // .bss zero, each memory image of the manifest at its address), and nothing else is written.
-#include "front/files/elf_file.hpp"
 #include "front/app/memory_images.hpp"
+#include "front/files/elf_file.hpp"
+
+// The firmware's C headers after the host's: their macros (CPU, ...) would rename the host's names.
 #include "flash_image.h"
 
 #include <gtest/gtest.h>
