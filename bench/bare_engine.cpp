@@ -17,7 +17,6 @@ void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) throw std::runtime_error(std::string("bare engine: ") + what + ": " + uc_strerror(err));
 }
 
-
 void count_block(uc_engine*, std::uint64_t, std::uint32_t size, void* count) {
     *static_cast<std::uint64_t*>(count) += size / 4;
 }
@@ -25,8 +24,8 @@ void count_block(uc_engine*, std::uint64_t, std::uint32_t size, void* count) {
 }  // namespace
 
 BareRun run_on_bare_engine(std::span<const std::uint32_t> code, std::uint32_t ram_base, std::uint32_t code_address,
-                           std::span<const std::uint8_t> data, std::uint32_t data_address,
-                           std::uint32_t a0, std::uint32_t a1, std::uint32_t a2, bool counting) {
+                           std::span<const std::uint8_t> data, std::uint32_t data_address, std::uint32_t a0,
+                           std::uint32_t a1, std::uint32_t a2, bool counting) {
     std::unique_ptr<std::uint8_t[]> ram(new std::uint8_t[kRamSize]());
     std::memcpy(&ram[code_address - ram_base], code.data(), code.size_bytes());
     std::memcpy(&ram[data_address - ram_base], data.data(), data.size());

@@ -2,19 +2,19 @@
 // FIFO fed, how much slower memory the firmware could stand, and how fast the emulator runs.
 // Every figure but the last block is counted in instructions and virtual time, so it is the
 // same on any host.
+#include "bare_engine.hpp"
 #include "board/board.hpp"
 #include "board/host_call.hpp"
-#include "front/instruments/coverage.hpp"
-#include "front/files/debug_lines.hpp"
-#include "bare_engine.hpp"
 #include "cpu_workload.hpp"
+#include "front/app/memory_images.hpp"
+#include "front/files/debug_lines.hpp"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
-#include "front/app/memory_images.hpp"
+#include "front/files/snapshot_file.hpp"
+#include "front/host/rtc_battery.hpp"
+#include "front/instruments/coverage.hpp"
 #include "front/instruments/input_recorder.hpp"
 #include "front/instruments/profile.hpp"
-#include "front/host/rtc_battery.hpp"
-#include "front/files/snapshot_file.hpp"
 #include "front/instruments/trace.hpp"
 #include "front/instruments/unit_recorder.hpp"
 
@@ -23,16 +23,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -44,7 +44,8 @@ namespace {
 std::string image_dir = KIOSK_IMAGE_DIR;
 
 const char* const kNarrations[] = {"texto_presentacion", "pikachu_es", "pikachu_en", "arbol_es", "arbol_en",
-                                   "harry_es", "harry_en", "mapa_es", "mapa_en", "padrino_es", "padrino_en"};
+                                   "harry_es",           "harry_en",   "mapa_es",    "mapa_en",  "padrino_es",
+                                   "padrino_en"};
 
 // The clock is a few seconds before midnight: the ticks then draw two-digit and zero fields
 // and take a reading at second 0, which rtc_gettime repeats (its longest path).
@@ -82,7 +83,8 @@ struct Kiosk {
     }
     std::uint32_t sym(const char* name) { return board->symbol(name); }
     // Instructions the call took (interrupts served meanwhile included).
-    std::uint64_t call(const char* name, std::initializer_list<std::uint32_t> args = {}, std::uint32_t* result = nullptr) {
+    std::uint64_t call(const char* name, std::initializer_list<std::uint32_t> args = {},
+                       std::uint32_t* result = nullptr) {
         std::uint64_t before = board->cpu.instructions();
         begin_host_call(*board, sym(name), args);
         auto r = finish_host_call(*board, 600 * kTicksPerSecond);
@@ -133,7 +135,8 @@ void firmware_costs() {
     std::uint64_t wallpaper = k.call("lcd_putWallpaper", {kPictureSlots.slot(2)});
     row("lcd_putWallpaper (a picture, offset 118)", wallpaper, cpi, times_floor(wallpaper, kWallpaperFloor));
     row("lcd_puts, 20 characters", k.call("lcd_puts", {20, 48, 15, k.scratch_string("IDIOMA - LANGUAJE 12")}), cpi);
-    row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"", k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
+    row("lcd_puts_x2, \"SELECCIONA UN CUADRO\"",
+        k.call("lcd_puts_x2", {0, 0, 15, k.scratch_string("SELECCIONA UN CUADRO")}), cpi);
     k.call("iis_textToSpeech", {k.sym("texto_presentacion")});  // seven seconds of ticks
     const auto& tick = k.board->irq_timing.records()[source::kTick];
     char note[96];
@@ -142,7 +145,8 @@ void firmware_costs() {
     row("isr_tick, entry to return", tick.max_instructions, cpi, note);
 
     std::uint64_t chars = 0, front = 0;
-    const std::uint32_t in = kFreeBetweenImages.base, simplified = in + 0x1000, phonetic = in + 0x2000, id = in + 0x3000;
+    const std::uint32_t in = kFreeBetweenImages.base, simplified = in + 0x1000, phonetic = in + 0x2000,
+                        id = in + 0x3000;
     for (const char* name : kNarrations) {
         std::string t = k.text(name);
         std::memcpy(k.board->cpu.host_pointer(in, static_cast<std::uint32_t>(t.size() + 1)), t.c_str(), t.size() + 1);
@@ -177,7 +181,10 @@ Playback narrations(unsigned cpi, bool print) {
     Kiosk k(cpi);
     k.start_up();
     Playback all;
-    if (print) std::printf("\nNarrations with the clock ticking, %u cycles per instruction      frames   gaps   underrun frames\n", cpi);
+    if (print)
+        std::printf(
+            "\nNarrations with the clock ticking, %u cycles per instruction      frames   gaps   underrun frames\n",
+            cpi);
     for (const char* name : kNarrations) {
         Playback p = speak(k, name);
         if (print)
@@ -239,8 +246,8 @@ std::string bench_file(const char* name) { return (std::filesystem::temp_directo
 // (--units-out), a trace of everything or of the interrupt controller alone (written to
 // /dev/null: its formatting, not the disk), the profile, the coverage, the inputs (--record).
 enum class Look { Nothing, Units, Trace, TraceIntc, Profile, Coverage, Inputs };
-constexpr const char* kLookNames[] = {"nothing", "--units-out", "--trace", "--trace --trace-devices intc", "--profile",
-                                      "--coverage", "--record"};
+constexpr const char* kLookNames[] = {"nothing",   "--units-out", "--trace", "--trace --trace-devices intc",
+                                      "--profile", "--coverage",  "--record"};
 
 ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     Kiosk k(4, idle_skip, true);
@@ -254,7 +261,8 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     std::unique_ptr<CoverageRecorder> coverage;
     RunObserver* observer = nullptr;
     if (look == Look::Trace || look == Look::TraceIntc) {
-        trace = std::make_unique<Trace>("/dev/null", look == Look::Trace ? std::vector<std::string>{} : std::vector<std::string>{"intc"});
+        trace = std::make_unique<Trace>(
+            "/dev/null", look == Look::Trace ? std::vector<std::string>{} : std::vector<std::string>{"intc"});
         trace->attach(board);
         observer = trace.get();
     } else if (look == Look::Profile) {
@@ -273,11 +281,12 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
         inputs->attach(board, true);
     }
     board.uart0.transmitted.connect([&](std::uint8_t byte) { r.serial.push_back(static_cast<char>(byte)); });
-    const Connection codec_listener = board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
-        r.audio_frames += count;
-        r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
-                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
-    });
+    const Connection codec_listener =
+        board.codec.add_output_listener([&](Time first, AudioFrame f, std::uint64_t count) {
+            r.audio_frames += count;
+            r.audio_checksum = r.audio_checksum * 31 + first / 1000 + count * 7 + static_cast<std::uint16_t>(f.left) +
+                               (static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.right)) << 16);
+        });
     const auto frames = [&] {
         board.iis.sync();
         return board.iis.frames();
@@ -324,8 +333,8 @@ ScenarioRun kiosk_scenario(bool idle_skip, Look look = Look::Nothing) {
     phase("welcome", until_quiet);
     phase("administration console", [&] {
         press(0xC);
-        for (const char* line : {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n", "59\n",
-                                 "50\n", "4\n"}) {
+        for (const char* line :
+             {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n", "59\n", "50\n", "4\n"}) {
             board.uart0.send_to_board(line);
             board.run_for(400 * kTicksPerMs);
         }
@@ -371,8 +380,11 @@ void looking_costs(const ScenarioRun& fast, double without) {
         ScenarioRun first = kiosk_scenario(true, look);
         double with = first.cpu_seconds;
         for (int i = 0; i < 2; ++i) with = std::min(with, kiosk_scenario(true, look).cpu_seconds);
-        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)], 100 * (with / without - 1), with,
-                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum ? "the same" : "a DIFFERENT");
+        std::printf("    %-30s %+7.1f %% (%5.2f s), %s run", kLookNames[static_cast<int>(look)],
+                    100 * (with / without - 1), with,
+                    first.instructions == fast.instructions && first.audio_checksum == fast.audio_checksum
+                        ? "the same"
+                        : "a DIFFERENT");
         if (look == Look::Units) std::printf(", %zu units", first.units);
         if (!first.trace_size.empty()) std::printf(", %s of trace", first.trace_size.c_str());
         if (look == Look::Inputs) std::printf(" (goal at most 10 %%)");
@@ -386,12 +398,15 @@ void emulator_speed() {
     auto [fast, without] = quickest_scenario();
     ScenarioRun full = kiosk_scenario(false), units = kiosk_scenario(true, Look::Units);
     for (const ScenarioRun* r : {&fast, &full, &units})
-        std::printf("  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
-                    "%6.1f M/s emulated\n",
-                    r == &fast ? "idle polling skipped:" : r == &full ? "every instruction run:" : "skipped, units recorded:",
-                    r->virtual_seconds, r->wall_seconds,
-                    r->virtual_seconds / r->wall_seconds, static_cast<double>(r->executed) / r->wall_seconds / 1e6,
-                    static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
+        std::printf(
+            "  %-28s %6.1f virtual s in %5.2f wall s: %6.1fx the board; %6.1f M instructions/s executed, "
+            "%6.1f M/s emulated\n",
+            r == &fast   ? "idle polling skipped:"
+            : r == &full ? "every instruction run:"
+                         : "skipped, units recorded:",
+            r->virtual_seconds, r->wall_seconds, r->virtual_seconds / r->wall_seconds,
+            static_cast<double>(r->executed) / r->wall_seconds / 1e6,
+            static_cast<double>(r->instructions) / r->wall_seconds / 1e6);
     std::printf("  each phase, idle polling skipped (the quickest of three runs):\n");
     for (const Phase& p : fast.phases)
         std::printf("    %-44s %6.1f virtual s in %6.3f wall s: %7.1fx the board\n", p.name.c_str(), p.virtual_seconds,
@@ -455,12 +470,12 @@ struct PeerRun {
 // One run of the peer image through bench/qemu_peer/run: the workload `repeats` times, then
 // QEMU exits through semihosting.
 PeerRun run_on_qemu(const std::string& options, std::uint32_t repeats) {
-    const std::string command =
-        "'" QEMU_PEER_RUN "' '" QEMU_PEER_IMAGE "' " + std::to_string(repeats) + " " + options;
+    const std::string command = "'" QEMU_PEER_RUN "' '" QEMU_PEER_IMAGE "' " + std::to_string(repeats) + " " + options;
     const auto start = std::chrono::steady_clock::now();
     CommandOutput run = command_output(command);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (run.status != 0) throw std::runtime_error("qemu-system-arm failed on the peer image (" + command + "): " + run.text);
+    if (run.status != 0)
+        throw std::runtime_error("qemu-system-arm failed on the peer image (" + command + "): " + run.text);
     return {seconds, std::move(run.text)};
 }
 
@@ -499,30 +514,33 @@ void engine_limit() {
     double bare = 1e9, counting = 1e9;
     std::uint32_t bare_crc = 0;
     for (int i = 0; i < 3; ++i) {
-        const bench::BareRun run = bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at, data_at,
-                                                             bench::kWorkloadBytes, kRepeats);
+        const bench::BareRun run = bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at,
+                                                             data_at, bench::kWorkloadBytes, kRepeats);
         bare = std::min(bare, run.seconds);
         bare_crc = run.r0;
         counting = std::min(counting, bench::run_on_bare_engine(bench::kWorkload, kSdram.base, code_at, data, data_at,
-                                                                data_at, bench::kWorkloadBytes, kRepeats, true).seconds);
+                                                                data_at, bench::kWorkloadBytes, kRepeats, true)
+                                          .seconds);
     }
     const double m = static_cast<double>(instructions) / 1e6;
-    std::printf("  %.1f M instructions (CRC %08x; the bare engine's %s)\n", m, crc, crc == bare_crc ? "the same" : "DIFFERENT");
+    std::printf("  %.1f M instructions (CRC %08x; the bare engine's %s)\n", m, crc,
+                crc == bare_crc ? "the same" : "DIFFERENT");
     std::printf("  %-44s %8.1f M instructions/s (Unicorn %u.%u.%u)\n", "bare engine (no hook, plain RAM)", m / bare,
                 UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "bare engine, a block hook that only counts",
                 m / counting, bare / counting);
     std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, alignment check on (the default)",
                 m / with_check, bare / with_check);
-    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check", m / without_check,
-                bare / without_check);
+    std::printf("  %-44s %8.1f M instructions/s: %.2fx the bare engine\n", "emulator, --no-alignment-check",
+                m / without_check, bare / without_check);
     if (std::system("command -v qemu-system-arm >/dev/null 2>&1") != 0) {
         std::printf("  qemu-system-arm is not installed: no peer row\n");
         return;
     }
     std::string version = command_output("qemu-system-arm --version").text;
     version = version.substr(0, version.find('\n'));
-    if (const auto at = version.find("version "); at != std::string::npos) version = "qemu-system-arm " + version.substr(at + 8);
+    if (const auto at = version.find("version "); at != std::string::npos)
+        version = "qemu-system-arm " + version.substr(at + 8);
     char expected[16];
     std::snprintf(expected, sizeof expected, "crc %08x", crc);
     // Without the emulator's own start-up in its figure, QEMU's is taken off too: the least wall
@@ -539,10 +557,10 @@ void engine_limit() {
             whole = std::min(whole, run.seconds);
             start_up = std::min(start_up, run_on_qemu(mode, 1).seconds);
         }
-        const std::string name = std::string("QEMU ") + (*mode ? mode : "TCG") + " (" + std::to_string(
-            std::lround(start_up * 1000)) + " ms start-up)";
-        std::printf("  %-44s %8.1f M instructions/s: the emulator at %.2fx\n", name.c_str(), peer_m / (whole - start_up),
-                    (whole - start_up) / peer_m * (m / with_check));
+        const std::string name = std::string("QEMU ") + (*mode ? mode : "TCG") + " (" +
+                                 std::to_string(std::lround(start_up * 1000)) + " ms start-up)";
+        std::printf("  %-44s %8.1f M instructions/s: the emulator at %.2fx\n", name.c_str(),
+                    peer_m / (whole - start_up), (whole - start_up) / peer_m * (m / with_check));
     }
 }
 
@@ -568,7 +586,8 @@ void boot_from_flash() {
     const auto wall = std::chrono::steady_clock::now();
     const Board::Outcome outcome = board.run_for(10 * kTicksPerSecond);
     const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    if (outcome != Board::Outcome::Breakpoint) throw std::runtime_error("the boot program did not reach main within 10 s");
+    if (outcome != Board::Outcome::Breakpoint)
+        throw std::runtime_error("the boot program did not reach main within 10 s");
     std::printf("\nThe boot from reset with flash.bin, %u cycles per instruction\n", board.cpu.cpi());
     for (const auto& [at, text] : lines) std::printf("  %7.3f s  %s\n", to_seconds(at), text.c_str());
     std::printf("  reset to main: %.3f virtual s, %.1f M instructions in %.3f wall s: %.1fx the board (goal 100x)\n",
@@ -580,7 +599,8 @@ void boot_from_flash() {
 // (the same bytes copied elsewhere run at full speed): the bench times a copy of itself.
 void run_from_a_copy(char** argv) {
     if (std::getenv("KIOSK_BENCH_COPY")) return;
-    const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("kiosk_bench." + std::to_string(getpid()));
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("kiosk_bench." + std::to_string(getpid()));
     std::error_code error;
     std::filesystem::copy_file("/proc/self/exe", copy, std::filesystem::copy_options::overwrite_existing, error);
     if (error) return;  // timed as it is

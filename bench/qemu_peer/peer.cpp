@@ -36,14 +36,18 @@ std::uint32_t semihost(std::uint32_t op, const void* argument) {
 }  // namespace
 
 extern "C" [[noreturn]] void peer_main() {
-    struct { char* text; std::uint32_t size; } cmdline = {line, sizeof line};
+    struct {
+        char* text;
+        std::uint32_t size;
+    } cmdline = {line, sizeof line};
     if (semihost(kSysGetCmdline, &cmdline) != 0) fail("qemu_peer: no command line (run it with -append REPEATS)\n");
     // QEMU puts the image's file name before the -append text: the repeats are the last word.
     const char* word = line;
     for (const char* c = line; *c != 0; ++c)
         if (*c == ' ') word = c + 1;
     std::uint32_t repeats = 0;
-    for (const char* c = word; *c >= '0' && *c <= '9'; ++c) repeats = repeats * 10 + static_cast<std::uint32_t>(*c - '0');
+    for (const char* c = word; *c >= '0' && *c <= '9'; ++c)
+        repeats = repeats * 10 + static_cast<std::uint32_t>(*c - '0');
     if (repeats == 0) fail("qemu_peer: the command line is not a number of repeats above 0\n");
 
     bench::fill_workload_data(buffer);

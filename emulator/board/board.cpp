@@ -19,19 +19,20 @@ struct PinUse {
 // The codec's digital audio: IISLRCK, IISDO and IISCLK (PC0, PC1, PC3 in their second
 // function) and CODECLK (PE8 in its first). IISDI (PC2) would carry the codec's ADC samples to
 // the interface, which this board's model does not connect.
-constexpr PinUse kIisPins[] = {
-    {Port::C, 0, PinMode::Function2}, {Port::C, 1, PinMode::Function2}, {Port::C, 3, PinMode::Function2},
-    {Port::E, 8, PinMode::Function1}};
+constexpr PinUse kIisPins[] = {{Port::C, 0, PinMode::Function2},
+                               {Port::C, 1, PinMode::Function2},
+                               {Port::C, 3, PinMode::Function2},
+                               {Port::E, 8, PinMode::Function1}};
 // The panel: VD0..VD3, VCLK, VLINE, VM, VFRAME, port D's eight pins in their first function.
-constexpr PinUse kLcdPins[] = {
-    {Port::D, 0, PinMode::Function1}, {Port::D, 1, PinMode::Function1}, {Port::D, 2, PinMode::Function1},
-    {Port::D, 3, PinMode::Function1}, {Port::D, 4, PinMode::Function1}, {Port::D, 5, PinMode::Function1},
-    {Port::D, 6, PinMode::Function1}, {Port::D, 7, PinMode::Function1}};
+constexpr PinUse kLcdPins[] = {{Port::D, 0, PinMode::Function1}, {Port::D, 1, PinMode::Function1},
+                               {Port::D, 2, PinMode::Function1}, {Port::D, 3, PinMode::Function1},
+                               {Port::D, 4, PinMode::Function1}, {Port::D, 5, PinMode::Function1},
+                               {Port::D, 6, PinMode::Function1}, {Port::D, 7, PinMode::Function1}};
 // The serial connector: TxD0 on PE1, RxD0 on PE2.
 constexpr PinUse kTxd0{Port::E, 1, PinMode::Function1}, kRxd0{Port::E, 2, PinMode::Function1};
 // The codec's L3 bus, driven by hand: L3MODE on PB4, L3CLOCK on PB5, L3DATA on PA9.
 constexpr PinUse kL3Mode{Port::B, 4, PinMode::Output}, kL3Clock{Port::B, 5, PinMode::Output},
-                 kL3Data{Port::A, 9, PinMode::Output};
+    kL3Data{Port::A, 9, PinMode::Output};
 // The LEDs, lit while their pin drives low: PB9 the left one, PB10 the right one.
 constexpr PinUse kLeftLed{Port::B, 9, PinMode::Output}, kRightLed{Port::B, 10, PinMode::Output};
 // Bank 3's chip select nGCS3 on PB8, which the keypad answers.
@@ -114,13 +115,25 @@ void Board::wire() {
 // The memory map: the on-chip blocks among the chip's special registers, the seven-segment latch
 // on bank 1 and the keypad on bank 3.
 void Board::map_blocks() {
-    for (auto [base, device] : std::initializer_list<std::pair<std::uint32_t, Device*>>{
-             {fw::SYSCFG, &system_config}, {fw::SBUSCON, &bus_priority}, {fw::BWSCON, &memory_controller},
-             {fw::ULCON0, &uart0},         {fw::ULCON1, &uart1},         {fw::SIOCON, &sio},
-             {fw::IISCON, &iis},           {fw::PCONA, &ports},          {fw::WTCON, &watchdog},
-             {fw::ADCCON, &adc},           {fw::TCFG0, &timers},         {fw::IICCON, &iic},
-             {fw::RTCCON, &rtc},           {fw::PLLCON, &clock},         {fw::INTCON, &intc},
-             {fw::ZDCON0, &zdma},          {fw::LCDCON1, &lcd},          {fw::BDCON0, &bdma}})
+    for (auto [base, device] :
+         std::initializer_list<std::pair<std::uint32_t, Device*>>{{fw::SYSCFG, &system_config},
+                                                                  {fw::SBUSCON, &bus_priority},
+                                                                  {fw::BWSCON, &memory_controller},
+                                                                  {fw::ULCON0, &uart0},
+                                                                  {fw::ULCON1, &uart1},
+                                                                  {fw::SIOCON, &sio},
+                                                                  {fw::IISCON, &iis},
+                                                                  {fw::PCONA, &ports},
+                                                                  {fw::WTCON, &watchdog},
+                                                                  {fw::ADCCON, &adc},
+                                                                  {fw::TCFG0, &timers},
+                                                                  {fw::IICCON, &iic},
+                                                                  {fw::RTCCON, &rtc},
+                                                                  {fw::PLLCON, &clock},
+                                                                  {fw::INTCON, &intc},
+                                                                  {fw::ZDCON0, &zdma},
+                                                                  {fw::LCDCON1, &lcd},
+                                                                  {fw::BDCON0, &bdma}})
         bus.map(base, *device);
     bus.map(fw::SEGS, segments, &memory_controller.refusal(kSegmentsBank));
     bus.map(fw::KEYPAD_ADDR, keypad, &memory_controller.refusal(kKeypadBank));
@@ -132,7 +145,7 @@ void Board::map_blocks() {
 // The clock gates of CLKCON: each block runs only while its bit is set.
 void Board::gate_clocks() {
     const std::pair<unsigned, Device*> gates[] = {
-        {3, &timers}, {4, &zdma},  {5, &sio},  {6, &lcd},  {7, &bdma},  {8, &uart0},
+        {3, &timers}, {4, &zdma},   {5, &sio},  {6, &lcd},  {7, &bdma}, {8, &uart0},
         {9, &uart1},  {10, &ports}, {11, &rtc}, {12, &adc}, {13, &iic}, {14, &iis},
     };
     for (auto [bit, device] : gates) {
@@ -151,7 +164,8 @@ void Board::connect_memory() {
     memory_controller.attach_part(kKeypadBank, kKeypadBuffer);
     memory_controller.attach_sdram(kSdramPart);
     cpu.set_sdram_open(memory_controller.sdram_ready(), memory_controller.refusal(MemoryController::kSdramBank));
-    memory_controller.sdram_changed.connect([this](bool ready, const std::string& why) { cpu.set_sdram_open(ready, why); });
+    memory_controller.sdram_changed.connect(
+        [this](bool ready, const std::string& why) { cpu.set_sdram_open(ready, why); });
 }
 
 // The clock tree: the processor, the timers, the IIS interface and the memory controller's
@@ -173,7 +187,8 @@ void Board::connect_interrupt_requests() {
     rtc.tick.connect([this] { intc.raise(source::kTick); });
     bdma.count_done.connect([this](unsigned channel) { intc.raise(channel == 0 ? source::kBdma0 : source::kBdma1); });
     static constexpr unsigned kEintSources[4] = {source::kEint0, source::kEint1, source::kEint2, source::kEint3};
-    ports.external_interrupt.connect([this](unsigned line) { intc.raise(line < 4 ? kEintSources[line] : source::kEint4567); });
+    ports.external_interrupt.connect(
+        [this](unsigned line) { intc.raise(line < 4 ? kEintSources[line] : source::kEint4567); });
     ports.external_levels.connect([this](std::uint32_t lines) {
         for (unsigned line = 0; line < 4; ++line) intc.hold(kEintSources[line], (lines >> line) & 1u);
         intc.hold(source::kEint4567, (lines >> 4) != 0);
@@ -204,7 +219,9 @@ void Board::connect_audio() {
 
 // Port pins to the board's devices, by the table above.
 void Board::connect_pins() {
-    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) { (codec.*lines)(driven(ports, kL3Mode), driven(ports, kL3Clock), driven(ports, kL3Data)); };
+    auto l3 = [this](void (Codec::*lines)(bool, bool, bool)) {
+        (codec.*lines)(driven(ports, kL3Mode), driven(ports, kL3Clock), driven(ports, kL3Data));
+    };
     auto leds_follow = [this] { leds.drive(!driven(ports, kLeftLed), !driven(ports, kRightLed)); };
     ports.data_written.connect([l3, leds_follow](Port port, std::uint32_t) {
         if (port == Port::A || port == Port::B) l3(&Codec::l3_lines);
@@ -276,7 +293,8 @@ void Board::state(StateArchive& archive) {
     for (const Device* device : devices()) device->check_loaded_state(archive);
     archive.checking("board", [&] {
         archive.check(cpu.clock_hz() == clock.mclk(), "a processor clock that is not the clock block's");
-        archive.check(cpu.sdram_open() == memory_controller.sdram_ready(), "SDRAM open to the processor but not set up, or closed though set up");
+        archive.check(cpu.sdram_open() == memory_controller.sdram_ready(),
+                      "SDRAM open to the processor but not set up, or closed though set up");
         archive.check(iis_pins_ == carries(ports, kIisPins) && lcd_pins_ == carries(ports, kLcdPins),
                       "signals passing that the pins' functions do not carry");
     });
@@ -311,15 +329,17 @@ std::uint32_t Board::symbol(const std::string& name) const {
 
 void Board::load_flash(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() > kFlash.size)
-        throw std::runtime_error("the flash image is " + std::to_string(bytes.size()) + " bytes, larger than the board's " +
-                                 std::to_string(kFlash.size) + "-byte flash: make it with kiosk-flashimage");
+        throw std::runtime_error("the flash image is " + std::to_string(bytes.size()) +
+                                 " bytes, larger than the board's " + std::to_string(kFlash.size) +
+                                 "-byte flash: make it with kiosk-flashimage");
     cpu.load_rom(bytes);
     flash_loaded_ = true;
 }
 
 void Board::boot() {
     if (start_ == Start::Direct) return start_at_main();
-    if (!flash_loaded_) throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
+    if (!flash_loaded_)
+        throw std::runtime_error("no flash image loaded: a board started from reset runs what its flash holds");
     cpu.set_cpsr(kSvc | kCpsrI | kCpsrF);
     cpu.set_pc(fw::ROM_START_ADDRESS);
 }
@@ -350,9 +370,7 @@ Board::Outcome Board::run_until(Time until) {
             case StopReason::Requested: break;
             case StopReason::Halted: return Outcome::Halted;
             case StopReason::Breakpoint: return Outcome::Breakpoint;
-            case StopReason::BusError:
-                diagnostics.warn(cpu.bus_error());
-                return Outcome::BusError;
+            case StopReason::BusError: diagnostics.warn(cpu.bus_error()); return Outcome::BusError;
         }
     }
 }

@@ -94,7 +94,10 @@ public:
     Outcome run_until(Time until);
     Outcome run_for(Time duration) { return run_until(later(scheduler.now(), duration)); }
     // From a device callback or a script condition: the run returns at the next boundary.
-    void request_stop() { stop_requested_ = true; cpu.request_stop(); }
+    void request_stop() {
+        stop_requested_ = true;
+        cpu.request_stop();
+    }
 
     Time now() const { return scheduler.now(); }
 
@@ -187,7 +190,11 @@ private:
     std::uint32_t through_slot(Exception e, std::uint32_t slot);
     std::string boot_stop_;
     std::optional<ElfImage> image_;
-    struct Loaded { AddressRange range; std::string what; bool replaceable; };
+    struct Loaded {
+        AddressRange range;
+        std::string what;
+        bool replaceable;
+    };
     std::vector<Loaded> loaded_;
     bool stop_requested_ = false;
 };

@@ -49,10 +49,11 @@ constexpr Field kDacPower = field(kStatus2Fields, "PC_DAC"), kAdcPower = field(k
                 kDoubleSpeed = field(kStatus2Fields, "DS"), kDacInverted = field(kStatus2Fields, "PDA"),
                 kAdcInverted = field(kStatus2Fields, "PAD"), kInputGain = field(kStatus2Fields, "IGS"),
                 kOutputGain = field(kStatus2Fields, "OGS");
-constexpr Field kVolume = field(kData0Fields, "VC"), kTreble = field(kData0Fields, "TR"), kBass = field(kData0Fields, "BB"),
-                kMode = field(kData0Fields, "M"), kMute = field(kData0Fields, "MT"), kDeEmphasis = field(kData0Fields, "DE"),
-                kPeakPosition = field(kData0Fields, "PP"), kExtendedAddress = field(kData0Fields, "EA"),
-                kExtendedValue = field(kData0Fields, "ED"), kIsExtendedData = field(kData0Fields, "EXTENDED_DATA"),
+constexpr Field kVolume = field(kData0Fields, "VC"), kTreble = field(kData0Fields, "TR"),
+                kBass = field(kData0Fields, "BB"), kMode = field(kData0Fields, "M"), kMute = field(kData0Fields, "MT"),
+                kDeEmphasis = field(kData0Fields, "DE"), kPeakPosition = field(kData0Fields, "PP"),
+                kExtendedAddress = field(kData0Fields, "EA"), kExtendedValue = field(kData0Fields, "ED"),
+                kIsExtendedData = field(kData0Fields, "EXTENDED_DATA"),
                 kData0Register = field(kData0Fields, "REGISTER");
 // DATA0's extended address bytes are 110 00 aaa: bits 4..3 are 0.
 constexpr std::uint32_t kExtendedAddressZeros = 0x18;
@@ -201,7 +202,10 @@ void Codec::data0_byte(std::uint8_t v) {
     Settings& s = settings_;
     switch (kData0Register.get(v)) {
         case 0: s.volume = kVolume.get(v); break;
-        case 1: s.bass = kBass.get(v); s.treble = kTreble.get(v); break;
+        case 1:
+            s.bass = kBass.get(v);
+            s.treble = kTreble.get(v);
+            break;
         case 2:
             s.peak_position = kPeakPosition.get(v);
             s.de_emphasis = kDeEmphasis.get(v);
@@ -209,11 +213,14 @@ void Codec::data0_byte(std::uint8_t v) {
             s.mode = kMode.get(v);
             break;
         default:
-            if (kIsExtendedData.is_set(v)) s.extended[s.extended_address] = static_cast<std::uint8_t>(kExtendedValue.get(v));
+            if (kIsExtendedData.is_set(v))
+                s.extended[s.extended_address] = static_cast<std::uint8_t>(kExtendedValue.get(v));
             else if (v & kExtendedAddressZeros) {
                 char text[120];
-                std::snprintf(text, sizeof text, "data-0 byte 0x%02X is neither an extended address (110 00 aaa) "
-                              "nor extended data (111 ddddd): ignored", v);
+                std::snprintf(text, sizeof text,
+                              "data-0 byte 0x%02X is neither an extended address (110 00 aaa) "
+                              "nor extended data (111 ddddd): ignored",
+                              v);
                 warn_once(text);
             } else s.extended_address = kExtendedAddress.get(v);
             break;
@@ -238,10 +245,14 @@ unsigned Codec::system_clock_fs() const {
 }
 
 std::string Codec::format_name() const {
-    static const char* const kNames[8] = {
-        "IIS", "LSB-justified 16 bits", "LSB-justified 18 bits", "LSB-justified 20 bits", "MSB-justified",
-        "LSB-justified 16 bits in, MSB-justified out", "LSB-justified 18 bits in, MSB-justified out",
-        "LSB-justified 20 bits in, MSB-justified out"};
+    static const char* const kNames[8] = {"IIS",
+                                          "LSB-justified 16 bits",
+                                          "LSB-justified 18 bits",
+                                          "LSB-justified 20 bits",
+                                          "MSB-justified",
+                                          "LSB-justified 16 bits in, MSB-justified out",
+                                          "LSB-justified 18 bits in, MSB-justified out",
+                                          "LSB-justified 20 bits in, MSB-justified out"};
     return kNames[settings_.input_format & 7];
 }
 
@@ -310,8 +321,9 @@ void Codec::state(StateArchive& archive) {
                 rise_time_, data_time_, mode_time_, bits_, shift_, selected_, type_, settings_, gain_, l3_bytes_,
                 l3_byte_count_, timing_violations_, mismatches_, warned_, sounded_, last_sound_);
         const Settings& s = settings_;
-        archive.check(s.system_clock <= 3 && s.input_format <= 7 && s.volume <= 0x3F && s.bass <= 0xF && s.treble <= 3 &&
-                          s.peak_position <= 1 && s.de_emphasis <= 3 && s.mode <= 3 && s.extended_address <= 7,
+        archive.check(s.system_clock <= 3 && s.input_format <= 7 && s.volume <= 0x3F && s.bass <= 0xF &&
+                          s.treble <= 3 && s.peak_position <= 1 && s.de_emphasis <= 3 && s.mode <= 3 &&
+                          s.extended_address <= 7,
                       "a register field wider than the codec's");
         for (std::uint8_t e : s.extended) archive.check(e <= 0x1F, "an extended register wider than its 5 bits");
         archive.check(gain_ == gain_of(s), "a gain its settings do not give");

@@ -50,9 +50,8 @@ public:
     struct L3Timing {
         Time clock_high, clock_low, data_setup, data_hold, mode_setup, mode_hold;
     };
-    static constexpr L3Timing kMinimum{500 * kTicksPerUs / 1000, 500 * kTicksPerUs / 1000,
-                                       190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000,
-                                       190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000};
+    static constexpr L3Timing kMinimum{500 * kTicksPerUs / 1000, 500 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000,
+                                       190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000, 190 * kTicksPerUs / 1000};
 
     // The register fields as last written.
     struct Settings {
@@ -82,7 +81,9 @@ public:
         std::uint8_t value;
         bool operator==(const L3Byte&) const = default;
         template <class Archive>
-        void state(Archive& a) { a(address, value); }
+        void state(Archive& a) {
+            a(address, value);
+        }
     };
     static constexpr std::size_t kKeptBytes = 4096;
 

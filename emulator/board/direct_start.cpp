@@ -15,9 +15,13 @@ void Board::set_up_as_the_boot_program_does() {
     bus.write(fw::LOCKTIME, BOOT_LOCKTIME, 4);
     bus.write(fw::PLLCON, BOOT_PLLCON, 4);
     bus.write(fw::BWSCON, (bus.read(fw::BWSCON, 4) & BOOT_BWSCON_PINS) | BOOT_BWSCON, 4);
-    for (auto [address, value] : std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{
-             {fw::BANKCON1, BOOT_BANKCON1}, {fw::BANKCON3, BOOT_BANKCON3}, {fw::BANKCON6, BOOT_BANKCON6},
-             {fw::REFRESH, BOOT_REFRESH},   {fw::BANKSIZE, BOOT_BANKSIZE}, {fw::MRSRB6, BOOT_MRSRB6}})
+    for (auto [address, value] :
+         std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{{fw::BANKCON1, BOOT_BANKCON1},
+                                                                        {fw::BANKCON3, BOOT_BANKCON3},
+                                                                        {fw::BANKCON6, BOOT_BANKCON6},
+                                                                        {fw::REFRESH, BOOT_REFRESH},
+                                                                        {fw::BANKSIZE, BOOT_BANKSIZE},
+                                                                        {fw::MRSRB6, BOOT_MRSRB6}})
         bus.write(address, value, 4);
 }
 
@@ -75,7 +79,8 @@ void Board::load(const ElfImage& image) {
         std::uint8_t* target = cpu.host_pointer(seg.address, seg.memory_size);
         std::memcpy(target, seg.bytes.data(), seg.bytes.size());
         std::memset(target + seg.bytes.size(), 0, seg.memory_size - seg.bytes.size());  // .bss
-        loaded_.push_back({{seg.address, seg.memory_size}, "the image's section at " + hex_address(seg.address), false});
+        loaded_.push_back(
+            {{seg.address, seg.memory_size}, "the image's section at " + hex_address(seg.address), false});
     }
     image_ = image;
 }
@@ -116,10 +121,11 @@ std::uint32_t Board::through_slot(Exception e, std::uint32_t slot) {
     // The instruction as the boot program reports it, from the return address the entry set.
     const std::uint32_t pc = cpu.reg(Reg::Lr) - (e == Exception::DataAbort ? 8 : 4);
     char text[300];
-    std::snprintf(text, sizeof text,
-                  "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
-                  "word-aligned in SDRAM or the internal SRAM)",
-                  exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
+    std::snprintf(
+        text, sizeof text,
+        "%s at pc 0x%08x: its RAM vector slot %.*s (0x%08x) holds 0x%08x, which is no handler (a handler lies "
+        "word-aligned in SDRAM or the internal SRAM)",
+        exception_name(e), pc, static_cast<int>(slot_name(slot).size()), slot_name(slot).data(), slot, handler);
     boot_stop_ = text;
     diagnostics.warn("the board stopped, as its boot program does: " + boot_stop_);
     cpu.request_stop();

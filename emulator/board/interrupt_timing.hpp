@@ -25,7 +25,9 @@ public:
         std::map<std::uint64_t, std::uint64_t> handler_cycles;  // cycles -> services
         std::map<std::uint64_t, std::uint64_t> latency_cycles;
         template <class Archive>
-        void state(Archive& a) { a(count, max_instructions, total_instructions, handler_cycles, latency_cycles); }
+        void state(Archive& a) {
+            a(count, max_instructions, total_instructions, handler_cycles, latency_cycles);
+        }
     };
     using Records = std::array<Record, InterruptController::kSources>;
 
@@ -44,7 +46,8 @@ public:
     template <class Archive>
     void state(Archive& a) {
         a(serving_, records_, serving_since_cycles_, requested_at_);
-        a.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources), "a source served that is none");
+        a.check(serving_ >= -1 && serving_ < static_cast<int>(InterruptController::kSources),
+                "a source served that is none");
     }
 
 private:

@@ -38,8 +38,9 @@ std::uint32_t Keypad::read_live(unsigned index, unsigned offset, Time& holds_unt
     if (!chip_selected()) {
         if (!warned_bank_) {
             warned_bank_ = true;
-            diagnostics().warn("the keypad (bank 3) was accessed while PB8 was not its chip select nGCS3 (PCONB bit 8 "
-                               "clear): nothing answers; keypad_init sets the pin");
+            diagnostics().warn(
+                "the keypad (bank 3) was accessed while PB8 was not its chip select nGCS3 (PCONB bit 8 "
+                "clear): nothing answers; keypad_init sets the pin");
         }
         nothing_answers(index, offset, 1);
         holds_until = 0;

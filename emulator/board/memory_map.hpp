@@ -5,8 +5,8 @@
 // emulated board and the image it runs cannot disagree on one.
 #pragma once
 
-#include "core/address_range.hpp"
 #include "boot_memory.h"  // the boot program's stacks, plain numbers only
+#include "core/address_range.hpp"
 #include "firmware_map.hpp"
 
 #include <cstdint>

@@ -35,10 +35,10 @@ bool store(const AlignedMemory& memory, std::uint32_t address, std::uint32_t val
 
 struct Machine {
     std::array<std::uint32_t, 15>& r;
-    std::uint32_t pc;       // the instruction's address
-    unsigned pc_ahead;      // what reading r15 adds: 8 in ARM state, 4 in Thumb
+    std::uint32_t pc;   // the instruction's address
+    unsigned pc_ahead;  // what reading r15 adds: 8 in ARM state, 4 in Thumb
     const AlignedMemory& memory;
-    bool carry;             // the C flag, for RRX offsets
+    bool carry;  // the C flag, for RRX offsets
     Arm7Step step;
 
     std::uint32_t get(unsigned n) const { return n == 15 ? pc + pc_ahead : r[n]; }
@@ -71,8 +71,8 @@ struct Machine {
 
     // LDM/STM and their Thumb forms: the words from the aligned lowest address up, lowest
     // register first; with `writeback`, the base then holds `base_after`.
-    bool block(bool is_load, unsigned rn, std::uint16_t list, std::uint32_t lowest, bool writeback, std::uint32_t base_after,
-               bool thumb) {
+    bool block(bool is_load, unsigned rn, std::uint16_t list, std::uint32_t lowest, bool writeback,
+               std::uint32_t base_after, bool thumb) {
         const std::uint32_t base_before = get(rn);
         if (writeback && !is_load) set(rn, base_after, thumb);
         std::uint32_t at = lowest & ~3u;

@@ -68,10 +68,10 @@ Arm7StoreEffect arm_store(std::uint32_t insn, std::uint32_t at, const CoreRegist
         const bool new_base_stored = write_back && base_stored_after_write_back(list, rn);
         for (unsigned i = 0; i < 16; ++i) {
             if (!(list >> i & 1)) continue;
-            std::uint32_t value = i == 15                   ? at + kPcStoreOffset
+            std::uint32_t value = i == 15                      ? at + kPcStoreOffset
                                   : i == rn && new_base_stored ? new_base
-                                  : user && i >= 8          ? r.user_high[i - 8]
-                                                            : r.current[i];
+                                  : user && i >= 8             ? r.user_high[i - 8]
+                                                               : r.current[i];
             e.stores[e.count++] = {address, value, 4};
             address += 4;
         }

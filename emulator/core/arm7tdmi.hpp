@@ -32,11 +32,11 @@
 namespace emu {
 
 enum class Arm7Instruction : std::uint8_t {
-    Ordinary,        // the engine's core does what the ARM7TDMI does
-    Coprocessor,     // undefined on this chip
-    Store,           // the host makes its stores
+    Ordinary,           // the engine's core does what the ARM7TDMI does
+    Coprocessor,        // undefined on this chip
+    Store,              // the host makes its stores
     UnpredictableLoad,  // the engine runs it; it is reported
-    Never,           // the NV condition: passed over, and reported
+    Never,              // the NV condition: passed over, and reported
 };
 
 Arm7Instruction classify_arm(std::uint32_t insn);
@@ -55,7 +55,7 @@ struct CoreRegisters {
 struct Arm7Store {
     std::uint32_t address;  // as the instruction computes it (the memory drops the low bits)
     std::uint32_t value;
-    unsigned size;          // bytes
+    unsigned size;  // bytes
 };
 
 // What a Store instruction does on the ARM7TDMI: nothing when its condition fails; otherwise

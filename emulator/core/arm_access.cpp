@@ -47,8 +47,8 @@ Accesses accesses_of(std::uint32_t insn, std::uint32_t at, const std::array<std:
 
 }  // namespace
 
-InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
-                                    std::uint32_t cpsr) {
+InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at,
+                                    const std::array<std::uint32_t, 15>& registers, std::uint32_t cpsr) {
     if (cpsr & kThumb || !condition_passes(insn >> 28, cpsr)) return {};
     return accesses_of(insn, at, registers, cpsr);
 }

@@ -21,9 +21,9 @@ struct DataAccess {
 };
 
 struct BlockState {
-    std::uint32_t start;                     // address of the block's first instruction
-    std::span<const std::uint8_t> code;      // the block's ARM instructions
-    std::array<std::uint32_t, 15> registers; // r0..r14 of the current mode, as they stand
+    std::uint32_t start;                      // address of the block's first instruction
+    std::span<const std::uint8_t> code;       // the block's ARM instructions
+    std::array<std::uint32_t, 15> registers;  // r0..r14 of the current mode, as they stand
     std::uint32_t cpsr;
 };
 
@@ -34,8 +34,8 @@ struct InstructionAccesses {
     std::array<DataAccess, 17> list{};
     unsigned count = 0;
 };
-InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at, const std::array<std::uint32_t, 15>& registers,
-                                    std::uint32_t cpsr);
+InstructionAccesses accesses_before(std::uint32_t insn, std::uint32_t at,
+                                    const std::array<std::uint32_t, 15>& registers, std::uint32_t cpsr);
 
 // The instruction that made `access`. `device_ordinal`: how many device accesses the block made
 // before it (nullopt for an access to memory); `is_device`: whether an address is a device's.

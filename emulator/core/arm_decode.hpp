@@ -35,8 +35,9 @@ inline std::uint32_t immediate_shift(std::uint32_t value, unsigned type, unsigne
     switch (type) {
         case 0: return value << amount;
         case 1: return amount ? value >> amount : 0;
-        case 2: return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
-                              : (value >> 31 ? 0xFFFFFFFFu : 0);
+        case 2:
+            return amount ? static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount)
+                          : (value >> 31 ? 0xFFFFFFFFu : 0);
         default: return amount ? std::rotr(value, static_cast<int>(amount)) : (carry ? 1u << 31 : 0) | value >> 1;
     }
 }

@@ -27,17 +27,17 @@ std::uint16_t registers_written(std::uint32_t insn) {
     const bool write_back = (insn >> 21 & 1) || !(insn >> 24 & 1);
     switch (insn >> 25 & 7) {
         case 0:
-            if ((insn & 0x0FC000F0) == 0x00000090) return bit(rn);                       // MUL, MLA
-            if ((insn & 0x0F8000F0) == 0x00800090) return bit(rn) | bit(rd);             // long multiplies
-            if ((insn & 0x0FB00FF0) == 0x01000090) return bit(rd);                       // SWP
-            if ((insn & 0x0FFFFFF0) == 0x012FFF10) return 0;                             // BX
+            if ((insn & 0x0FC000F0) == 0x00000090) return bit(rn);                                // MUL, MLA
+            if ((insn & 0x0F8000F0) == 0x00800090) return bit(rn) | bit(rd);                      // long multiplies
+            if ((insn & 0x0FB00FF0) == 0x01000090) return bit(rd);                                // SWP
+            if ((insn & 0x0FFFFFF0) == 0x012FFF10) return 0;                                      // BX
             if ((insn & 0x90) == 0x90) return (load ? bit(rd) : 0) | (write_back ? bit(rn) : 0);  // LDRH, STRH...
             [[fallthrough]];
         case 1: {
-            if ((insn & 0x0FBF0FFF) == 0x010F0000) return bit(rd);                       // MRS
+            if ((insn & 0x0FBF0FFF) == 0x010F0000) return bit(rd);  // MRS
             const unsigned opcode = insn >> 21 & 0xF;
-            if (opcode >= 0x8 && opcode <= 0xB) return (insn >> 20 & 1) ? 0 : kAll;     // tests; MSR
-            if (rd == 15 && (insn >> 20 & 1)) return kAll;                               // returns from an exception
+            if (opcode >= 0x8 && opcode <= 0xB) return (insn >> 20 & 1) ? 0 : kAll;  // tests; MSR
+            if (rd == 15 && (insn >> 20 & 1)) return kAll;                           // returns from an exception
             return bit(rd);
         }
         case 3:
@@ -51,7 +51,7 @@ std::uint16_t registers_written(std::uint32_t insn) {
         case 6: return (insn >> 21 & 1) ? bit(rn) : 0;  // LDC, STC
         default:
             if ((insn >> 24 & 1) == 0 && (insn >> 4 & 1) && load) return bit(rd);  // MRC (r15: the flags)
-            return (insn >> 24 & 1) ? kAll : 0;  // SWI; CDP
+            return (insn >> 24 & 1) ? kAll : 0;                                    // SWI; CDP
     }
 }
 

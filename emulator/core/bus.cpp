@@ -9,7 +9,8 @@ void Bus::map(std::uint32_t base, Device& device, const std::string* refusal) {
     const std::uint32_t size = device.span();
     for (const Region& r : regions_)
         if (base < r.base + r.size && r.base < base + size)
-            throw std::logic_error(std::string(device.name()) + " overlaps " + std::string(r.device->name()) + " on the bus");
+            throw std::logic_error(std::string(device.name()) + " overlaps " + std::string(r.device->name()) +
+                                   " on the bus");
     device.place(base);
     regions_.push_back({base, size, &device, refusal});
     std::sort(regions_.begin(), regions_.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
@@ -24,13 +25,15 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
 }
 
 void Bus::refuse(const Region& r, std::uint32_t address, unsigned size, bool write, std::uint32_t value) {
-    diagnostics_.refused(Refusal::NotSetUp, address, size, write, value, r.device->identifier(), 0,
-                         *r.refusal + (write ? ": the write does not reach it" : ": nothing answers, the read gives 0"));
+    diagnostics_.refused(
+        Refusal::NotSetUp, address, size, write, value, r.device->identifier(), 0,
+        *r.refusal + (write ? ": the write does not reach it" : ": nothing answers, the read gives 0"));
 }
 
 std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
     if (address % size) diagnostics_.misaligned(address, size, false);
-    if (observer_) [[unlikely]] return observed_read(address, size);
+    if (observer_) [[unlikely]]
+        return observed_read(address, size);
     return read_region(find(address), address, size);
 }
 
@@ -62,7 +65,8 @@ void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
     const Region* r = find(address);
     // The observer hears of a write before the device acts on it, so that what the write sets
     // off (an interrupt cleared, a request raised) follows it in a trace.
-    if (observer_) [[unlikely]] observer_->access(r ? r->device : nullptr, address, size, true, value);
+    if (observer_) [[unlikely]]
+        observer_->access(r ? r->device : nullptr, address, size, true, value);
     if (r) {
         if (unreachable(*r)) return refuse(*r, address, size, true, value);
         return r->device->write(address - r->base, value, size);

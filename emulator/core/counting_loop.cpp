@@ -47,9 +47,9 @@ std::uint32_t CountingLoop::cpsr_at(std::uint64_t m) const {
            std::uint32_t{v} << 28;
 }
 
-std::optional<CountingLoop> analyse_counting_loop(std::uint32_t pc, std::span<const std::uint32_t> code,
-                                                  const std::array<std::uint32_t, 16>& registers,
-                                                  const std::function<std::optional<std::uint32_t>(std::uint32_t)>& read_word) {
+std::optional<CountingLoop> analyse_counting_loop(
+    std::uint32_t pc, std::span<const std::uint32_t> code, const std::array<std::uint32_t, 16>& registers,
+    const std::function<std::optional<std::uint32_t>(std::uint32_t)>& read_word) {
     if (code.size() < 2 || (registers[15] & 0x20)) return std::nullopt;  // ARM code only
     const std::uint32_t end = pc + static_cast<std::uint32_t>(code.size() * 4);
     // The closing branch: BNE back to the start.
@@ -95,9 +95,14 @@ std::optional<CountingLoop> analyse_counting_loop(std::uint32_t pc, std::span<co
             std::optional<Value> result;
             bool is_add = false;
             switch (opcode) {
-                case 0x4: case 0xB: result = add(x, op2); is_add = true; break;  // ADD, CMN
-                case 0x2: case 0xA: result = sub(x, op2); break;                 // SUB, CMP
-                case 0x3: result = sub(op2, x); break;                           // RSB
+                case 0x4:
+                case 0xB:
+                    result = add(x, op2);
+                    is_add = true;
+                    break;  // ADD, CMN
+                case 0x2:
+                case 0xA: result = sub(x, op2); break;  // SUB, CMP
+                case 0x3: result = sub(op2, x); break;  // RSB
                 default: return std::nullopt;
             }
             // A comparison's flags are worked out from both sides; only a result kept must be a value.

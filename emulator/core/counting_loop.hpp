@@ -48,8 +48,8 @@ struct CountingLoop {
 
 // `code`: the block's instructions from `pc`; `registers`: r0..r14 and the CPSR at its start;
 // `read_word`: a word of memory, nullopt outside RAM. nullopt when the block is not such a loop.
-std::optional<CountingLoop> analyse_counting_loop(std::uint32_t pc, std::span<const std::uint32_t> code,
-                                                  const std::array<std::uint32_t, 16>& registers,
-                                                  const std::function<std::optional<std::uint32_t>(std::uint32_t)>& read_word);
+std::optional<CountingLoop> analyse_counting_loop(
+    std::uint32_t pc, std::span<const std::uint32_t> code, const std::array<std::uint32_t, 16>& registers,
+    const std::function<std::optional<std::uint32_t>(std::uint32_t)>& read_word);
 
 }  // namespace emu

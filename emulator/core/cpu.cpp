@@ -49,8 +49,8 @@ constexpr std::uint32_t vector_of(Exception e) {
 namespace {
 
 int unicorn_id(Reg r) {
-    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+    static constexpr int kIds[17] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                     UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
                                      UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
                                      UC_ARM_REG_PC,  UC_ARM_REG_SPSR};
     return kIds[static_cast<unsigned>(r)];
@@ -66,10 +66,10 @@ void write_unicorn(uc_struct* uc, int id, std::uint32_t value) { uc_reg_write(uc
 
 // r0..r14 of the current mode, then the CPSR, in one call.
 std::array<std::uint32_t, 16> registers_and_cpsr(uc_struct* uc) {
-    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
-                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
-                                 UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,
-                                 UC_ARM_REG_CPSR};
+    static const int kIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                 UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                 UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                 UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_CPSR};
     std::array<std::uint32_t, 16> values{};
     void* pointers[16];
     for (int i = 0; i < 16; ++i) pointers[i] = &values[i];
@@ -98,8 +98,13 @@ struct MmioWindow {
 };
 
 Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryLayout& memory)
-    : scheduler_(scheduler), bus_(bus), diagnostics_(diagnostics), memory_(memory),
-      ram_(zeroed(memory.sdram.size)), sram_(zeroed(memory.sram.size)), rom_(new std::uint8_t[memory.rom.size]) {
+    : scheduler_(scheduler),
+      bus_(bus),
+      diagnostics_(diagnostics),
+      memory_(memory),
+      ram_(zeroed(memory.sdram.size)),
+      sram_(zeroed(memory.sram.size)),
+      rom_(new std::uint8_t[memory.rom.size]) {
     for (std::uint32_t i = 0; i + 4 <= memory.rom.size; i += 4) std::memcpy(&rom_[i], &kUndefinedInstruction, 4);
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     // The engine's translation buffer is left at its default, 1 GiB of address space, resident
@@ -110,7 +115,8 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
     // the default size, that takes some 500 times the kiosk's code.
     // The only ARMv4T model: it rejects instructions the ARM7TDMI does not have.
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "selecting the ARMv4T model");
-    check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()), "mapping ROM");
+    check(uc_mem_map_ptr(uc_, memory.rom.base, memory.rom.size, UC_PROT_READ | UC_PROT_EXEC, rom_.get()),
+          "mapping ROM");
     check(uc_mem_map_ptr(uc_, memory.sdram.base, memory.sdram.size, UC_PROT_ALL, ram_.get()), "mapping SDRAM");
     check(uc_mem_map_ptr(uc_, memory.sram.base, memory.sram.size, UC_PROT_ALL, sram_.get()), "mapping internal SRAM");
     check(uc_ctl_get_page_size(uc_, &page_size_), "reading the engine's page size");
@@ -118,7 +124,8 @@ Cpu::Cpu(Scheduler& scheduler, Bus& bus, Diagnostics& diagnostics, const MemoryL
 
     uc_hook hook;
     check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Cpu::on_block), this, 1, 0), "block hook");
-    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0), "interrupt hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Cpu::on_interrupt), this, 1, 0),
+          "interrupt hook");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Cpu::on_invalid_memory), this, 1, 0),
           "invalid-memory hook");
     // The engine reports each block it has just translated, before it first runs: the host's
@@ -226,7 +233,10 @@ void Cpu::refuse_closed_sdram(std::uint32_t address, int size, int type, std::in
     char text[200];
     std::snprintf(text, sizeof text,
                   "bus error: %s SDRAM at 0x%08x before the memory controller set it up (pc in the block at 0x%08x)",
-                  fetch ? "instruction fetch from" : write ? "write to" : "read of", address, fetch ? address : block_pc_);
+                  fetch   ? "instruction fetch from"
+                  : write ? "write to"
+                          : "read of",
+                  address, fetch ? address : block_pc_);
     bus_error_ = text;
 }
 
@@ -368,7 +378,8 @@ void Cpu::invalidate_code(std::uint32_t address, std::uint32_t size) {
 // memory the processor runs from has the same effect at no such cost.
 void Cpu::invalidate_all_code() {
     if (!has_run_) return;  // nothing is translated yet
-    for (const AddressRange& memory : {memory_.rom, memory_.sdram, memory_.sram}) invalidate_code(memory.base, memory.size);
+    for (const AddressRange& memory : {memory_.rom, memory_.sdram, memory_.sram})
+        invalidate_code(memory.base, memory.size);
 }
 
 std::optional<std::uint32_t> Cpu::breakpoint_in(std::uint32_t address, std::uint32_t size) const {
@@ -395,7 +406,6 @@ bool Cpu::held() {
     hold_ = false;
     return was;
 }
-
 
 std::uint32_t Cpu::reg(Reg r) const { return read_unicorn(uc_, unicorn_id(r)); }
 void Cpu::set_reg(Reg r, std::uint32_t value) { write_unicorn(uc_, unicorn_id(r), value); }
@@ -431,9 +441,15 @@ void Cpu::enter(Exception e, std::uint32_t at) {
         case Exception::Undefined: mode = kUnd; break;
         case Exception::SoftwareInterrupt: mode = kSvc; break;
         case Exception::PrefetchAbort: mode = kAbt; break;
-        case Exception::DataAbort: mode = kAbt; lr = at + 8; break;
+        case Exception::DataAbort:
+            mode = kAbt;
+            lr = at + 8;
+            break;
         case Exception::Irq: mode = kIrq; break;
-        case Exception::Fiq: mode = kFiq; mask |= kCpsrF; break;
+        case Exception::Fiq:
+            mode = kFiq;
+            mask |= kCpsrF;
+            break;
     }
     set_cpsr((old & ~(0x1Fu | kCpsrT)) | mode | mask);
     set_reg(Reg::Spsr, old);
@@ -569,7 +585,8 @@ StopReason Cpu::run(Time until) {
             // FIQ, or to apply the SDRAM's gate: the run goes on, unless its slice is over (inside a
             // block, only the run's end is: the events due wait for the block's end).
             if (stop_reason_ == StopReason::TimeReached) {
-                const bool over = scheduler_.now() >= until_ || (!inside_block() && scheduler_.now() >= scheduler_.next_due());
+                const bool over =
+                    scheduler_.now() >= until_ || (!inside_block() && scheduler_.now() >= scheduler_.next_due());
                 if ((watch_hit_ && !watch_reported_) || (!over && (!stop_requested_ || inside_block()))) continue;
             }
             if (stop_requested_ && stop_reason_ == StopReason::TimeReached) stop_reason_ = StopReason::Requested;
@@ -582,7 +599,8 @@ StopReason Cpu::run(Time until) {
         }
         if (bus_error_.empty()) {
             char text[160];
-            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err), read_unicorn(uc_, UC_ARM_REG_PC));
+            std::snprintf(text, sizeof text, "bus error: %s (pc 0x%08x)", uc_strerror(err),
+                          read_unicorn(uc_, UC_ARM_REG_PC));
             bus_error_ = text;
         }
         pc_ = read_unicorn(uc_, UC_ARM_REG_PC);
@@ -610,7 +628,8 @@ StopReason Cpu::step() {
     }
     const bool lifted = host_exits_.contains(pc_);
     if (kind == Arm7Instruction::UnpredictableLoad) {
-        if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty()) diagnostics_.unpredictable(pc_, what);
+        if (const std::string what = unpredictable_load(insn, cpsr()); !what.empty())
+            diagnostics_.unpredictable(pc_, what);
         if (lifted) {
             set_engine_exits(pc_);
             drop_translations(pc_, 4);
@@ -695,7 +714,8 @@ void Cpu::account_skipped(std::uint64_t instructions) {
     cycles_ += instructions * cpi_;
     skipped_instructions_ += instructions;
     scheduler_.advance(instructions * ticks_per_instruction_);
-    if (observer_) [[unlikely]] observer_->skipped(last_block_pc_, instructions);  // the loop's start
+    if (observer_) [[unlikely]]
+        observer_->skipped(last_block_pc_, instructions);  // the loop's start
 }
 
 // A loop that only counts (see core/counting_loop) is run to just before its last pass, or to
@@ -708,8 +728,8 @@ bool Cpu::skip_counting_passes(std::uint32_t pc, std::uint32_t size, std::uint64
     const std::uint8_t* code = memory_view(pc, size);
     if (!code || size > kLongestLoop) return false;
     std::memcpy(words.data(), code, size);
-    const std::optional<CountingLoop> loop =
-        analyse_counting_loop(pc, std::span(words.data(), size / 4), registers, [this](std::uint32_t a) -> std::optional<std::uint32_t> {
+    const std::optional<CountingLoop> loop = analyse_counting_loop(
+        pc, std::span(words.data(), size / 4), registers, [this](std::uint32_t a) -> std::optional<std::uint32_t> {
             const std::uint8_t* p = memory_view(a, 4);
             if (!p || (!sdram_open_ && memory_.sdram.holds(a, 4))) return std::nullopt;  // each access refused
             std::uint32_t w;
@@ -773,7 +793,10 @@ void Cpu::skip_idle_iterations(std::uint32_t pc, std::uint32_t size, std::uint64
         waited_ = true;
         idle_backoff_ = busy_backoff(loop.misses);
     };
-    if (loop.never) { idle_backoff_ = 1u << 30; return; }
+    if (loop.never) {
+        idle_backoff_ = 1u << 30;
+        return;
+    }
     if (!have_snapshot_ && loop.misses && !loop.proven && !waited_) {  // busy before: wait first
         waited_ = true;
         idle_backoff_ = busy_backoff(loop.misses);
@@ -839,8 +862,9 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     // each of these is looked at), the slice goes on, and the block is new or a repeat of
     // itself still in its backoff. It decides exactly what the full path below would.
     if (c.rom_restore_.empty() && !c.in_irq_ && c.breakpoints_.empty() && !c.stepping_ && !c.watch_hit_ &&
-        !c.exact_everywhere_ && !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ && !c.stop_at_ &&
-        pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due())) [[likely]] {
+        !c.exact_everywhere_ && !c.stop_requested_ && !c.irq_line_ && !c.fiq_line_ && !c.sdram_gate_pending_ &&
+        !c.stop_at_ && pc != c.halt_address_ && c.scheduler_.now() < std::min(c.until_, c.scheduler_.next_due()))
+        [[likely]] {
         if (pc != c.last_block_pc_) {
             c.last_block_pc_ = pc;
             c.have_snapshot_ = false;
@@ -878,8 +902,7 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     else if (c.stepping_) {
         if (c.breakpoints_.contains(pc) && pc != c.skip_breakpoint_at_) c.stop_reason_ = StopReason::Breakpoint;
         else stop = c.step_instructions_ > 0;  // the step's instruction has run
-    }
-    else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
+    } else if (c.stop_requested_ && (!rest || c.stopped_for_exits_)) c.stop_reason_ = StopReason::Requested;
     // Events due before the slice's end run here, at this instruction boundary, as the board
     // would run them between two slices; what they set in motion (an interrupt request, a
     // request to stop) is seen at once below.
@@ -889,10 +912,13 @@ void Cpu::on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, voi
     else if (!rest && ((c.irq_line_ && c.irq_wanted()) || (c.fiq_line_ && c.fiq_wanted())))
         c.stop_reason_ = StopReason::TimeReached;
     else if (c.sdram_gate_pending_) c.stop_reason_ = StopReason::TimeReached;  // run() applies it and goes on
-    else if (c.watch_hit_) {}  // a Thumb instruction at the end of the block before made it: run() reports it
-    else if (c.stop_at_ && c.instructions_ >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
+    else if (c.watch_hit_) {
+    }  // a Thumb instruction at the end of the block before made it: run() reports it
+    else if (c.stop_at_ && c.instructions_ >= c.stop_at_)
+        c.stop_reason_ = StopReason::Requested;
     else {
-        const std::optional<std::uint32_t> breakpoint = c.breakpoints_.empty() ? std::nullopt : c.breakpoint_in(pc, size);
+        const std::optional<std::uint32_t> breakpoint =
+            c.breakpoints_.empty() ? std::nullopt : c.breakpoint_in(pc, size);
         std::optional<WatchHit> ahead;
         if (breakpoint && *breakpoint == pc) {
             c.stop_reason_ = StopReason::Breakpoint;
@@ -949,15 +975,17 @@ bool Cpu::complete_unaligned() {
     if (!done.done) {
         if (bus_error_.empty()) {
             char text[200];
-            std::snprintf(text, sizeof text, "bus error: a misaligned access by %s 0x%0*x at 0x%08x, %s, which the board does not carry out",
-                          thumb ? "the Thumb instruction" : "the instruction", thumb ? 4 : 8, insn, at, done.why_not.c_str());
+            std::snprintf(
+                text, sizeof text,
+                "bus error: a misaligned access by %s 0x%0*x at 0x%08x, %s, which the board does not carry out",
+                thumb ? "the Thumb instruction" : "the instruction", thumb ? 4 : 8, insn, at, done.why_not.c_str());
             bus_error_ = text;
         }
         pc_ = at;
         return false;
     }
-    static const int kIds[15] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,  UC_ARM_REG_R4,
-                                 UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,
+    static const int kIds[15] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                 UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
                                  UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
     void* values[15];
     for (unsigned r = 0; r < 15; ++r) values[r] = &registers[r];
@@ -990,8 +1018,8 @@ std::optional<std::uint32_t> Cpu::read_for_instruction(std::uint32_t address, un
             return bus_.read(address, size);
         }
     char text[160];
-    std::snprintf(text, sizeof text, "bus error: %u-bit read of an unmapped address 0x%08x (pc 0x%08x)", size * 8, address,
-                  block_pc_);
+    std::snprintf(text, sizeof text, "bus error: %u-bit read of an unmapped address 0x%08x (pc 0x%08x)", size * 8,
+                  address, block_pc_);
     bus_error_ = text;
     return std::nullopt;
 }
@@ -1010,8 +1038,9 @@ bool Cpu::write_for_instruction(std::uint32_t address, std::uint32_t value, unsi
         return true;
     }
     if (memory_.rom.holds(address, size)) {
-        diagnostics_.refused(Refusal::ReadOnly, address, size, true, value, "the flash", 0,
-                             "a flash part takes writes only as its programming commands, which the board does not model");
+        diagnostics_.refused(
+            Refusal::ReadOnly, address, size, true, value, "the flash", 0,
+            "a flash part takes writes only as its programming commands, which the board does not model");
         return true;
     }
     for (const auto& w : windows_)
@@ -1064,16 +1093,14 @@ void Cpu::on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t siz
         at += 2;
         ++here;
         c.stop_reason_ = StopReason::Requested;
-    }
-    else if (at == c.block_pc_) return;
+    } else if (at == c.block_pc_) return;
     else if (c.watch_hit_) c.stop_reason_ = StopReason::TimeReached;  // the Thumb instruction before made the access
     else if (c.stop_at_ && here >= c.stop_at_) c.stop_reason_ = StopReason::Requested;
     else if (at != c.skip_breakpoint_at_ && c.breakpoints_.contains(at)) c.stop_reason_ = StopReason::Breakpoint;
     else if (c.exact_everywhere_ && !thumb && at != c.skip_watch_at_ && (ahead = c.watch_ahead(at))) {
         c.watch_hit_ = ahead;
         c.stop_reason_ = StopReason::TimeReached;
-    }
-    else return;
+    } else return;
     const std::uint64_t rest = c.block_first_ + c.block_counted_ - here;
     c.instructions_ -= rest;
     c.cycles_ -= rest * c.cpi_;
@@ -1291,7 +1318,8 @@ std::optional<StopReason> Cpu::perform_on_host() {
         for (unsigned r = 8; r < 15; ++r) regs.user_high[r - 8] = reg(static_cast<Reg>(r));
         set_cpsr(regs.cpsr);
     }
-    const Arm7StoreEffect e = thumb ? thumb_store(static_cast<std::uint16_t>(insn), at, regs) : arm_store(insn, at, regs);
+    const Arm7StoreEffect e =
+        thumb ? thumb_store(static_cast<std::uint16_t>(insn), at, regs) : arm_store(insn, at, regs);
     if (e.executes) {
         if (!e.unpredictable.empty()) diagnostics_.unpredictable(at, e.unpredictable);
         for (unsigned i = 0; i < e.count; ++i) {
@@ -1324,7 +1352,8 @@ void Cpu::on_interrupt(uc_struct* uc, std::uint32_t intno, void* self) {
 bool Cpu::on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self) {
     Cpu& c = *static_cast<Cpu*>(self);
     const auto a = static_cast<std::uint32_t>(address);
-    const bool refused_by_protection = type == UC_MEM_READ_PROT || type == UC_MEM_WRITE_PROT || type == UC_MEM_FETCH_PROT;
+    const bool refused_by_protection =
+        type == UC_MEM_READ_PROT || type == UC_MEM_WRITE_PROT || type == UC_MEM_FETCH_PROT;
     if (refused_by_protection && c.memory_.sdram.contains(a)) {
         if (!c.sdram_open_) {
             c.refuse_closed_sdram(a, size, type, value);
@@ -1349,9 +1378,9 @@ bool Cpu::on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int 
             std::memcpy(&bytes, &c.rom_[word + 4], 4);
             c.rom_restore_.push_back({word + 4, bytes});
         }
-        c.diagnostics_.refused(Refusal::ReadOnly, a, static_cast<unsigned>(size), true, static_cast<std::uint32_t>(value),
-                               "the flash", 0,
-                               "a flash part takes writes only as its programming commands, which the board does not model");
+        c.diagnostics_.refused(
+            Refusal::ReadOnly, a, static_cast<unsigned>(size), true, static_cast<std::uint32_t>(value), "the flash", 0,
+            "a flash part takes writes only as its programming commands, which the board does not model");
         return true;
     }
     const char* what = "access";
@@ -1451,13 +1480,13 @@ void Cpu::state(StateArchive& archive) {
         for (unsigned r = 0; r < 8; ++r) low[r] = reg(static_cast<Reg>(r));
     }
     archive.section("processor", 2, [&] {
-        archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_, has_forced_, forced_,
-                swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_, skipped_instructions_,
-                sdram_open_, sdram_closed_reason_);
+        archive(status, low, banks, pc_, instructions_, cycles_, time_prepaid_, cpi_, clock_hz_, irq_line_, fiq_line_,
+                has_forced_, forced_, swi_taken_, swi_return_, in_irq_, irq_return_, irq_entry_instructions_,
+                skipped_instructions_, sdram_open_, sdram_closed_reason_);
         archive.check(valid_mode(status), "a CPSR of no processor mode");
         archive.check(cpi_ >= 1 && cpi_ <= kMaxCpi, "cycles per instruction out of 1 to " + std::to_string(kMaxCpi));
-        archive.check(clock_hz_ >= kMinClockHz && clock_hz_ <= kMaxClockHz, "a processor clock of " + std::to_string(clock_hz_) +
-                                                                               " Hz, which no PLL setting gives");
+        archive.check(clock_hz_ >= kMinClockHz && clock_hz_ <= kMaxClockHz,
+                      "a processor clock of " + std::to_string(clock_hz_) + " Hz, which no PLL setting gives");
         // Held back for the instructions of one translated block at most, a page of the engine's
         // (1 KB) of them: more would let the processor run for nothing in virtual time.
         archive.check(time_prepaid_ <= 256 * ticks_per_cycle(clock_hz_) * cpi_,
@@ -1465,7 +1494,8 @@ void Cpu::state(StateArchive& archive) {
         archive.check(skipped_instructions_ <= instructions_ && irq_entry_instructions_ <= instructions_,
                       "more instructions skipped or at an interrupt's entry than run");
         archive.check(sdram_open_ == sdram_closed_reason_.empty(), "SDRAM closed without a reason, or open with one");
-        for (auto [bytes, range] : {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
+        for (auto [bytes, range] :
+             {std::pair{ram_.get(), memory_.sdram}, {sram_.get(), memory_.sram}, {rom_.get(), memory_.rom}})
             memory_state(archive, bytes, range);
     });
     if (!archive.loading()) return;

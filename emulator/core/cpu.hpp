@@ -45,7 +45,13 @@ enum Mode : std::uint32_t { kUsr = 0x10, kFiq = 0x11, kIrq = 0x12, kSvc = 0x13, 
 // The mode field of a CPSR value names one of the seven processor modes.
 constexpr bool valid_mode(std::uint32_t cpsr) {
     switch (cpsr & 0x1F) {
-        case kUsr: case kFiq: case kIrq: case kSvc: case kAbt: case kUnd: case kSys: return true;
+        case kUsr:
+        case kFiq:
+        case kIrq:
+        case kSvc:
+        case kAbt:
+        case kUnd:
+        case kSys: return true;
         default: return false;
     }
 }
@@ -60,11 +66,11 @@ enum class Reg : unsigned { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R1
 struct MmioWindow;
 
 enum class StopReason {
-    TimeReached,   // virtual time got to the requested point
-    Requested,     // request_stop() (a script condition, a debugger)
-    Halted,        // the PC reached the halt address (a host call returned, or main returned)
-    Breakpoint,    // the PC reached a breakpoint
-    BusError,      // an access outside the memory map: the run cannot go on
+    TimeReached,  // virtual time got to the requested point
+    Requested,    // request_stop() (a script condition, a debugger)
+    Halted,       // the PC reached the halt address (a host call returned, or main returned)
+    Breakpoint,   // the PC reached a breakpoint
+    BusError,     // an access outside the memory map: the run cannot go on
 };
 
 class Cpu {
@@ -294,7 +300,8 @@ private:
     static void on_stepped_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_instruction(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_observed_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
-    static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+    static bool on_invalid_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
+                                  void* self);
     static void on_memory(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void on_probe_interrupt(uc_struct* uc, std::uint32_t intno, void* self);
     static std::uint64_t on_mmio_read(uc_struct* uc, std::uint64_t offset, unsigned size, void* window);
@@ -395,8 +402,8 @@ private:
     std::uint64_t instructions_ = 0;
     std::uint64_t cycles_ = 0;
 
-    std::uint32_t pc_ = 0;           // where the processor resumes
-    std::uint32_t block_pc_ = 0;     // start of the block executing now (reported for accesses)
+    std::uint32_t pc_ = 0;        // where the processor resumes
+    std::uint32_t block_pc_ = 0;  // start of the block executing now (reported for accesses)
     std::uint32_t block_size_ = 0;
     bool thumb_translated_ = false;  // the engine has translated Thumb code (or started in it)
     unsigned device_accesses_in_block_ = 0;
@@ -427,12 +434,12 @@ private:
     // exact_block_ that holds a stop), and the count of the block running now.
     std::size_t exact_hook_ = 0;
     bool exact_everywhere_ = false;
-    bool exact_ahead_ = false;  // the block at the PC holds a stop: it runs again with the hook
+    bool exact_ahead_ = false;    // the block at the PC holds a stop: it runs again with the hook
     bool exact_stopped_ = false;  // a hook has stopped the processor at this instruction
     AddressRange exact_block_{};
     std::uint64_t block_first_ = 0;    // instructions executed before the block running now
     std::uint64_t block_counted_ = 0;  // and counted for it
-    bool rest_of_block_ = false;  // the block running now is such a rest: observers heard of it whole
+    bool rest_of_block_ = false;       // the block running now is such a rest: observers heard of it whole
     std::string bus_error_;
     bool alignment_check_ = true;
     bool alignment_fault_ = false;  // the engine stops at misaligned accesses (SCTLR.A)
@@ -453,17 +460,17 @@ private:
     std::function<void(std::uint32_t)> watch_observer_;
     bool has_run_ = false;
     std::vector<std::unique_ptr<MmioWindow>> windows_;
-    std::set<std::uint32_t> host_exits_;       // where the engine stops for the host
-    std::vector<std::uint32_t> new_exits_;     // found in a block just translated
-    bool stopped_for_exits_ = false;           // the block hook stops that block before it runs
-    bool stopped_by_hook_ = false;             // the last engine run ended in a hook, not at an exit
-    bool first_block_looked_at_ = false;       // the engine reports every block it translates but its first
+    std::set<std::uint32_t> host_exits_;    // where the engine stops for the host
+    std::vector<std::uint32_t> new_exits_;  // found in a block just translated
+    bool stopped_for_exits_ = false;        // the block hook stops that block before it runs
+    bool stopped_by_hook_ = false;          // the last engine run ended in a hook, not at an exit
+    bool first_block_looked_at_ = false;    // the engine reports every block it translates but its first
 
     bool idle_skip_ = true;
     std::uint64_t stop_at_ = 0;
     bool hold_ = false;
     unsigned run_depth_ = 0;  // a debugger's callback runs the processor itself (a step, a replay)
-    bool held();  // hold_here was asked (and is now taken)
+    bool held();              // hold_here was asked (and is now taken)
     std::uint32_t last_block_pc_ = 0xFFFFFFFF;
     unsigned idle_backoff_ = 0;
     bool have_snapshot_ = false;
@@ -473,7 +480,7 @@ private:
     // writes memory, whether it has been proven idle, how often it turned out busy.
     struct Loop {
         std::uint32_t size = 0;
-        bool never = false;   // not code in memory, or too long to be a loop of interest
+        bool never = false;  // not code in memory, or too long to be a loop of interest
         bool stores = false;
         bool proven = false;
         std::uint8_t misses = 0;

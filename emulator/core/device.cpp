@@ -23,21 +23,27 @@ Device::Device(std::string_view name, std::string_view identifier, std::span<con
         first_value_.push_back(static_cast<std::uint32_t>(values_.size()));
         values_.insert(values_.end(), r.count, r.reset);
         const Path model = r.read_effect != ReadEffect::None ? Path::ModelWithEffect
-                           : r.live                           ? Path::ModelLive
-                                                              : Path::Model;
+                           : r.live                          ? Path::ModelLive
+                                                             : Path::Model;
         const Path read = r.storage == Storage::Absent || r.access == Access::WriteOnly ? Path::Refuse
-                          : r.storage == Storage::Table                                  ? Path::Table
-                                                                                         : model;
+                          : r.storage == Storage::Table                                 ? Path::Table
+                                                                                        : model;
         const Path write = r.storage == Storage::Absent || r.access == Access::ReadOnly ? Path::Refuse
-                           : r.storage == Storage::Table                                 ? Path::Table
-                                                                                         : Path::Model;
+                           : r.storage == Storage::Table                                ? Path::Table
+                                                                                        : Path::Model;
         for (std::uint32_t e = 0; e < r.count; ++e)
             for (unsigned b = 0; b < element_bytes(r); ++b) {
                 Slot& s = slots_[r.offset + e * r.stride + b];
                 if (s.index != kNone) throw std::logic_error(std::string(name) + ": registers overlap in the table");
-                s = {first_value_.back() + e, r.writable, r.write_one_to_clear, static_cast<std::uint16_t>(i),
-                     static_cast<std::uint16_t>(e), static_cast<std::uint8_t>(b),
-                     static_cast<std::uint8_t>(b == 0 ? r.widths : 0), read, write};
+                s = {first_value_.back() + e,
+                     r.writable,
+                     r.write_one_to_clear,
+                     static_cast<std::uint16_t>(i),
+                     static_cast<std::uint16_t>(e),
+                     static_cast<std::uint8_t>(b),
+                     static_cast<std::uint8_t>(b == 0 ? r.widths : 0),
+                     read,
+                     write};
             }
     }
 }
@@ -51,7 +57,8 @@ std::string Device::register_name(unsigned index, unsigned element) const {
 
 std::uint32_t Device::offset_of(std::string_view name) const {
     for (unsigned i = 0; i < registers_.size(); ++i)
-        if (register_name(i) == name || (registers_[i].count > 1 && registers_[i].name == name)) return registers_[i].offset;
+        if (register_name(i) == name || (registers_[i].count > 1 && registers_[i].name == name))
+            return registers_[i].offset;
     throw std::out_of_range(std::string(name_) + " has no register " + std::string(name));
 }
 
@@ -89,7 +96,8 @@ std::uint32_t Device::refuse_read(std::uint32_t offset, unsigned size, Time& sta
 
 void Device::refuse_write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     const Slot* s = slot(offset);
-    if (!s || s->index == kNone || s->byte != 0) return refuse(Refusal::Unimplemented, offset, size, true, value, nullptr);
+    if (!s || s->index == kNone || s->byte != 0)
+        return refuse(Refusal::Unimplemented, offset, size, true, value, nullptr);
     if ((s->widths & size) && s->write != Path::Refuse) return refuse_gated(offset, size, true, value, *s);
     const Register& r = registers_[s->index];
     Refusal kind = Refusal::Unimplemented;
@@ -148,8 +156,8 @@ void Device::state(StateArchive& archive) {
         std::size_t count = 0;  // the table's values, whatever an earlier, refused load left
         for (const Register& r : registers_) count += r.count;
         archive(values_, clock_running_, gated_reported_);
-        archive.check(values_.size() == count, "the values of " + std::to_string(values_.size()) + " registers where its table has " +
-                                                   std::to_string(count));
+        archive.check(values_.size() == count, "the values of " + std::to_string(values_.size()) +
+                                                   " registers where its table has " + std::to_string(count));
         // A register the table keeps has only what a write or the block itself sets: its other
         // bits hold their reset value, and none lies beyond its width.
         for (std::size_t i = 0; archive.loading() && i < registers_.size(); ++i) {

@@ -80,7 +80,9 @@ public:
 protected:
     // The value the table keeps for a Storage::Table register.
     std::uint32_t value(unsigned index, unsigned element = 0) const { return values_[first_value_[index] + element]; }
-    void set_value(unsigned index, std::uint32_t v, unsigned element = 0) { values_[first_value_[index] + element] = v; }
+    void set_value(unsigned index, std::uint32_t v, unsigned element = 0) {
+        values_[first_value_[index] + element] = v;
+    }
     Diagnostics& diagnostics() const { return diagnostics_; }
 
     // A Storage::Model register's value; `effects` false for a look without side effects.
@@ -110,13 +112,13 @@ private:
     // a lookup and a switch, and everything the chip would refuse leaves it.
     enum class Path : std::uint8_t { Refuse, Table, Model, ModelWithEffect, ModelLive };
     struct Slot {
-        std::uint32_t value = 0;       // its place among the values the table keeps
-        std::uint32_t writable = 0;    // the register's writable bits
+        std::uint32_t value = 0;     // its place among the values the table keeps
+        std::uint32_t writable = 0;  // the register's writable bits
         bool one_to_clear = false;
-        std::uint16_t index = kNone;   // of the register in the table
+        std::uint16_t index = kNone;  // of the register in the table
         std::uint16_t element = 0;
-        std::uint8_t byte = 0;         // of the register at this offset
-        std::uint8_t widths = 0;       // sizes an access here may have: none but at a register's start
+        std::uint8_t byte = 0;    // of the register at this offset
+        std::uint8_t widths = 0;  // sizes an access here may have: none but at a register's start
         Path read = Path::Refuse, write = Path::Refuse;
     };
     static constexpr std::uint16_t kNone = 0xFFFF;

@@ -46,8 +46,9 @@ void Diagnostics::refused(Refusal kind, std::uint32_t address, unsigned size, bo
     const AccessOrigin from = origin(address, size, write);
     refused_.push_back({kind, address, size, write, value, from.pc, std::string(register_name)});
     const std::string bits = std::to_string(size * 8) + "-bit ";
-    const std::string access = write ? bits + "write of " + hex_address(value) + (register_name.empty() ? " at " : " to ")
-                                     : bits + "read " + (register_name.empty() ? "at " : "of ");
+    const std::string access = write
+                                   ? bits + "write of " + hex_address(value) + (register_name.empty() ? " at " : " to ")
+                                   : bits + "read " + (register_name.empty() ? "at " : "of ");
     const std::string where = (register_name.empty() ? "" : std::string(register_name) + " at ") + hex_address(address);
     const std::string by = " (" + describe(from) + ")";
     switch (kind) {
@@ -63,26 +64,22 @@ void Diagnostics::refused(Refusal kind, std::uint32_t address, unsigned size, bo
             emit("write to a read-only register: " + access + where + by + ": it has no effect" +
                  (detail.empty() ? "" : " (" + std::string(detail) + ")"));
             break;
-        case Refusal::WriteOnly:
-            emit("read of a write-only register: " + access + where + by + ": it reads 0");
-            break;
+        case Refusal::WriteOnly: emit("read of a write-only register: " + access + where + by + ": it reads 0"); break;
         case Refusal::ClockOff:
             emit("access to a block whose clock is off: " + access + where + by + ": " + std::string(detail) +
                  " is off, so the chip does not clock the block's registers: " +
                  (write ? "the write has no effect" : "the read gives what the register held") +
                  "; switch its clock on first (power_on)");
             break;
-        case Refusal::NotSetUp:
-            emit("bank not set up: " + access + where + by + ": " + std::string(detail));
-            break;
+        case Refusal::NotSetUp: emit("bank not set up: " + access + where + by + ": " + std::string(detail)); break;
     }
 }
 
 void Diagnostics::misaligned(std::uint32_t address, unsigned size, bool write) {
     ++misaligned_count_;
     if (misaligned_count_ <= kKeptAccesses)
-        emit("misaligned " + std::to_string(size * 8) + "-bit " + (write ? "write" : "read") + " at " + hex_address(address) +
-             " (" + describe(origin(address, size, write)) +
+        emit("misaligned " + std::to_string(size * 8) + "-bit " + (write ? "write" : "read") + " at " +
+             hex_address(address) + " (" + describe(origin(address, size, write)) +
              "): an ARM7TDMI rotates or drops the low address bits");
 }
 
@@ -105,7 +102,8 @@ void Diagnostics::state(StateArchive& archive) {
         archive(refused_count_, counts_, misaligned_count_, unpredictable_count_, warnings_);
         std::uint64_t n = refused_.size();
         archive(n);
-        archive.check(n <= kKeptAccesses, "more refused accesses kept than the " + std::to_string(kKeptAccesses) + " it keeps");
+        archive.check(n <= kKeptAccesses,
+                      "more refused accesses kept than the " + std::to_string(kKeptAccesses) + " it keeps");
         archive.check(refused_count_ >= n, "fewer refused accesses counted than kept");
         if (archive.loading()) refused_.assign(n, {});
         for (RefusedAccess& a : refused_) archive(a.kind, a.address, a.size, a.write, a.value, a.pc, a.register_name);

@@ -38,7 +38,8 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
         if (s.function && s.size) functions_.push_back({s.name, s.address & ~1u, s.size});
         else if (!s.size && (s.function || (!s.code_or_data && in_code(s)))) labels.push_back(&s);
     }
-    std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+    std::sort(by_address_.begin(), by_address_.end(),
+              [](const Sized& a, const Sized& b) { return a.address < b.address; });
     std::sort(functions_.begin(), functions_.end(), by_address);
     // A symbol without a size in code (an assembler's label) reaches up to the next symbol of
     // its section, or the section's end. One inside a sized function (a loop's label, an alias
@@ -50,7 +51,8 @@ ElfImage::ElfImage(std::uint32_t entry, std::vector<ElfSegment> segments, std::v
         const ElfSection& section = sections_[label->section];
         std::uint64_t end = std::uint64_t{section.address} + section.size;
         for (const ElfSymbol& s : symbols)
-            if (s.section == label->section && (s.address & ~1u) > address) end = std::min<std::uint64_t>(end, s.address & ~1u);
+            if (s.section == label->section && (s.address & ~1u) > address)
+                end = std::min<std::uint64_t>(end, s.address & ~1u);
         if (end <= address) continue;
         const ElfFunction range{label->name, address, static_cast<std::uint32_t>(end - address)};
         (label->function || label->global ? unsized_functions : code_labels_).push_back(range);
@@ -65,7 +67,8 @@ void ElfImage::add_symbols_of(const ElfImage& other) {
     by_address_.insert(by_address_.end(), other.by_address_.begin(), other.by_address_.end());
     functions_.insert(functions_.end(), other.functions_.begin(), other.functions_.end());
     code_labels_.insert(code_labels_.end(), other.code_labels_.begin(), other.code_labels_.end());
-    std::sort(by_address_.begin(), by_address_.end(), [](const Sized& a, const Sized& b) { return a.address < b.address; });
+    std::sort(by_address_.begin(), by_address_.end(),
+              [](const Sized& a, const Sized& b) { return a.address < b.address; });
     std::sort(functions_.begin(), functions_.end(), by_address);
     std::sort(code_labels_.begin(), code_labels_.end(), by_address);
 }
@@ -79,7 +82,8 @@ std::optional<std::vector<std::uint8_t>> ElfImage::memory_bytes(std::uint32_t& b
     std::uint64_t low = UINT64_MAX, high = 0;
     for (const ElfSegment& s : segments_) {
         low = std::min<std::uint64_t>(low, s.address);
-        high = std::max<std::uint64_t>(high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
+        high = std::max<std::uint64_t>(
+            high, std::uint64_t{s.address} + std::max<std::uint64_t>(s.memory_size, s.bytes.size()));
     }
     base = static_cast<std::uint32_t>(low);
     if (high - low > max_bytes) return std::nullopt;

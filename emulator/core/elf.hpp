@@ -21,7 +21,7 @@ struct ElfSection {
 };
 
 struct ElfSegment {
-    std::uint32_t address;  // physical (load) address
+    std::uint32_t address;            // physical (load) address
     std::vector<std::uint8_t> bytes;  // file contents
     std::uint32_t memory_size;        // the rest up to this size is zero-initialised
     bool executable = true;           // PF_X: the entry point must lie in such a segment
@@ -86,7 +86,10 @@ private:
     std::vector<ElfSegment> segments_;
     std::vector<ElfSection> sections_;
     std::map<std::string, std::uint32_t> symbols_;
-    struct Sized { std::uint32_t address, size; std::string name; };
+    struct Sized {
+        std::uint32_t address, size;
+        std::string name;
+    };
     std::vector<Sized> by_address_;
     std::vector<ElfFunction> functions_;
     std::vector<ElfFunction> code_labels_;

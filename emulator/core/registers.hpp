@@ -65,12 +65,12 @@ consteval std::uint32_t fields_mask(const Fields& fields, std::string_view first
 }
 
 struct Register {
-    std::string_view name;         // as in the processor's manual (an instance's number is added by the device)
-    std::uint32_t offset;          // from the block's first register
+    std::string_view name;  // as in the processor's manual (an instance's number is added by the device)
+    std::uint32_t offset;   // from the block's first register
     std::string_view description;
     std::uint32_t reset = 0;
-    std::uint32_t writable = 0;    // bits a write sets; the others keep what they hold
-    std::uint32_t read_only = 0;   // status bits the block sets; a read-modify-write leaves them alone
+    std::uint32_t writable = 0;   // bits a write sets; the others keep what they hold
+    std::uint32_t read_only = 0;  // status bits the block sets; a read-modify-write leaves them alone
     Access access = Access::ReadWrite;
     // The S3C44B0X's special registers are word registers; a table says where one also takes
     // narrower accesses (and why), and where a board device's 8-bit bus takes only bytes.
@@ -82,7 +82,7 @@ struct Register {
     bool live = false;
     bool write_one_to_clear = false;  // a written 1 clears the bit, a 0 leaves it
     std::span<const Field> fields = {};
-    std::uint32_t count = 1;       // like registers in a row: element n at offset + n * stride
+    std::uint32_t count = 1;  // like registers in a row: element n at offset + n * stride
     std::uint32_t stride = 4;
 };
 

@@ -37,7 +37,8 @@ Scheduler::EventId Scheduler::arm(std::uint32_t slot, Time when) {
 void Scheduler::state(StateArchive& archive) {
     archive(now_, next_order_);
     archive.check(now_ <= kEndOfTime, "a virtual time past the end of the board's time");
-    archive.check(next_order_ >= 1 && next_order_ < (EventId{1} << (64 - kSlotBits)), "an order of events out of its range");
+    archive.check(next_order_ >= 1 && next_order_ < (EventId{1} << (64 - kSlotBits)),
+                  "an order of events out of its range");
     if (!archive.loading()) return;
     queue_ = {};
     for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
@@ -50,7 +51,8 @@ void Scheduler::state(StateArchive& archive) {
 
 void Scheduler::restore_arm(std::uint32_t slot, Time when, EventId order) {
     if (order == 0 || order >= next_order_ || when < now_)
-        throw StateError("the snapshot's pending events are inconsistent (one is due before the present, or out of order)");
+        throw StateError(
+            "the snapshot's pending events are inconsistent (one is due before the present, or out of order)");
     const EventId id = order << kSlotBits | slot;
     slots_[slot].armed = id;
     queue_.push({when, id});

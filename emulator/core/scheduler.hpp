@@ -22,7 +22,9 @@ public:
     // Time moves forward as the CPU executes instructions (advance), and where no processor
     // runs: the board's run loop while the processor sleeps (advance_to), and the device-model
     // tests (run_until).
-    void advance_to(Time t) { if (t > now_) now_ = t; }
+    void advance_to(Time t) {
+        if (t > now_) now_ = t;
+    }
     void advance(Time dt) { now_ += dt; }
 
     // A callback that runs once, at `when`.
@@ -61,9 +63,7 @@ private:
     struct Entry {
         Time when;
         EventId id;
-        bool operator>(const Entry& other) const {
-            return when != other.when ? when > other.when : id > other.id;
-        }
+        bool operator>(const Entry& other) const { return when != other.when ? when > other.when : id > other.id; }
     };
     // An id is the scheduling order above the slot's number, so ties run in scheduling order.
     static constexpr unsigned kSlotBits = 24;

@@ -51,7 +51,9 @@ public:
 
     // Values, saved or loaded in the order given.
     template <class... T>
-    void operator()(T&... values) { (item(values), ...); }
+    void operator()(T&... values) {
+        (item(values), ...);
+    }
     void raw(void* data, std::size_t size);
     // Loading: the next `size` bytes as the snapshot holds them, read past without a copy (for a
     // model that compares them with what it holds before taking them).
@@ -82,11 +84,10 @@ private:
     // Numbers go as their bytes, so that equal states give equal snapshots; anything else states
     // its members (a `state(StateArchive&)` of its own), so that each is checked.
     template <class T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-    void item(T& value) { raw(&value, sizeof value); }
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) void item(T& value) { raw(&value, sizeof value); }
     void item(bool& value);
     template <class T>
-        requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
     void item(T& value) {
         auto number = static_cast<std::underlying_type_t<T>>(value);
         raw(&number, sizeof number);
@@ -95,17 +96,19 @@ private:
         check(valid_in_state(value), "a value of " + std::to_string(+number) + " where the model has none such");
     }
     template <class T>
-        requires requires(T& v, StateArchive& a) { v.state(a); }
+    requires requires(T& v, StateArchive& a) { v.state(a); }
     void item(T& value) { value.state(*this); }
     template <class T, std::size_t N>
     void item(T (&items)[N]) {
         if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) raw(items, sizeof items);
-        else for (T& x : items) item(x);
+        else
+            for (T& x : items) item(x);
     }
     template <class T, std::size_t N>
     void item(std::array<T, N>& items) {
         if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) raw(items.data(), sizeof items);
-        else for (T& x : items) item(x);
+        else
+            for (T& x : items) item(x);
     }
     void item(std::string& text);
     template <class T>
@@ -124,9 +127,13 @@ private:
         }
     }
     template <class T>
-    void item(std::deque<T>& items) { sequence(items); }
+    void item(std::deque<T>& items) {
+        sequence(items);
+    }
     template <class T>
-    void item(std::vector<T>& items) { sequence(items); }
+    void item(std::vector<T>& items) {
+        sequence(items);
+    }
     template <class K, class V>
     void item(std::map<K, V>& entries) {
         std::uint64_t n = entries.size();
@@ -152,8 +159,14 @@ private:
     void item(std::optional<T>& value) {
         bool has = value.has_value();
         item(has);
-        if (!loading_) { if (has) item(*value); return; }
-        if (!has) { value.reset(); return; }
+        if (!loading_) {
+            if (has) item(*value);
+            return;
+        }
+        if (!has) {
+            value.reset();
+            return;
+        }
         T v{};
         item(v);
         value = std::move(v);

@@ -105,8 +105,13 @@ std::string format_duration(Time t) {
     // what a person would write and parse_duration reads back.
     const char* unit = "s";
     Time per = kTicksPerSecond;
-    if (t < kTicksPerMs && t > 0) { unit = "us"; per = kTicksPerUs; }
-    else if (t < kTicksPerSecond && t > 0) { unit = "ms"; per = kTicksPerMs; }
+    if (t < kTicksPerMs && t > 0) {
+        unit = "us";
+        per = kTicksPerUs;
+    } else if (t < kTicksPerSecond && t > 0) {
+        unit = "ms";
+        per = kTicksPerMs;
+    }
     char text[40];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(t) / static_cast<double>(per));
     std::string number = text;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace emu {

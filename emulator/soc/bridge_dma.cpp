@@ -37,12 +37,22 @@ constexpr unsigned kWhenDone = 3;               // INT_MODE 11
 // The current-value registers follow the transfers, which the IIS interface's requests pace.
 constexpr Register control(std::string_view name, std::uint32_t offset, std::string_view description,
                            std::span<const Field> fields) {
-    return {.name = name, .offset = offset, .description = description, .writable = 0xFFFFFFFF,
-            .storage = Storage::Model, .fields = fields};
+    return {.name = name,
+            .offset = offset,
+            .description = description,
+            .writable = 0xFFFFFFFF,
+            .storage = Storage::Model,
+            .fields = fields};
 }
 constexpr Register current(std::string_view name, std::uint32_t offset, std::string_view description) {
-    return {.name = name, .offset = offset, .description = description, .read_only = 0xFFFFFFFF,
-            .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCurrentFields};
+    return {.name = name,
+            .offset = offset,
+            .description = description,
+            .read_only = 0xFFFFFFFF,
+            .access = Access::ReadOnly,
+            .storage = Storage::Model,
+            .live = true,
+            .fields = kCurrentFields};
 }
 // clang-format off
 constexpr Register kRegisters[] = {
@@ -126,8 +136,9 @@ void BridgeDma::start(unsigned n) {
     }
     unsigned direction = kSizeOrDirection.get(c.bdides);
     if (direction != kToPeripheral && direction != kToMemory) {
-        warn_once(name + ": BDIDES bits 31..30 must say memory to peripheral (01) or peripheral to memory (10) "
-                         "for a peripheral's request");
+        warn_once(name +
+                  ": BDIDES bits 31..30 must say memory to peripheral (01) or peripheral to memory (10) "
+                  "for a peripheral's request");
         return;
     }
     if (kStep.get(c.bdisrc) == 0 || kStep.get(c.bdides) == 0) {
@@ -184,7 +195,8 @@ void BridgeDma::transfer(unsigned n) {
     const unsigned item = 1u << kSizeOrDirection.get(c.bdisrc);
     if (c.source % item || c.destination % item)
         warn_once("BDMA" + std::to_string(n) + ": " + std::to_string(item) + "-byte items at the unaligned address " +
-                  hex_address(c.source % item ? c.source : c.destination) + ": the processor's bus cannot move them so");
+                  hex_address(c.source % item ? c.source : c.destination) +
+                  ": the processor's bus cannot move them so");
     store(n, c.destination, load(n, c.source, item), item);
     ++c.items;
     auto step = [item](std::uint32_t& address, unsigned mode) {
@@ -212,7 +224,8 @@ void BridgeDma::transfer(unsigned n) {
 void BridgeDma::model_state(StateArchive& archive) {
     archive(channels_, servicing_, warned_);
     archive.check(!servicing_, "a snapshot taken while a channel moved data");
-    for (const Channel& c : channels_) archive.check(c.count <= kCount.mask() >> kCount.lsb, "a count wider than its 20 bits");
+    for (const Channel& c : channels_)
+        archive.check(c.count <= kCount.mask() >> kCount.lsb, "a count wider than its 20 bits");
 }
 
 }  // namespace emu

@@ -35,7 +35,9 @@ public:
         bool active = false;
         std::uint64_t items = 0, completions = 0;
         template <class Archive>
-        void state(Archive& a) { a(bdcon, bdisrc, bdides, bdicnt, source, destination, count, active, items, completions); }
+        void state(Archive& a) {
+            a(bdcon, bdisrc, bdides, bdicnt, source, destination, count, active, items, completions);
+        }
     };
 
     // The channels move data between memory (`cpu`'s, or the bus beyond it) and the IIS FIFOs.

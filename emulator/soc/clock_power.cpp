@@ -97,7 +97,8 @@ std::uint64_t ClockPower::mclk_of_registers() const {
 
 void ClockPower::model_state(StateArchive& archive) {
     archive(pll_selected_, gates_, mclk_);
-    archive.check(mclk_ == mclk_of_registers(), "a clock of " + std::to_string(mclk_) + " Hz that PLLCON and CLKSLOW do not give");
+    archive.check(mclk_ == mclk_of_registers(),
+                  "a clock of " + std::to_string(mclk_) + " Hz that PLLCON and CLKSLOW do not give");
     archive.check((gates_ & ~0x7FFFu) == 0, "gates no CLKCON bit has");
 }
 

@@ -58,10 +58,10 @@ constexpr Field kConEnable = field(kIisconFields, "ENABLE"), kConPrescaler = fie
                 kConRxReady = field(kIisconFields, "RX_READY"), kConTxReady = field(kIisconFields, "TX_READY"),
                 kConLrIndex = field(kIisconFields, "LR_INDEX");
 constexpr std::uint32_t kConIdleCommands = fields_mask(kIisconFields, "RX_IDLE", "TX_IDLE");
-constexpr Field kModSerialClock = field(kIismodFields, "SERIAL_CLOCK"), kModCodecClock = field(kIismodFields, "CODEC_CLOCK"),
-                kModBits = field(kIismodFields, "BITS"), kModFormat = field(kIismodFields, "FORMAT"),
-                kModPolarity = field(kIismodFields, "POLARITY"), kModTransfer = field(kIismodFields, "TRANSFER"),
-                kModSlave = field(kIismodFields, "SLAVE");
+constexpr Field kModSerialClock = field(kIismodFields, "SERIAL_CLOCK"),
+                kModCodecClock = field(kIismodFields, "CODEC_CLOCK"), kModBits = field(kIismodFields, "BITS"),
+                kModFormat = field(kIismodFields, "FORMAT"), kModPolarity = field(kIismodFields, "POLARITY"),
+                kModTransfer = field(kIismodFields, "TRANSFER"), kModSlave = field(kIismodFields, "SLAVE");
 constexpr std::uint32_t kTransferReceive = 1, kTransferTransmit = 2;  // TRANSFER's two bits
 constexpr unsigned kSerialClockFs[4] = {16, 32, 48, 0};
 constexpr Field kPrescalerA = field(kIispsrFields, "PRESCALER_A"), kPrescalerB = field(kIispsrFields, "PRESCALER_B");
@@ -82,9 +82,7 @@ void IisInterface::clock_changed() {
     update_line();
 }
 
-unsigned IisInterface::prescaler_divisor(unsigned value) {
-    return value < 8 ? 2 * (value + 1) : 2 * (value - 8) + 1;
-}
+unsigned IisInterface::prescaler_divisor(unsigned value) { return value < 8 ? 2 * (value + 1) : 2 * (value - 8) + 1; }
 
 bool IisInterface::transmitting() const { return line_.running && (kModTransfer.get(iismod_) & kTransferTransmit); }
 bool IisInterface::receiving() const {
@@ -105,12 +103,15 @@ void IisInterface::warn_once(const std::string& message) {
 }
 
 IisLine IisInterface::line_of_registers(std::vector<std::string>* warnings) const {
-    const auto warn = [warnings](const std::string& text) { if (warnings) warnings->push_back(text); };
+    const auto warn = [warnings](const std::string& text) {
+        if (warnings) warnings->push_back(text);
+    };
     const bool enabled = kConEnable.is_set(iiscon_);
     const unsigned ratio = kModCodecClock.is_set(iismod_) ? 384 : 256;
     const unsigned bits = kModBits.is_set(iismod_) ? 16 : 8;
     const unsigned serial_fs = kSerialClockFs[kModSerialClock.get(iismod_)];
-    const unsigned div_a = prescaler_divisor(kPrescalerA.get(iispsr_)), div_b = prescaler_divisor(kPrescalerB.get(iispsr_));
+    const unsigned div_a = prescaler_divisor(kPrescalerA.get(iispsr_)),
+                   div_b = prescaler_divisor(kPrescalerB.get(iispsr_));
     const double mclk = static_cast<double>(clock_.mclk());
 
     IisLine l;
@@ -123,13 +124,15 @@ IisLine IisInterface::line_of_registers(std::vector<std::string>* warnings) cons
     bool valid = true;
     if (enabled) {
         if (!kConPrescaler.is_set(iiscon_)) {
-            warn("IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
-                 "(set IISCON bit 1)");
+            warn(
+                "IISCON enables the interface with its prescaler off: no clock reaches it, so no frame is sent "
+                "(set IISCON bit 1)");
             valid = false;
         }
         if (kModSlave.is_set(iismod_)) {
-            warn("IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
-                 "so no frame is sent (clear IISMOD bit 8)");
+            warn(
+                "IISMOD selects slave mode, but the codec is a slave too: nothing drives IISLRCK and IISCLK, "
+                "so no frame is sent (clear IISMOD bit 8)");
             valid = false;
         }
         if (serial_fs == 0 || serial_fs < 2 * bits || ratio % serial_fs) {
@@ -184,13 +187,9 @@ void IisInterface::sync() {
     schedule();
 }
 
-void IisInterface::send(Time first, AudioFrame frame, std::uint64_t count) {
-    frames_out(first, frame, count);
-}
+void IisInterface::send(Time first, AudioFrame frame, std::uint64_t count) { frames_out(first, frame, count); }
 
-void IisInterface::request_dma() {
-    dma_request();
-}
+void IisInterface::request_dma() { dma_request(); }
 
 void IisInterface::frame(Time when) {
     if (transmitting() && tx_.size() >= 2) {
@@ -201,7 +200,8 @@ void IisInterface::frame(Time when) {
         if (kModPolarity.is_set(iismod_)) std::swap(f.left, f.right);
         ++frames_;
         last_data_frame_ = when;
-        if (dry_frames_) [[unlikely]] end_gap();
+        if (dry_frames_) [[unlikely]]
+            end_gap();
         in_sound_ = true;
         send(when, f, 1);
         if (tx_.size() < 2 && tx_dma_request()) request_dma();
@@ -282,8 +282,9 @@ std::uint32_t IisInterface::read_register(unsigned index, unsigned, bool effects
             sync();
             if (rx_.empty()) {
                 if (effects)
-                    warn_once("IISFIF read with the receive FIFO empty: the value is 0 (wait until IISFCON's receive "
-                              "count shows data)");
+                    warn_once(
+                        "IISFIF read with the receive FIFO empty: the value is 0 (wait until IISFCON's receive "
+                        "count shows data)");
                 return 0;
             }
             std::uint16_t sample = rx_.front();
@@ -302,7 +303,8 @@ std::uint32_t IisInterface::read_live(unsigned index, unsigned element, Time& ho
         holds_until = !line_.running ? kNever : scheduler_.now() < half ? half : next_frame_;
         return value;
     }
-    holds_until = (transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth) ? next_frame_ : kNever;
+    holds_until =
+        (transmitting() && tx_.size() >= 2) || (receiving() && rx_.size() < kFifoDepth) ? next_frame_ : kNever;
     return value;
 }
 
@@ -322,8 +324,9 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
                 warn_once("IISFIF written with the transmit FIFO disabled (IISFCON bit 9): the sample is lost");
             } else if (tx_.size() >= kFifoDepth) {
                 ++tx_overflows_;
-                warn_once("IISFIF written with the transmit FIFO full: the sample is lost (wait until IISFCON's "
-                          "transmit count shows room)");
+                warn_once(
+                    "IISFIF written with the transmit FIFO full: the sample is lost (wait until IISFCON's "
+                    "transmit count shows room)");
             } else {
                 tx_.push_back(static_cast<std::uint16_t>(value));
                 transmit_sample_taken();
@@ -337,7 +340,8 @@ void IisInterface::write_register(unsigned index, unsigned, std::uint32_t value)
 
 void IisInterface::model_state(StateArchive& archive) {
     archive(iiscon_, iismod_, iispsr_, iisfcon_, tx_, rx_, line_, period_, sampling_rate_, next_frame_, syncing_,
-            frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, dry_since_, warned_);
+            frames_, gaps_, underrun_frames_, tx_overflows_, last_data_frame_, in_sound_, dry_frames_, dry_since_,
+            warned_);
     archive.check(tx_.size() <= kFifoDepth && rx_.size() <= kFifoDepth, "a FIFO holding more than its 8 samples");
     archive.check(!syncing_, "a snapshot taken while it was bringing its FIFOs up to date");
     archive.check(std::isfinite(sampling_rate_) && sampling_rate_ >= 0, "a sampling rate that is no rate");

@@ -55,16 +55,18 @@ struct AudioFrame {
 
 // What the interface drives towards the codec: the clocks and the format of the data line.
 struct IisLine {
-    bool running = false;               // frames are clocked out (interface on, master, clocked)
-    double sampling_rate = 0;           // fs: frames per second on IISLRCK
-    double codec_clock_hz = 0;          // CODECLK on PE8
-    Time frame_period = 0;              // one frame on IISLRCK
-    unsigned fs_ratio = 256;            // CODECLK as IISMOD declares it: 256 or 384 fs
+    bool running = false;       // frames are clocked out (interface on, master, clocked)
+    double sampling_rate = 0;   // fs: frames per second on IISLRCK
+    double codec_clock_hz = 0;  // CODECLK on PE8
+    Time frame_period = 0;      // one frame on IISLRCK
+    unsigned fs_ratio = 256;    // CODECLK as IISMOD declares it: 256 or 384 fs
     unsigned bits_per_channel = 16;
-    bool msb_justified = false;         // IISMOD bit 4: 0 IIS format, 1 MSB-justified
+    bool msb_justified = false;  // IISMOD bit 4: 0 IIS format, 1 MSB-justified
     bool operator==(const IisLine&) const = default;
     template <class Archive>
-    void state(Archive& a) { a(running, sampling_rate, codec_clock_hz, frame_period, fs_ratio, bits_per_channel, msb_justified); }
+    void state(Archive& a) {
+        a(running, sampling_rate, codec_clock_hz, frame_period, fs_ratio, bits_per_channel, msb_justified);
+    }
 };
 
 class IisInterface final : public Device {
@@ -154,7 +156,7 @@ private:
 
     std::uint64_t frames_ = 0, gaps_ = 0, underrun_frames_ = 0, tx_overflows_ = 0;
     std::optional<Time> last_data_frame_;
-    bool in_sound_ = false;       // data has left since the firmware last stopped transmitting
+    bool in_sound_ = false;         // data has left since the firmware last stopped transmitting
     std::uint64_t dry_frames_ = 0;  // frames of the present dry spell
     Time dry_since_ = 0;            // its first frame
     std::set<std::string> warned_;

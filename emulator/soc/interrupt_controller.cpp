@@ -178,7 +178,8 @@ int InterruptController::serve_fiq() {
 void InterruptController::update() {
     const bool global = !(mask() & fw::BIT_GLOBAL);
     const std::uint32_t asking = pending_ & ~mask();
-    const bool line = !kIrqDisabled.is_set(value(INTCON)) && global && in_service_ == 0 && (asking & ~value(INTMOD)) != 0;
+    const bool line =
+        !kIrqDisabled.is_set(value(INTCON)) && global && in_service_ == 0 && (asking & ~value(INTMOD)) != 0;
     if (line != irq_) {
         irq_ = line;
         irq_changed(line);
@@ -203,7 +204,8 @@ void InterruptController::update() {
 void InterruptController::model_state(StateArchive& archive) {
     archive(pending_, held_, in_service_, fiq_in_service_, irq_, fiq_, warned_priority_, warned_fiq_disabled_);
     constexpr std::uint32_t kAll = (1u << kSources) - 1;
-    archive.check(((pending_ | held_ | in_service_ | fiq_in_service_) & ~kAll) == 0, "requests of sources the controller does not have");
+    archive.check(((pending_ | held_ | in_service_ | fiq_in_service_) & ~kAll) == 0,
+                  "requests of sources the controller does not have");
     archive.check((in_service_ & (in_service_ - 1)) == 0, "more than one source in service");
 }
 

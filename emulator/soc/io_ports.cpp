@@ -14,7 +14,7 @@ constexpr std::array<unsigned, 7> kPins{10, 11, 16, 8, 9, 9, 8};
 // "PA0".."PA9": a port's pin names, kept in one static array per port.
 template <char Port, unsigned Pins>
 struct PinNames {
-    static constexpr std::array<char, Pins * 4> text = [] {
+    static constexpr std::array<char, Pins* 4> text = [] {
         std::array<char, Pins * 4> t{};
         for (unsigned i = 0; i < Pins; ++i) {
             t[i * 4] = 'P';
@@ -131,8 +131,12 @@ constexpr unsigned kDat[7] = {register_index(kRegisters, "PDATA"), register_inde
                               register_index(kRegisters, "PDATE"), register_index(kRegisters, "PDATF"),
                               register_index(kRegisters, "PDATG")};
 constexpr unsigned kNoPullUps = ~0u;  // ports A and B
-constexpr unsigned kPup[7] = {kNoPullUps, kNoPullUps, register_index(kRegisters, "PUPC"), register_index(kRegisters, "PUPD"),
-                              register_index(kRegisters, "PUPE"), register_index(kRegisters, "PUPF"),
+constexpr unsigned kPup[7] = {kNoPullUps,
+                              kNoPullUps,
+                              register_index(kRegisters, "PUPC"),
+                              register_index(kRegisters, "PUPD"),
+                              register_index(kRegisters, "PUPE"),
+                              register_index(kRegisters, "PUPF"),
                               register_index(kRegisters, "PUPG")};
 constexpr unsigned EXTINT = register_index(kRegisters, "EXTINT"), EXTINTPND = register_index(kRegisters, "EXTINTPND");
 constexpr char kPortLetters[] = "ABCDEFG";
@@ -235,8 +239,9 @@ std::uint32_t IoPorts::read_register(unsigned index, unsigned, bool effects) {
     if (effects && floating_[p])
         for (unsigned pin = 0; pin < kPins[p]; ++pin)
             if ((floating_[p] >> pin & 1u) && warned_floating_.insert(p * 32 + pin).second)
-                diagnostics().warn(std::string("P") + kPortLetters[p] + std::to_string(pin) + " read floating: an input " +
-                                   "with its pull-up off (PUP" + kPortLetters[p] + ") and nothing driving it holds "
+                diagnostics().warn(std::string("P") + kPortLetters[p] + std::to_string(pin) +
+                                   " read floating: an input " + "with its pull-up off (PUP" + kPortLetters[p] +
+                                   ") and nothing driving it holds "
                                    "the level it last had");
     return levels_[p];
 }
@@ -260,6 +265,8 @@ void IoPorts::pull_low(Port port, unsigned pin, bool low) {
     settle();
 }
 
-void IoPorts::model_state(StateArchive& archive) { archive(dat_, pulled_low_, levels_, floating_, eint_in_function_, eint_seen_, eint_held_, warned_floating_); }
+void IoPorts::model_state(StateArchive& archive) {
+    archive(dat_, pulled_low_, levels_, floating_, eint_in_function_, eint_seen_, eint_held_, warned_floating_);
+}
 
 }  // namespace emu

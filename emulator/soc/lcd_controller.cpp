@@ -87,8 +87,8 @@ struct Scan {
     std::uint32_t stride;      // PAGEWIDTH + OFFSIZE half-words: from one line to the next
     unsigned width;            // pixels the controller sends a line: 4 data lines per VCLK
     unsigned lines;
-    bool swap;                 // BSWP
-    bool invert;               // INVVD
+    bool swap;    // BSWP
+    bool invert;  // INVVD
 };
 
 Scan scan_of(std::uint32_t con1, std::uint32_t con2, std::uint32_t saddr1, std::uint32_t saddr2, std::uint32_t saddr3) {
@@ -112,9 +112,7 @@ LcdController::LcdController(Cpu& cpu, Diagnostics& diagnostics)
 
 void LcdController::write_register(unsigned, unsigned, std::uint32_t) { check_configuration(); }
 
-bool LcdController::display_on() const {
-    return kEnvid.is_set(value(LCDCON1)) && clock_running();
-}
+bool LcdController::display_on() const { return kEnvid.is_set(value(LCDCON1)) && clock_running(); }
 
 std::uint32_t LcdController::frame_address() const {
     Scan s = scan_of(value(LCDCON1), value(LCDCON2), value(LCDSADDR1), value(LCDSADDR2), value(LCDSADDR3));
@@ -145,8 +143,9 @@ void LcdController::check_configuration() {
         problems.push_back("LCDCON2 sends " + std::to_string(s.width) + " x " + std::to_string(s.lines) +
                            " pixels but the panel is 320 x 240: what the scan does not cover shows white");
     if (s.line_bytes * 2 < std::min<unsigned>(s.width, Picture::kWidth))
-        problems.push_back("LCDSADDR3 PAGEWIDTH holds " + std::to_string(s.line_bytes * 2) + " pixels a line, fewer than the " +
-                           std::to_string(s.width) + " the controller sends: the rest of each line shows white");
+        problems.push_back("LCDSADDR3 PAGEWIDTH holds " + std::to_string(s.line_bytes * 2) +
+                           " pixels a line, fewer than the " + std::to_string(s.width) +
+                           " the controller sends: the rest of each line shows white");
     std::uint32_t frame_bytes = s.stride * s.lines;
     if (s.length != frame_bytes % kBankBytes)
         problems.push_back("LCDBASEL ends the frame " + std::to_string(s.length) + " bytes after its start, but " +

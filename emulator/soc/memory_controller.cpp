@@ -58,11 +58,19 @@ constexpr Field kMrsrFields[] = {
 // clang-format on
 
 constexpr Register bankcon(std::string_view name, std::uint32_t offset, std::string_view description) {
-    return {.name = name, .offset = offset, .description = description, .reset = 0x0700, .writable = 0x7FFF,
+    return {.name = name,
+            .offset = offset,
+            .description = description,
+            .reset = 0x0700,
+            .writable = 0x7FFF,
             .fields = kBankconFields};
 }
 constexpr Register bankcon67(std::string_view name, std::uint32_t offset, std::string_view description) {
-    return {.name = name, .offset = offset, .description = description, .reset = 0x18008, .writable = 0x1FFFF,
+    return {.name = name,
+            .offset = offset,
+            .description = description,
+            .reset = 0x18008,
+            .writable = 0x1FFFF,
             .fields = kBankcon67Fields};
 }
 constexpr Register mrsr(std::string_view name, std::uint32_t offset, std::string_view description) {
@@ -116,7 +124,8 @@ constexpr unsigned kRasToCasClocks[4] = {2, 3, 4, 4};
 constexpr unsigned kPrechargeClocks[4] = {2, 3, 4, 4};
 constexpr unsigned kRowCycleClocks[4] = {4, 5, 6, 7};
 constexpr std::uint32_t kMegabyte = 1u << 20;
-constexpr std::uint32_t kMapBytes[8] = {32 * kMegabyte, 0, 0, 0, 2 * kMegabyte, 4 * kMegabyte, 8 * kMegabyte, 16 * kMegabyte};
+constexpr std::uint32_t kMapBytes[8] = {32 * kMegabyte, 0, 0, 0, 2 * kMegabyte, 4 * kMegabyte, 8 * kMegabyte,
+                                        16 * kMegabyte};
 
 std::string format(const char* pattern, auto... values) {
     char text[240];
@@ -158,10 +167,11 @@ std::string MemoryController::bank_refusal(unsigned bank) const {
     if (part.name.empty()) return {};
     const unsigned lsb = kBankWidth[bank].lsb, width = kWidthBits[kBankWidth[bank].get(value(BWSCON))];
     if (width == part.data_bits) return {};
-    return format("%.*s on bank %u is not reachable: BWSCON makes the bank %s (DW%u, bits %u..%u); the part has %u "
-                  "data lines",
-                  static_cast<int>(part.name.size()), part.name.data(), bank,
-                  width ? format("%u bits wide", width).c_str() : "of a reserved width", bank, lsb + 1, lsb, part.data_bits);
+    return format(
+        "%.*s on bank %u is not reachable: BWSCON makes the bank %s (DW%u, bits %u..%u); the part has %u "
+        "data lines",
+        static_cast<int>(part.name.size()), part.name.data(), bank,
+        width ? format("%u bits wide", width).c_str() : "of a reserved width", bank, lsb + 1, lsb, part.data_bits);
 }
 
 std::string MemoryController::sdram_refusal() const {
@@ -180,12 +190,14 @@ std::string MemoryController::sdram_refusal() const {
     };
 
     if (kMemoryType.get(bankcon) != kSdramType) {
-        add(format("BANKCON6 does not make bank 6 SDRAM (MT, bits 16..15, is %u; SDRAM is 3)", kMemoryType.get(bankcon)));
+        add(format("BANKCON6 does not make bank 6 SDRAM (MT, bits 16..15, is %u; SDRAM is 3)",
+                   kMemoryType.get(bankcon)));
     } else {
         if (kColumnBits[kColumns.get(bankcon)] != p.column_bits)
             add(format("BANKCON6 gives it %u-bit column addresses (SCAN, bits 1..0); the part's are %u bits",
                        kColumnBits[kColumns.get(bankcon)], p.column_bits));
-        timing("RAS-to-CAS delay", kRasToCasClocks[kRasToCas.get(bankcon)], p.min_ras_to_cas_ns, "BANKCON6 Trcd, bits 3..2");
+        timing("RAS-to-CAS delay", kRasToCasClocks[kRasToCas.get(bankcon)], p.min_ras_to_cas_ns,
+               "BANKCON6 Trcd, bits 3..2");
     }
     const unsigned width = kWidthBits[kBankWidth[kSdramBank].get(bwscon)];
     if (width != p.data_bits)
@@ -198,7 +210,8 @@ std::string MemoryController::sdram_refusal() const {
     } else {
         const unsigned every = 2049 - kRefreshCount.get(refresh);  // 2^11 - COUNTER + 1 clocks
         if (every * ns_per_clock > p.max_refresh_ns)
-            add(format("REFRESH's count %u refreshes a row every %.1f us at %g MHz (COUNTER, bits 10..0); the part "
+            add(
+                format("REFRESH's count %u refreshes a row every %.1f us at %g MHz (COUNTER, bits 10..0); the part "
                        "needs one every %.1f us",
                        kRefreshCount.get(refresh), every * ns_per_clock / 1e3, mhz, p.max_refresh_ns / 1e3));
     }
@@ -206,16 +219,18 @@ std::string MemoryController::sdram_refusal() const {
     timing("row cycle", kRowCycleClocks[kRowCycle.get(refresh)], p.min_row_cycle_ns, "REFRESH Trc, bits 19..18");
     const std::uint32_t mapped = kMapBytes[kBanks76Map.get(banksize)];
     if (mapped != p.bytes)
-        add(format("BANKSIZE maps banks 6 and 7 %s (BK76MAP, bits 2..0), the part is %u MB: its bank address lines "
-                   "would take the wrong address bits",
-                   mapped ? format("%u MB each", mapped / kMegabyte).c_str() : "at a reserved size", p.bytes / kMegabyte));
+        add(format(
+            "BANKSIZE maps banks 6 and 7 %s (BK76MAP, bits 2..0), the part is %u MB: its bank address lines "
+            "would take the wrong address bits",
+            mapped ? format("%u MB each", mapped / kMegabyte).c_str() : "at a reserved size", p.bytes / kMegabyte));
     if (!mode_set_) {
         add("its mode register has not been set (the controller sets it when MRSRB6 is written with bank 6 as SDRAM)");
     } else {
         const std::uint32_t latency = kCasLatency.get(mode);
         if (kBurstLength.get(mode) != 0 || kBurstType.get(mode) != 0 || kTestMode.get(mode) != 0 ||
             kWriteBurstLength.get(mode) != 0 || (latency != 2 && latency != 3))
-            add(format("MRSRB6 0x%X is not a mode the controller works with: burst length 1, sequential, CAS latency 2 "
+            add(
+                format("MRSRB6 0x%X is not a mode the controller works with: burst length 1, sequential, CAS latency 2 "
                        "or 3, no test mode (0x20 or 0x30)",
                        mode));
     }

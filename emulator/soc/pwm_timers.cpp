@@ -40,8 +40,11 @@ struct TimerFields {
 };
 consteval TimerFields timer_fields(std::string_view prescaler, std::string_view divider, std::string_view start,
                                    std::string_view update, std::string_view inverter, std::string_view reload) {
-    return {field(kTcfg0Fields, prescaler), field(kTcfg1Fields, divider),  field(kTconFields, start),
-            field(kTconFields, update),     inverter.empty() ? Field{} : field(kTconFields, inverter),
+    return {field(kTcfg0Fields, prescaler),
+            field(kTcfg1Fields, divider),
+            field(kTconFields, start),
+            field(kTconFields, update),
+            inverter.empty() ? Field{} : field(kTconFields, inverter),
             field(kTconFields, reload)};
 }
 constexpr TimerFields kTimerFields[PwmTimers::kTimers] = {
@@ -55,16 +58,30 @@ constexpr TimerFields kTimerFields[PwmTimers::kTimers] = {
 constexpr Field kDmaSelect = field(kTcfg1Fields, "DMA");
 
 constexpr Register count_buffer(std::string_view name, std::uint32_t offset) {
-    return {.name = name, .offset = offset, .description = "Count buffer: loaded at the next update or reload",
-            .writable = 0xFFFF, .storage = Storage::Model, .fields = kCountFields};
+    return {.name = name,
+            .offset = offset,
+            .description = "Count buffer: loaded at the next update or reload",
+            .writable = 0xFFFF,
+            .storage = Storage::Model,
+            .fields = kCountFields};
 }
 constexpr Register compare_buffer(std::string_view name, std::uint32_t offset) {
-    return {.name = name, .offset = offset, .description = "Compare buffer", .writable = 0xFFFF,
-            .storage = Storage::Model, .fields = kCountFields};
+    return {.name = name,
+            .offset = offset,
+            .description = "Compare buffer",
+            .writable = 0xFFFF,
+            .storage = Storage::Model,
+            .fields = kCountFields};
 }
 constexpr Register count_observation(std::string_view name, std::uint32_t offset) {
-    return {.name = name, .offset = offset, .description = "The count now", .read_only = 0xFFFF,
-            .access = Access::ReadOnly, .storage = Storage::Model, .live = true, .fields = kCountFields};
+    return {.name = name,
+            .offset = offset,
+            .description = "The count now",
+            .read_only = 0xFFFF,
+            .access = Access::ReadOnly,
+            .storage = Storage::Model,
+            .live = true,
+            .fields = kCountFields};
 }
 
 // clang-format off
@@ -107,9 +124,12 @@ unsigned timer_of(const unsigned (&list)[N], unsigned index) {
 bool PwmTimers::auto_reload(unsigned timer) const { return kTimerFields[timer].reload.is_set(tcon_); }
 
 PwmTimers::PwmTimers(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
-    : Device("PWM timers", "PWM", kRegisters, diagnostics), scheduler_(scheduler), clock_(clock),
+    : Device("PWM timers", "PWM", kRegisters, diagnostics),
+      scheduler_(scheduler),
+      clock_(clock),
       diagnostics_(diagnostics),
-      expiry_{{Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler)}} {}
+      expiry_{{Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler), Event(scheduler),
+               Event(scheduler)}} {}
 
 std::uint32_t PwmTimers::tcfg0() const { return value(TCFG0); }
 std::uint32_t PwmTimers::tcfg1() const { return value(TCFG1); }
@@ -207,8 +227,9 @@ void PwmTimers::write_tcon(std::uint32_t value) {
             t.period = clock_period(i);
             if (t.period == 0 && !warned_external_) {
                 warned_external_ = true;
-                diagnostics_.warn("a PWM timer was started on an external TCLK input (TCFG1 divider code above 4): "
-                                  "nothing drives it on this board, so it does not count");
+                diagnostics_.warn(
+                    "a PWM timer was started on an external TCLK input (TCFG1 divider code above 4): "
+                    "nothing drives it on this board, so it does not count");
             }
         } else if (!enabled && was_enabled) {
             t.running = false;
@@ -241,8 +262,9 @@ std::uint32_t PwmTimers::read_register(unsigned index, unsigned, bool) {
 void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
     if (index == TCFG1 && kDmaSelect.get(value) && !warned_dma_) {
         warned_dma_ = true;
-        diagnostics_.warn("PWM timer DMA requests (TCFG1 bits 27..24) are not modelled: the timer still "
-                          "raises its interrupt");
+        diagnostics_.warn(
+            "PWM timer DMA requests (TCFG1 bits 27..24) are not modelled: the timer still "
+            "raises its interrupt");
     }
     if (index == TCFG0 || index == TCFG1) return clock_changed();
     if (index == TCON) return write_tcon(value);
@@ -254,8 +276,9 @@ void PwmTimers::write_register(unsigned index, unsigned, std::uint32_t value) {
 void PwmTimers::model_state(StateArchive& archive) {
     archive(timers_, tcon_, warned_external_, warned_dma_);
     for (const Timer& t : timers_) {
-        archive.check(t.count_buffer <= 0xFFFF && t.compare_buffer <= 0xFFFF && t.compare <= 0xFFFF && t.loaded <= 0xFFFF,
-                      "a timer's count wider than its 16 bits");
+        archive.check(
+            t.count_buffer <= 0xFFFF && t.compare_buffer <= 0xFFFF && t.compare <= 0xFFFF && t.loaded <= 0xFFFF,
+            "a timer's count wider than its 16 bits");
         archive.check(t.origin <= scheduler_.now(), "a timer counting from a time to come");
     }
     for (unsigned timer = 0; timer < kTimers; ++timer)

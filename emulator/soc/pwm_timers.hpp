@@ -59,14 +59,16 @@ protected:
 private:
     struct Timer {
         std::uint32_t count_buffer = 0, compare_buffer = 0;
-        std::uint32_t compare = 0;       // loaded with the count at update and reload
-        std::uint32_t loaded = 0;        // count at `origin`
-        Time origin = 0;                 // when the counter held `loaded`
-        Time period = 0;                 // one timer clock
+        std::uint32_t compare = 0;  // loaded with the count at update and reload
+        std::uint32_t loaded = 0;   // count at `origin`
+        Time origin = 0;            // when the counter held `loaded`
+        Time period = 0;            // one timer clock
         bool running = false;
         std::uint64_t expiries = 0;
         template <class Archive>
-        void state(Archive& a) { a(count_buffer, compare_buffer, compare, loaded, origin, period, running, expiries); }
+        void state(Archive& a) {
+            a(count_buffer, compare_buffer, compare, loaded, origin, period, running, expiries);
+        }
     };
 
     bool auto_reload(unsigned timer) const;

@@ -32,10 +32,16 @@ constexpr Field kTensAndUnits[] = {{"UNITS", 0, 4}, {"TENS", 4, 4}};
 // The clock's registers are byte registers that also take the word accesses the firmware makes:
 // the value travels in bits 7..0.
 constexpr std::uint8_t kByteOrWord = kByte | kWord;
-constexpr Register bcd(std::string_view name, std::uint32_t offset, std::string_view description,
-                       std::uint32_t digits, Storage storage = Storage::Model, bool live = true) {
-    return {.name = name, .offset = offset, .description = description, .writable = digits, .widths = kByteOrWord,
-            .storage = storage, .live = live, .fields = kTensAndUnits};
+constexpr Register bcd(std::string_view name, std::uint32_t offset, std::string_view description, std::uint32_t digits,
+                       Storage storage = Storage::Model, bool live = true) {
+    return {.name = name,
+            .offset = offset,
+            .description = description,
+            .writable = digits,
+            .widths = kByteOrWord,
+            .storage = storage,
+            .live = live,
+            .fields = kTensAndUnits};
 }
 constexpr Register alarm(std::string_view name, std::uint32_t offset, std::string_view description,
                          std::uint32_t digits) {
@@ -89,7 +95,10 @@ bool leap(std::uint8_t year) { return bcd_value(year) % 4 == 0; }
 std::uint8_t last_day(std::uint8_t mon, std::uint8_t year) {
     switch (bcd_value(mon)) {
         case 2: return leap(year) ? 0x29 : 0x28;
-        case 4: case 6: case 9: case 11: return 0x30;
+        case 4:
+        case 6:
+        case 9:
+        case 11: return 0x30;
         default: return 0x31;
     }
 }
@@ -130,7 +139,7 @@ bool valid_date(const RtcCounters& c) {
 
 // The counters in register order from BCDSEC: BCDDAY holds the day of the month, BCDDATE the
 // day of the week.
-constexpr std::uint8_t RtcCounters::*kCounters[7] = {&RtcCounters::sec,  &RtcCounters::min, &RtcCounters::hour,
+constexpr std::uint8_t RtcCounters::*kCounters[7] = {&RtcCounters::sec,  &RtcCounters::min,  &RtcCounters::hour,
                                                      &RtcCounters::mday, &RtcCounters::wday, &RtcCounters::mon,
                                                      &RtcCounters::year};
 
@@ -151,7 +160,8 @@ unsigned weekday_of(unsigned year, unsigned month, unsigned day) {
 
 }  // namespace
 
-RtcCounters rtc_counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+RtcCounters rtc_counters_of(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                            unsigned second) {
     RtcCounters c;
     c.year = to_bcd(year % 100);
     c.mon = to_bcd(month);
@@ -191,8 +201,11 @@ RtcCounters advance_rtc(RtcCounters c, std::uint64_t seconds) {
 }
 
 RealTimeClock::RealTimeClock(Scheduler& scheduler, Diagnostics& diagnostics)
-    : Device("real-time clock", "RTC", kRegisters, diagnostics), scheduler_(scheduler), diagnostics_(diagnostics),
-      tick_(scheduler), alarm_(scheduler) {}
+    : Device("real-time clock", "RTC", kRegisters, diagnostics),
+      scheduler_(scheduler),
+      diagnostics_(diagnostics),
+      tick_(scheduler),
+      alarm_(scheduler) {}
 
 bool RealTimeClock::access_enabled() const { return kAccessEnable.is_set(rtccon_); }
 bool RealTimeClock::divider_held() const { return kDividerReset.is_set(rtccon_); }
@@ -300,8 +313,9 @@ std::uint32_t RealTimeClock::read_counter(unsigned counter, bool effects) {
     if (!access_enabled()) {
         if (!warned_read_ && effects) {
             warned_read_ = true;
-            diagnostics_.warn("the real-time clock's counters were read with RTCCON bit 0 (access enable) clear: "
-                              "they read 0; set the bit for the span of a reading");
+            diagnostics_.warn(
+                "the real-time clock's counters were read with RTCCON bit 0 (access enable) clear: "
+                "they read 0; set the bit for the span of a reading");
         }
         return 0;
     }
@@ -314,8 +328,9 @@ void RealTimeClock::write_counter(unsigned counter, std::uint32_t value) {
     if (!access_enabled()) {
         if (!warned_write_) {
             warned_write_ = true;
-            diagnostics_.warn("a write to the real-time clock's counters did not reach the clock: RTCCON bit 0 "
-                              "(access enable) was clear; set it for the span of a setting");
+            diagnostics_.warn(
+                "a write to the real-time clock's counters did not reach the clock: RTCCON bit 0 "
+                "(access enable) was clear; set it for the span of a setting");
         }
         return;
     }
@@ -353,8 +368,9 @@ void RealTimeClock::write_register(unsigned index, unsigned, std::uint32_t value
         }
         if ((rtccon_ & kTestModes) && !warned_test_mode_) {
             warned_test_mode_ = true;
-            diagnostics_.warn("the real-time clock's test modes (RTCCON clock select, counter select) are not "
-                              "modelled: the clock counts normally");
+            diagnostics_.warn(
+                "the real-time clock's test modes (RTCCON clock select, counter select) are not "
+                "modelled: the clock counts normally");
         }
         schedule_alarm();
     } else if (index == RTCALM) {

@@ -42,7 +42,9 @@ struct RtcCounters {
     std::uint8_t year = 0x00, mon = 0x01, mday = 0x01, wday = 0x07, hour = 0x00, min = 0x00, sec = 0x00;
     bool operator==(const RtcCounters&) const = default;
     template <class Archive>
-    void state(Archive& a) { a(year, mon, mday, wday, hour, min, sec); }
+    void state(Archive& a) {
+        a(year, mon, mday, wday, hour, min, sec);
+    }
 };
 
 // The counters for a date and time (the year within its century), with its day of the week.
@@ -123,7 +125,7 @@ private:
     Diagnostics& diagnostics_;
     Event tick_;
     Event alarm_;
-    RtcCounters counters_;            // as they stood at the last carry before next_carry_
+    RtcCounters counters_;  // as they stood at the last carry before next_carry_
     Time next_carry_ = kTicksPerSecond;
     std::uint32_t rtccon_ = 0, rtcalm_ = 0, rtcrst_ = 0, ticnt_ = 0;
     Time tick_at_ = 0;

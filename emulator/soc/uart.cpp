@@ -93,7 +93,11 @@ constexpr Field kRxCount = field(kUfstatFields, "RX_COUNT"), kTxCount = field(kU
 Uart::Uart(unsigned channel, Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
     : Device(channel == 0 ? "UART0" : "UART1", channel == 0 ? "UART0" : "UART1", kRegisters, diagnostics,
              channel == 0 ? "0" : "1"),
-      channel_(channel), scheduler_(scheduler), clock_(clock), diagnostics_(diagnostics), tx_done_(scheduler),
+      channel_(channel),
+      scheduler_(scheduler),
+      clock_(clock),
+      diagnostics_(diagnostics),
+      tx_done_(scheduler),
       rx_next_(scheduler) {}
 
 bool Uart::fifo_mode() const { return kFifoEnable.is_set(value(UFCON)); }
@@ -120,7 +124,8 @@ std::uint32_t Uart::read_register(unsigned index, unsigned, bool effects) {
         return v;
     }
     if (index == UFSTAT) {  // the counts read 0 and the full bit is set at 16 bytes
-        std::uint32_t rx = static_cast<std::uint32_t>(rx_fifo_.size()), tx = static_cast<std::uint32_t>(tx_fifo_.size());
+        std::uint32_t rx = static_cast<std::uint32_t>(rx_fifo_.size()),
+                      tx = static_cast<std::uint32_t>(tx_fifo_.size());
         return (rx >= kFifoDepth ? kRxFull.mask() : kRxCount.set(0, rx)) |
                (tx >= kFifoDepth ? kTxFull.mask() : kTxCount.set(0, tx));
     }
@@ -179,8 +184,9 @@ void Uart::byte_sent() {
     ++tx_bytes_;
     if (txd_) transmitted(shifting_byte_);
     else
-        warn_once(warned_cut_, std::string(name()) + " sent a byte with its TxD pin not set to that function: "
-                                                     "it reaches no terminal");
+        warn_once(warned_cut_, std::string(name()) +
+                                   " sent a byte with its TxD pin not set to that function: "
+                                   "it reaches no terminal");
     start_transmitter();
 }
 
@@ -221,9 +227,10 @@ void Uart::byte_arrives() {
     std::size_t depth = fifo_mode() ? kFifoDepth : 1;
     last_received_ = byte;
     if (!rxd_ || !clock_running()) {
-        warn_once(warned_gated_rx_, std::string(name()) + " received a byte " +
-                                        (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
-                                        ": nothing samples the line, the byte is lost");
+        warn_once(warned_gated_rx_,
+                  std::string(name()) + " received a byte " +
+                      (rxd_ ? "with its clock gated off" : "with its RxD pin not set to that function") +
+                      ": nothing samples the line, the byte is lost");
     } else if (rx_fifo_.size() < depth) {
         rx_fifo_.push_back(byte);
         ++rx_bytes_;
@@ -237,7 +244,8 @@ void Uart::byte_arrives() {
 void Uart::model_state(StateArchive& archive) {
     archive(uerstat_, tx_fifo_, rx_fifo_, shifting_, shifting_byte_, shift_left_, txd_, rxd_, incoming_, tx_bytes_,
             rx_bytes_, overruns_, last_received_, warned_baud_, warned_full_, warned_gated_rx_, warned_cut_);
-    archive.check(tx_fifo_.size() <= kFifoDepth && rx_fifo_.size() <= kFifoDepth, "a FIFO holding more than its 16 bytes");
+    archive.check(tx_fifo_.size() <= kFifoDepth && rx_fifo_.size() <= kFifoDepth,
+                  "a FIFO holding more than its 16 bytes");
     archive.check(incoming_.size() <= kLineQueueLimit, "more bytes on the way than the line holds");
     archive.check(last_received_ >= -1 && last_received_ <= 0xFF, "a last byte received that is no byte");
     archive.check((uerstat_ & ~0xFu) == 0, "error bits UERSTAT does not have");

@@ -90,7 +90,7 @@ private:
     std::deque<std::uint8_t> tx_fifo_, rx_fifo_;
     bool shifting_ = false;
     std::uint8_t shifting_byte_ = 0;  // the byte in the shift register while shifting_
-    Time shift_left_ = 0;  // of the byte on its way out, while the clock is stopped
+    Time shift_left_ = 0;             // of the byte on its way out, while the clock is stopped
     bool txd_ = true, rxd_ = true;
     std::deque<std::uint8_t> incoming_;
     int last_received_ = -1;

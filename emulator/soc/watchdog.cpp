@@ -34,8 +34,13 @@ constexpr Field kReset = field(kWtconFields, "RESET"), kInterrupt = field(kWtcon
 }  // namespace
 
 Watchdog::Watchdog(Scheduler& scheduler, ClockPower& clock, Diagnostics& diagnostics)
-    : Device("watchdog", "WDT", kRegisters, diagnostics), scheduler_(scheduler), clock_(clock), expiry_(scheduler),
-      wtcon_(kRegisters[WTCON].reset), wtdat_(kRegisters[WTDAT].reset), count_(kRegisters[WTCNT].reset) {
+    : Device("watchdog", "WDT", kRegisters, diagnostics),
+      scheduler_(scheduler),
+      clock_(clock),
+      expiry_(scheduler),
+      wtcon_(kRegisters[WTCON].reset),
+      wtdat_(kRegisters[WTDAT].reset),
+      count_(kRegisters[WTCNT].reset) {
     restart();
 }
 
@@ -52,14 +57,20 @@ std::uint32_t Watchdog::current_count() const {
 
 void Watchdog::restart() {
     counted_from_ = scheduler_.now();
-    if (!kEnable.is_set(wtcon_) || count_ == 0) { expiry_.cancel(); return; }
+    if (!kEnable.is_set(wtcon_) || count_ == 0) {
+        expiry_.cancel();
+        return;
+    }
     expiry_.after(static_cast<Time>(count_) * tick(), [this] { expire(); });
 }
 
 void Watchdog::expire() {
     count_ = wtdat_;
     if (kInterrupt.is_set(wtcon_)) interrupt();
-    if (kReset.is_set(wtcon_) && reset.connected()) { reset(); return; }
+    if (kReset.is_set(wtcon_) && reset.connected()) {
+        reset();
+        return;
+    }
     restart();
 }
 

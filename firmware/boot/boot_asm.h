@@ -18,8 +18,8 @@
 // The processor's internal memory with the cache off, up to the end of the cache's LRU area:
 // where a handler may lie, as in SDRAM.
 #define INTERNAL_SRAM_SIZE (CACHE_LRU_END + 1 - SP_START_ADDRESS)
-#define MODE_MASK 0x1F
-#define MODE_FIQ  0x11
-#define I_BIT_F_BIT 0xC0
+#define MODE_MASK          0x1F
+#define MODE_FIQ           0x11
+#define I_BIT_F_BIT        0xC0
 
 #endif

@@ -9,7 +9,7 @@
 // m = 0x38 + 8 = 64, p = 2 + 2 = 4, s = 1, Fout = 64 x 8 MHz / (4 x 2). The boot program sets
 // it first because the clock it finds is not certain (the crystal, or the PLL's reset setting,
 // depending on the part) and both the UART divisor and the SDRAM refresh count depend on it.
-#define BOOT_LOCKTIME 0xFFF     // 4095 crystal cycles, 512 us: also the SDRAM's power-up wait
+#define BOOT_LOCKTIME 0xFFF  // 4095 crystal cycles, 512 us: also the SDRAM's power-up wait
 #define BOOT_PLLCON   0x38021
 #define BOOT_MCLK     64000000
 
@@ -21,25 +21,25 @@
 //
 // BWSCON: bank 6 16 bits wide (DW6 = 01), banks 1 to 5 and 7 8 bits wide, no wait pins. Bits
 // 2..0 (bank 0's width and the endianness) are the pins' and are kept as read.
-#define BOOT_BWSCON       0x01000000
-#define BOOT_BWSCON_PINS  0x00000007
+#define BOOT_BWSCON      0x01000000
+#define BOOT_BWSCON_PINS 0x00000007
 // BANKCON1, BANKCON3: the latch and the buffer are HC logic (tens of ns). Two clocks (31 ns)
 // of address set-up, chip-select set-up, chip-select hold and address hold around a 10-clock
 // (156 ns) strobe leave a wide margin; at a few accesses per key scan the cost is nil.
 // Tacs = Tcos = Tcoh = Tah = 10 (2 clocks), Tacc = 110 (10 clocks), Tacp = 00, PMC = 00.
-#define BOOT_BANKCON1     0x000056A0
-#define BOOT_BANKCON3     0x000056A0
+#define BOOT_BANKCON1 0x000056A0
+#define BOOT_BANKCON3 0x000056A0
 // BANKCON6: SDRAM (MT = 11), RAS-to-CAS 3 clocks (47 ns, parts need 20 to 30), 8-bit column.
-#define BOOT_BANKCON6     0x00018004
+#define BOOT_BANKCON6 0x00018004
 // REFRESH: on, auto refresh, precharge Trp = 01, row cycle Trc = 11 (7 clocks, 109 ns, parts
 // need about 70), count 1550: a row every (2048 - 1550 + 1) / 64 MHz = 7.8 us, twice as
 // often as the 4096 rows in 64 ms need, so a slower clock still keeps the data.
-#define BOOT_REFRESH      0x009C060E
+#define BOOT_REFRESH 0x009C060E
 // BANKSIZE: SCLK only during accesses, banks 6 and 7 mapped 8 MB each.
-#define BOOT_BANKSIZE     0x00000016
+#define BOOT_BANKSIZE 0x00000016
 // MRSRB6: CAS latency 2 clocks (a 15.6 ns clock is slower than the CL2 minimum of any part
 // rated for 66 MHz or more), burst length 1.
-#define BOOT_MRSRB6       0x00000020
+#define BOOT_MRSRB6 0x00000020
 // The first SDRAM access waits for eight refresh cycles after the set-up: 6400 rounds of a
 // two-instruction loop are at least 100 us at 64 MHz however fast the loop runs.
 #define BOOT_SDRAM_SETTLE_ROUNDS 6400

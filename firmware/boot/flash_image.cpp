@@ -36,7 +36,8 @@ bool piece_is_sound(const flash_header &h, uint32 n) {
     // Every slot starts word-aligned, where the doubled samples are written a word at a time.
     if (p.address % 4 != 0 || (p.size != p.slot_size && p.slot_size % 4 != 0)) return false;
     if (!in_load_region(p.address, p.size)) return false;
-    if (p.offset < sizeof(flash_header) || p.offset > h.data_size || p.packed_size > h.data_size - p.offset) return false;
+    if (p.offset < sizeof(flash_header) || p.offset > h.data_size || p.packed_size > h.data_size - p.offset)
+        return false;
     for (uint32 m = 0; m < n; ++m) {
         const flash_piece &q = h.pieces[m];
         if (p.address < q.address + q.size && q.address < p.address + p.size) return false;

@@ -19,7 +19,7 @@
 #define FLASH_MAGIC        0x46526956  // "ViRF" in the first four bytes of the table
 #define FLASH_FORMAT       1
 #define FLASH_MAX_PIECES   16
-#define FLASH_NAME_SIZE    16          // a piece's file name, zero-terminated within
+#define FLASH_NAME_SIZE    16  // a piece's file name, zero-terminated within
 
 // Offsets are counted from the table's first byte.
 struct __attribute__((may_alias)) flash_piece {
@@ -34,7 +34,7 @@ struct __attribute__((may_alias)) flash_piece {
 
 struct __attribute__((may_alias)) flash_header {
     uint32 magic;
-    uint32 table_crc;    // CRC-32 of the header from `format` to its end
+    uint32 table_crc;  // CRC-32 of the header from `format` to its end
     uint32 format;
     uint32 piece_count;  // pieces[0 .. piece_count - 1]; the rest of the table is zero
     uint32 entry;        // main, inside one of the pieces

@@ -22,7 +22,10 @@ public:
         char digits[11];
         char *p = digits + sizeof digits;
         *--p = '\0';
-        do { *--p = static_cast<char>('0' + v % 10); v /= 10; } while (v != 0);
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
         return text(p);
     }
     Line &hex(uint32 v) {
@@ -51,21 +54,25 @@ const flash_header &header() { return *reinterpret_cast<const flash_header *>(TA
     Line reason;
     switch (status) {
         case FLASH_NO_TABLE:
-            reason.text("no flash image table at ").hex(FLASH_TABLE_OFFSET)
+            reason.text("no flash image table at ")
+                .hex(FLASH_TABLE_OFFSET)
                 .text(": write build/image/flash.bin into the flash (docs/real-board.md)");
             break;
         case FLASH_TABLE_DAMAGED:
             reason.text("the flash image's table is damaged (its CRC-32 does not match): write flash.bin again");
             break;
         case FLASH_OTHER_FORMAT:
-            reason.text("the flash image's table is of another format than this boot program reads: "
-                        "write the whole flash.bin, its boot program included");
+            reason.text(
+                "the flash image's table is of another format than this boot program reads: "
+                "write the whole flash.bin, its boot program included");
             break;
         default:
             if (bad_piece == FLASH_WHOLE_TABLE)
                 reason.text("the flash image's table lists no pieces that can be loaded, or main outside them");
             else
-                reason.text("piece ").decimal(bad_piece + 1).text(" of the flash image's table does not fit where it goes");
+                reason.text("piece ")
+                    .decimal(bad_piece + 1)
+                    .text(" of the flash image's table does not fit where it goes");
             reason.text(": make flash.bin again with kiosk-flashimage");
             break;
     }
@@ -77,10 +84,16 @@ const flash_header &header() { return *reinterpret_cast<const flash_header *>(TA
     Line reason;
     reason.text(p.name).text(": ");
     if (status == PIECE_MALFORMED)
-        reason.text("its packed bytes in the flash do not unpack to its ").decimal(p.size)
+        reason.text("its packed bytes in the flash do not unpack to its ")
+            .decimal(p.size)
             .text(" bytes: write flash.bin again");
     else
-        reason.text("CRC-32 ").hex(crc).text(" at ").hex(p.address).text(" in SDRAM, ").hex(p.crc)
+        reason.text("CRC-32 ")
+            .hex(crc)
+            .text(" at ")
+            .hex(p.address)
+            .text(" in SDRAM, ")
+            .hex(p.crc)
             .text(" in the table: write flash.bin again; if this repeats, check the SDRAM");
     stop(BOOT_BLINK_FIRST_PIECE + n, reason);
 }
@@ -99,7 +112,14 @@ extern "C" uint32 boot_load(void) {
     for (uint32 n = 0; n < h.piece_count; ++n) {
         const flash_piece &p = h.pieces[n];
         Line line;
-        boot_puts(line.text("  ").text(p.name).text(": ").decimal(p.size).text(" bytes at ").hex(p.address).text("\n").c_str());
+        boot_puts(line.text("  ")
+                      .text(p.name)
+                      .text(": ")
+                      .decimal(p.size)
+                      .text(" bytes at ")
+                      .hex(p.address)
+                      .text("\n")
+                      .c_str());
         status = flash_unpack_piece(TABLE, n, destination(p));
         if (status != FLASH_OK) stop_at_piece(n, status, 0);
     }

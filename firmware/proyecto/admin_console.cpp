@@ -49,10 +49,8 @@ struct Listed {
     boolean *flag;
 };
 const Listed listed[5] = {
-    {"\n 1 - " PIKACHU_CONSOLE_TITLE ":", &pikachu},
-    {"\n 2 - " ARBOL_CONSOLE_TITLE ":", &arbol},
-    {"\n 3 - " HARRY_CONSOLE_TITLE ":", &harry},
-    {"\n 4 - " MAPA_CONSOLE_TITLE ":", &mapa},
+    {"\n 1 - " PIKACHU_CONSOLE_TITLE ":", &pikachu}, {"\n 2 - " ARBOL_CONSOLE_TITLE ":", &arbol},
+    {"\n 3 - " HARRY_CONSOLE_TITLE ":", &harry},     {"\n 4 - " MAPA_CONSOLE_TITLE ":", &mapa},
     {"\n 5 - " PADRINO_CONSOLE_TITLE ":", &padrino},
 };
 

@@ -29,19 +29,13 @@ struct ScreenText {
 };
 
 constexpr ScreenText LANGUAGE_MENU[] = {
-    {20, 0, TRUE, "MUSEO VIRO"},
-    {20, 32, FALSE, "IDIOMA - LANGUAJE"},
-    {20, 48, FALSE, "1 - Espa\xF1ol"},
-    {20, 64, FALSE, "2 - English"},
-    {20, 224, FALSE, "4 - Administracion"},
+    {20, 0, TRUE, "MUSEO VIRO"},    {20, 32, FALSE, "IDIOMA - LANGUAJE"},   {20, 48, FALSE, "1 - Espa\xF1ol"},
+    {20, 64, FALSE, "2 - English"}, {20, 224, FALSE, "4 - Administracion"},
 };
 
 constexpr ScreenText WRONG_KEY_SCREEN[] = {
-    {20, 0, TRUE, "TECLA NO CORRECTA"},
-    {20, 32, TRUE, "KEY NO RIGHT"},
-    {20, 64, FALSE, "1 - Espa\xF1ol"},
-    {20, 82, FALSE, "2 - English"},
-    {20, 224, FALSE, "4 - Administracion"},
+    {20, 0, TRUE, "TECLA NO CORRECTA"}, {20, 32, TRUE, "KEY NO RIGHT"},         {20, 64, FALSE, "1 - Espa\xF1ol"},
+    {20, 82, FALSE, "2 - English"},     {20, 224, FALSE, "4 - Administracion"},
 };
 
 constexpr ScreenText ADMIN_SCREEN[] = {

@@ -4,7 +4,7 @@
 #ifndef MENU_TITLES_H
 #define MENU_TITLES_H
 
-#define MENU_TITLE_X 20
+#define MENU_TITLE_X              20
 #define MENU_TITLE(number, title) number " - " title
 
 #endif

@@ -30,5 +30,4 @@ NARRATION(mapa_en, MAPA_EN_TEXT);
 
 NARRATION(padrino_es, PADRINO_ES_TEXT);
 NARRATION(padrino_en, PADRINO_EN_TEXT);
-
 }

@@ -33,7 +33,6 @@ void isr_tick(void);
 [[noreturn]] void menuUserESP(void);
 [[noreturn]] void menuUserENG(void);
 void menuAdmin(void);
-
 }
 
 #endif

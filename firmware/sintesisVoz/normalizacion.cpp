@@ -17,9 +17,8 @@ struct Folding {
     char letter;
 };
 constexpr Folding ACCENTED[] = {
-    {0xC1, 'a'}, {0xE1, 'a'}, {0xC9, 'e'}, {0xE9, 'e'}, {0xCD, 'i'}, {0xED, 'i'},
-    {0xD3, 'o'}, {0xF3, 'o'}, {0xDA, 'u'}, {0xFA, 'u'}, {0xFC, 'u'},
-    {0xD1, ENYE}, {0xF1, ENYE},
+    {0xC1, 'a'}, {0xE1, 'a'}, {0xC9, 'e'}, {0xE9, 'e'}, {0xCD, 'i'},  {0xED, 'i'},  {0xD3, 'o'},
+    {0xF3, 'o'}, {0xDA, 'u'}, {0xFA, 'u'}, {0xFC, 'u'}, {0xD1, ENYE}, {0xF1, ENYE},
 };
 
 constexpr CharMap buildCharMap() {
@@ -49,13 +48,9 @@ constexpr uint32 countKept(const CharMap &map) {
     return kept;
 }
 
-boolean isWordBoundary(char ch) {
-    return ch == ' ' || ch == ',' || ch == '.';
-}
+boolean isWordBoundary(char ch) { return ch == ' ' || ch == ',' || ch == '.'; }
 
-boolean isVowel(char ch) {
-    return ch == 'a' || ch == 'e' || ch == 'i' || ch == 'o' || ch == 'u';
-}
+boolean isVowel(char ch) { return ch == 'a' || ch == 'e' || ch == 'i' || ch == 'o' || ch == 'u'; }
 
 // Where a normalised text may end without changing how the rewriting and the segmentation read
 // what comes before: the rewriting looks up to two characters ahead, so an end inside a word

@@ -7,7 +7,10 @@ namespace {
 
 constexpr char VOWELS[] = "aeiou";
 // In the order of the lone-consonant block, which the consonant-vowel block repeats.
-constexpr char CONSONANTS[] = "bdfgjklmn" "\xF1" "prRstxyzH";
+constexpr char CONSONANTS[] =
+    "bdfgjklmn"
+    "\xF1"
+    "prRstxyzH";
 // Consonant and 'l' or 'r' in the order of the cluster block; dr was added after tr.
 constexpr char CLUSTERS[][3] = {"bl", "br", "fl", "fr", "gl", "gr", "kl", "kr", "pl", "pr", "tr", "dr"};
 
@@ -38,37 +41,23 @@ int32 clusterPosition(char consonant, char liquid) {
     return -1;
 }
 
-uint32 vowelPosition(char vowel) {
-    return static_cast<uint32>(positionIn(VOWELS, vowel));
-}
+uint32 vowelPosition(char vowel) { return static_cast<uint32>(positionIn(VOWELS, vowel)); }
 
-syllableId_t unit(uint32 value) {
-    return static_cast<syllableId_t>(value);
-}
+syllableId_t unit(uint32 value) { return static_cast<syllableId_t>(value); }
 
 }  // namespace
 
 extern "C" {
 
-boolean esPuntuacion(char ch) {
-    return ch == ' ' || ch == ',' || ch == '.';
-}
+boolean esPuntuacion(char ch) { return ch == ' ' || ch == ',' || ch == '.'; }
 
-boolean esVocal(char ch) {
-    return positionIn(VOWELS, ch) >= 0;
-}
+boolean esVocal(char ch) { return positionIn(VOWELS, ch) >= 0; }
 
-boolean esConsonante(char ch) {
-    return positionIn(CONSONANTS, ch) >= 0;
-}
+boolean esConsonante(char ch) { return positionIn(CONSONANTS, ch) >= 0; }
 
-boolean esBFGKP(char ch) {
-    return positionIn("bfgkp", ch) >= 0;
-}
+boolean esBFGKP(char ch) { return positionIn("bfgkp", ch) >= 0; }
 
-boolean esBDFGKPT(char ch) {
-    return positionIn("bdfgkpt", ch) >= 0;
-}
+boolean esBDFGKPT(char ch) { return positionIn("bdfgkpt", ch) >= 0; }
 
 const char *getSyllableId(const char *txt, syllableId_t *id) {
     const char ch = txt[0];
@@ -99,5 +88,4 @@ const char *getSyllableId(const char *txt, syllableId_t *id) {
     *id = unit(FIRST_LONE_CONSONANT + consonant);
     return txt + 1;
 }
-
 }

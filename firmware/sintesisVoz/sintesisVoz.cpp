@@ -17,7 +17,7 @@ constexpr syllableId_t NO_UNIT = static_cast<syllableId_t>(SYLLABLE_COUNT);
 
 }  // namespace
 
-#define SYLLABLE_SLOT(name, spelling) \
+#define SYLLABLE_SLOT(name, spelling)                              \
     reinterpret_cast<const uint8 *>(static_cast<__UINTPTR_TYPE__>( \
         SYLLABLE_BANK_BASE + static_cast<uint32>(syllableId_t::name) * SYLLABLE_SLOT_SIZE)),
 
@@ -44,6 +44,5 @@ void iis_textToSpeech(const char *texto) {
         iis_playwawFile(const_cast<uint8 *>(syllablesWavFile[static_cast<uint32>(i)]));
     }
 }
-
 }
 #undef SYLLABLE_SLOT

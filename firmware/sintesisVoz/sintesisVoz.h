@@ -20,7 +20,6 @@ void iis_textToSpeech(const char *texto);
 
 // Slot n of the syllable bank holds the recording of unit n.
 extern const uint8 *const syllablesWavFile[SYLLABLE_COUNT];
-
 }
 
 #endif

@@ -66,15 +66,18 @@ std::optional<Picture> decode(std::span<const std::uint8_t> file, std::string& p
         problem = std::move(what);
         return std::nullopt;
     };
-    if (file.size() < pixel_offset) return fail("too short for a BMP header (" + std::to_string(file.size()) + " bytes)");
+    if (file.size() < pixel_offset)
+        return fail("too short for a BMP header (" + std::to_string(file.size()) + " bytes)");
     if (file[0] != 'B' || file[1] != 'M') return fail("no BMP signature \"BM\"");
     if (get32(file, 10) != pixel_offset)
-        return fail("pixel data at offset " + std::to_string(get32(file, 10)) + ", not " + std::to_string(pixel_offset));
+        return fail("pixel data at offset " + std::to_string(get32(file, 10)) + ", not " +
+                    std::to_string(pixel_offset));
     if (get32(file, 14) != info_header_size) return fail("not a 40-byte BITMAPINFOHEADER");
     if (static_cast<std::int32_t>(get32(file, 18)) != width || static_cast<std::int32_t>(get32(file, 22)) != height)
         return fail(std::to_string(static_cast<std::int32_t>(get32(file, 18))) + " x " +
                     std::to_string(static_cast<std::int32_t>(get32(file, 22))) + " pixels, not 320 x 240 bottom-up");
-    if (get16(file, 26) != 1 || get16(file, 28) != 4) return fail(std::to_string(get16(file, 28)) + " bits per pixel, not 4");
+    if (get16(file, 26) != 1 || get16(file, 28) != 4)
+        return fail(std::to_string(get16(file, 28)) + " bits per pixel, not 4");
     if (get32(file, 30) != 0) return fail("compressed; the board reads only uncompressed (BI_RGB) pixels");
     for (int index = 0; index < level_count; ++index) {
         const std::size_t entry = file_header_size + info_header_size + 4 * static_cast<std::size_t>(index);

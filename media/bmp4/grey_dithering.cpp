@@ -22,7 +22,8 @@ Picture dither(std::span<const float> grey) {
         const int step = rightward ? 1 : -1;
         for (int k = 0; k < width; ++k) {
             const int x = rightward ? k : width - 1 - k;
-            const float wanted = std::clamp(grey[static_cast<std::size_t>(y) * width + x], 0.0f, 1.0f) * top + here[x + 1];
+            const float wanted =
+                std::clamp(grey[static_cast<std::size_t>(y) * width + x], 0.0f, 1.0f) * top + here[x + 1];
             const float level = std::clamp(std::nearbyint(wanted), 0.0f, top);
             picture.at(x, y) = static_cast<std::uint8_t>(level);
             const float error = wanted - level;

@@ -72,7 +72,9 @@ public:
     }
 
 private:
-    void error(Position where, std::string message) { error(exhibition_.diagnostics, std::move(where), std::move(message)); }
+    void error(Position where, std::string message) {
+        error(exhibition_.diagnostics, std::move(where), std::move(message));
+    }
     static void error(Diagnostics& out, Position where, std::string message) {
         out.push_back({Severity::error, std::move(where), std::move(message)});
     }
@@ -101,21 +103,24 @@ private:
             return std::nullopt;
         }
         if (name.is_absolute() || std::find(name.begin(), name.end(), "..") != name.end()) {
-            error(out, at(value.value_at), "'" + value.utf8 + "' lies outside the content folder: put the file in " +
-                                          exhibition_.folder.string() + " and give its name there");
+            error(out, at(value.value_at),
+                  "'" + value.utf8 + "' lies outside the content folder: put the file in " +
+                      exhibition_.folder.string() + " and give its name there");
             return std::nullopt;
         }
         const fs::path file = exhibition_.folder / name;
         if (!fs::is_regular_file(file)) {
-            error(out, at(value.value_at), "there is no file '" + value.utf8 + "' in " + exhibition_.folder.string() +
-                                          ": check its name (capitals count)");
+            error(out, at(value.value_at),
+                  "there is no file '" + value.utf8 + "' in " + exhibition_.folder.string() +
+                      ": check its name (capitals count)");
             return std::nullopt;
         }
         return file;
     }
 
     // `heard_line`: the manifest's line that lists the spoken forms kept for this text.
-    Narration narration(std::string name, const ManifestValue& value, const ManifestValue* heard, const std::string& heard_line) {
+    Narration narration(std::string name, const ManifestValue& value, const ManifestValue* heard,
+                        const std::string& heard_line) {
         Narration narration{std::move(name), {exhibition_.folder / value.utf8, {}, {}, {}}, {}};
         // What keeps the text from being read is said with the text, so that a tool that wants
         // one narration sees it.
@@ -137,10 +142,10 @@ private:
             check_narration(narration.text, narration.diagnostics, forms, &used, heard_line);
             for (std::size_t k = 0; k < forms.size(); ++k)
                 if (!used[k])
-                    narration.diagnostics.push_back(
-                        {Severity::warning, at(heard->value_at),
-                         "'" + heard->key + "' lists `" + forms[k] + "`, and " + value.utf8 +
-                             " no longer makes the engine say it: take it out"});
+                    narration.diagnostics.push_back({Severity::warning, at(heard->value_at),
+                                                     "'" + heard->key + "' lists `" + forms[k] + "`, and " +
+                                                         value.utf8 +
+                                                         " no longer makes the engine say it: take it out"});
         }
         return narration;
     }
@@ -157,22 +162,23 @@ private:
         for (const ManifestValue& value : top.values)
             if (value.key != welcome_key && value.key != welcome_heard_key)
                 error(at(value.key_at), "'" + value.key + "' belongs under a picture's heading: only '" +
-                                            std::string(welcome_key) + " = FILE' and '" + std::string(welcome_heard_key) +
-                                            " = ...' come before the first heading");
+                                            std::string(welcome_key) + " = FILE' and '" +
+                                            std::string(welcome_heard_key) + " = ...' come before the first heading");
         if (const ManifestValue* welcome = top.find(welcome_key))
             exhibition_.welcome = narration("texto_presentacion", *welcome, top.find(welcome_heard_key),
                                             "'" + std::string(welcome_heard_key) + " = ...' (after 'welcome = ...')");
         else
-            error({manifest_, 0, 0}, "there is no 'welcome = FILE' line before the first heading: name the file of "
-                                     "the welcome the kiosk speaks");
+            error({manifest_, 0, 0},
+                  "there is no 'welcome = FILE' line before the first heading: name the file of "
+                  "the welcome the kiosk speaks");
     }
 
     void section(const ManifestSection& section) {
         const auto known = std::find_if(catalogue.begin(), catalogue.end(),
                                         [&](const CataloguePicture& p) { return p.name == section.name; });
         if (known == catalogue.end()) {
-            error(at(section.at), "the kiosk has no picture '" + section.name + "': its pictures are " +
-                                      picture_headings());
+            error(at(section.at),
+                  "the kiosk has no picture '" + section.name + "': its pictures are " + picture_headings());
             return;
         }
         const std::size_t index = static_cast<std::size_t>(known - catalogue.begin());
@@ -180,8 +186,8 @@ private:
         seen_[index] = true;
         for (const ManifestValue& value : section.values)
             if (std::find(picture_keys.begin(), picture_keys.end(), value.key) == picture_keys.end())
-                error(at(value.key_at), "a picture has no '" + value.key + "': its keys are " +
-                                            listed(picture_keys, "", ""));
+                error(at(value.key_at),
+                      "a picture has no '" + value.key + "': its keys are " + listed(picture_keys, "", ""));
         bool complete = true;
         for (std::string_view key : picture_keys)
             if (std::find(optional_keys.begin(), optional_keys.end(), key) == optional_keys.end() &&
@@ -201,8 +207,8 @@ private:
         for (const char* language : {"es", "en"}) {
             const std::string heard = std::string("heard_") + language;
             (language[1] == 's' ? picture.text_es : picture.text_en) =
-                narration(picture.name + "_" + language, *section.find(std::string("text_") + language), section.find(heard),
-                          "'" + heard + " = ...' under [" + picture.name + "]");
+                narration(picture.name + "_" + language, *section.find(std::string("text_") + language),
+                          section.find(heard), "'" + heard + " = ...' under [" + picture.name + "]");
         }
         if (const ManifestValue* source = section.find("picture"); source != nullptr && !source->utf8.empty()) {
             picture.source = named_file(*source, exhibition_.diagnostics);

@@ -40,11 +40,10 @@ std::string c_string_literal(std::string_view latin1) {
 }
 
 std::string firmware_header(const Exhibition& exhibition) {
-    std::string header =
-        "// The exhibition the kiosk shows and speaks, made by make_content from " +
-        (exhibition.folder / manifest_name).string() +
-        ".\n// Edit the files of that folder, not this one: every build writes it again.\n"
-        "#ifndef EXHIBITION_CONTENT_H\n#define EXHIBITION_CONTENT_H\n\n";
+    std::string header = "// The exhibition the kiosk shows and speaks, made by make_content from " +
+                         (exhibition.folder / manifest_name).string() +
+                         ".\n// Edit the files of that folder, not this one: every build writes it again.\n"
+                         "#ifndef EXHIBITION_CONTENT_H\n#define EXHIBITION_CONTENT_H\n\n";
     header += define("WELCOME_TEXT", exhibition.welcome.text.bytes);
     for (const Picture& picture : exhibition.pictures) {
         const std::string name = upper(picture.name);

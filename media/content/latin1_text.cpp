@@ -20,15 +20,14 @@ struct Replacement {
     const char* instead;
 };
 constexpr std::array replacements{
-    Replacement{0x2018, "'"},   Replacement{0x2019, "'"},   Replacement{0x201A, "'"},
-    Replacement{0x201C, "\""},  Replacement{0x201D, "\""},  Replacement{0x201E, "\""},
-    Replacement{0x2013, "-"},   Replacement{0x2014, "-"},   Replacement{0x2026, "..."},
-    Replacement{0x20AC, "euros"},
+    Replacement{0x2018, "'"},   Replacement{0x2019, "'"},     Replacement{0x201A, "'"}, Replacement{0x201C, "\""},
+    Replacement{0x201D, "\""},  Replacement{0x201E, "\""},    Replacement{0x2013, "-"}, Replacement{0x2014, "-"},
+    Replacement{0x2026, "..."}, Replacement{0x20AC, "euros"},
 };
 
 std::string outside_latin1(std::string_view utf8, std::uint32_t code) {
-    std::string message = "'" + std::string(utf8) + "' (U+" + hex(code, 4) +
-                          ") is not in ISO 8859-1, the kiosk's character set: ";
+    std::string message =
+        "'" + std::string(utf8) + "' (U+" + hex(code, 4) + ") is not in ISO 8859-1, the kiosk's character set: ";
     for (const Replacement& r : replacements)
         if (r.code == code) return message + "write " + r.instead + " instead";
     return message + "write it another way";
@@ -36,7 +35,8 @@ std::string outside_latin1(std::string_view utf8, std::uint32_t code) {
 
 std::string not_utf8(std::uint8_t byte, std::size_t more) {
     std::string message = "byte 0x" + hex(byte, 2) + " is not UTF-8";
-    if (byte >= 0xA0) message += " (in ISO 8859-1 it would be '" + to_utf8(std::string(1, static_cast<char>(byte))) + "')";
+    if (byte >= 0xA0)
+        message += " (in ISO 8859-1 it would be '" + to_utf8(std::string(1, static_cast<char>(byte))) + "')";
     message += ": save the file as UTF-8";
     if (more == 1) message += " (one more such byte follows)";
     if (more > 1) message += " (" + std::to_string(more) + " more such bytes follow)";
@@ -106,10 +106,12 @@ Latin1Text decode_utf8(std::string_view utf8, const std::filesystem::path& file,
             ++place.column;
         }
         if (decoded.code > 0xFF) {
-            diagnostics.push_back({Severity::error, {file, here.line, here.column},
+            diagnostics.push_back({Severity::error,
+                                   {file, here.line, here.column},
                                    outside_latin1(utf8.substr(at, decoded.length), decoded.code)});
         } else if (decoded.code == 0) {
-            diagnostics.push_back({Severity::error, {file, here.line, here.column},
+            diagnostics.push_back({Severity::error,
+                                   {file, here.line, here.column},
                                    "a NUL character (U+0000) would end the kiosk's text here: remove it"});
         } else {
             text.bytes += static_cast<char>(decoded.code);
@@ -118,7 +120,8 @@ Latin1Text decode_utf8(std::string_view utf8, const std::filesystem::path& file,
         at += decoded.length;
     }
     if (bad_bytes > 0)
-        diagnostics.push_back({Severity::error, {file, bad_place.line, bad_place.column},
+        diagnostics.push_back({Severity::error,
+                               {file, bad_place.line, bad_place.column},
                                not_utf8(static_cast<std::uint8_t>(utf8[first_bad]), bad_bytes - 1)});
     return text;
 }
@@ -127,11 +130,11 @@ std::string character_name(char latin1) {
     const auto code = static_cast<std::uint8_t>(latin1);
     const std::string unicode = "(U+" + hex(code, 4) + ")";
     switch (code) {
-    case '\t': return "the tab " + unicode;
-    case '\n': return "the line break " + unicode;
-    case '\r': return "the carriage return " + unicode;
-    case ' ': return "the space " + unicode;
-    default: break;
+        case '\t': return "the tab " + unicode;
+        case '\n': return "the line break " + unicode;
+        case '\r': return "the carriage return " + unicode;
+        case ' ': return "the space " + unicode;
+        default: break;
     }
     if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return "the control character " + unicode;
     if (code == 0xA0) return "the no-break space " + unicode;

@@ -32,8 +32,7 @@ struct Latin1Text {
 // are each an error at their place; so is the first byte that is not UTF-8 (one error for the
 // file, with how many more there are). What is refused is left out of the text. A byte-order
 // mark at the start of a file is not part of the text.
-Latin1Text decode_utf8(std::string_view utf8, const std::filesystem::path& file, Place start,
-                       Diagnostics& diagnostics);
+Latin1Text decode_utf8(std::string_view utf8, const std::filesystem::path& file, Place start, Diagnostics& diagnostics);
 
 // How a message names one ISO 8859-1 character: "'ñ' (U+00F1)", "the tab (U+0009)".
 std::string character_name(char latin1);

@@ -9,8 +9,8 @@ constexpr std::string_view blanks = " \t\r";
 
 // Columns count characters: every byte but UTF-8's continuation bytes starts one.
 int columns(std::string_view utf8) {
-    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<int>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string_view trimmed(std::string_view text, std::size_t& offset) {

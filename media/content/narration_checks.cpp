@@ -58,7 +58,9 @@ bool latin1_letter(char c) {
 }
 
 // Where the engine sounds something: a letter, ñ or a digit once normalised.
-bool sounded(char normalised) { return normalised != '-' && normalised != ' ' && normalised != ',' && normalised != '.'; }
+bool sounded(char normalised) {
+    return normalised != '-' && normalised != ' ' && normalised != ',' && normalised != '.';
+}
 
 // "`pi n gi no`": the units the engine plays for a piece of text, as `say --ids` names them.
 std::string spoken_form(std::string_view latin1) {
@@ -84,7 +86,9 @@ std::vector<HeardDifference> heard_differences(std::string_view latin1) {
         while (end < latin1.size() && simple[end] != ' ' && simple[end] != ',' && simple[end] != '.') ++end;
         const std::string_view word = latin1.substr(start, end - start);
         const std::string form = spoken_form(word);
-        const auto add = [&](std::size_t at, std::string what) { found.push_back({start + at, word, form, std::move(what)}); };
+        const auto add = [&](std::size_t at, std::string what) {
+            found.push_back({start + at, word, form, std::move(what)});
+        };
         for (std::size_t k = 0; k < word.size(); ++k) {
             const char n = simple[start + k];
             const char previous = k > 0 ? simple[start + k - 1] : '\0';
@@ -92,8 +96,8 @@ std::vector<HeardDifference> heard_differences(std::string_view latin1) {
             if (n == '-' && latin1_letter(word[k])) {
                 add(k, "the engine skips the letter " + character_name(word[k]));
             } else if (word[k] == '\xFC' && (previous == 'g' || previous == 'q') && (next == 'e' || next == 'i')) {
-                add(k, std::string("the engine drops the \u00FC: it reads \"") + previous + "\u00FC" + next + "\" as \"" +
-                           previous + "u" + next + "\", whose u is silent");
+                add(k, std::string("the engine drops the \u00FC: it reads \"") + previous + "\u00FC" + next +
+                           "\" as \"" + previous + "u" + next + "\", whose u is silent");
             } else if (n == '-' && k > 0 && sounded(previous)) {
                 // A run of skipped signs inside a word: a word on each side is joined to the other.
                 std::size_t run = k;
@@ -103,7 +107,8 @@ std::vector<HeardDifference> heard_differences(std::string_view latin1) {
                     ++run;
                 }
                 if (run < word.size() && !joins_like_writing)
-                    add(k, character_name(word[k]) + " joins the words on either side of it, with no pause between them");
+                    add(k,
+                        character_name(word[k]) + " joins the words on either side of it, with no pause between them");
                 k = run - 1;
             } else if (n >= '0' && n <= '9' && next >= '0' && next <= '9' && !(previous >= '0' && previous <= '9')) {
                 add(k, "a number is read digit by digit, with no gap between them (write it in words)");
@@ -145,11 +150,11 @@ void check_narration(const Latin1Text& text, Diagnostics& diagnostics, const std
         return;
     }
     if (const std::size_t phonetic = phonetic_length(bytes); phonetic > longest_text) {
-        diagnostics.push_back(
-            {Severity::error, text.position_of(first_not_fitting(bytes)),
-             "the speech engine rewrites this text into " + std::to_string(phonetic) +
-                 " letters (each digit becomes its name, 'w' becomes 'gu') and holds " +
-                 std::to_string(longest_text) + ": from here on it would not be spoken; shorten the text"});
+        diagnostics.push_back({Severity::error, text.position_of(first_not_fitting(bytes)),
+                               "the speech engine rewrites this text into " + std::to_string(phonetic) +
+                                   " letters (each digit becomes its name, 'w' becomes 'gu') and holds " +
+                                   std::to_string(longest_text) +
+                                   ": from here on it would not be spoken; shorten the text"});
         return;
     }
     if (phonetic_length(bytes) == 0)

@@ -31,9 +31,9 @@ std::size_t phonetic_length(std::string_view latin1);
 // digit («24» as «doskuatro»). Each with the engine's word (between two of its pauses) as the
 // text writes it and as the units the engine plays for it.
 struct HeardDifference {
-    std::size_t at;          // index in the text
-    std::string_view word;   // ISO 8859-1, a view into the text
-    std::string spoken;      // the units, as `say --ids` names them: "pi n gi no"
+    std::size_t at;         // index in the text
+    std::string_view word;  // ISO 8859-1, a view into the text
+    std::string spoken;     // the units, as `say --ids` names them: "pi n gi no"
     std::string what;
 };
 std::vector<HeardDifference> heard_differences(std::string_view latin1);

@@ -34,17 +34,17 @@ void check_menu_title(const Latin1Text& title, Diagnostics& diagnostics) {
     const int length = static_cast<int>(title.bytes.size());
     if (length > menu_title_room())
         diagnostics.push_back({Severity::error, title.position_of(static_cast<std::size_t>(menu_title_room())),
-                               "the title has " + std::to_string(length) + " characters and the menu row has room for " +
-                                   std::to_string(menu_title_room()) +
+                               "the title has " + std::to_string(length) +
+                                   " characters and the menu row has room for " + std::to_string(menu_title_room()) +
                                    " after the picture's number: the screen ends before this character; shorten it"});
     std::string warned;
     for (std::size_t i = 0; i < title.bytes.size(); ++i) {
         const char c = title.bytes[i];
         if (c == ' ' || has_glyph(c) || warned.find(c) != std::string::npos) continue;
         warned += c;
-        diagnostics.push_back({Severity::warning, title.position_of(i),
-                               "the kiosk's font has no glyph for " + character_name(c) +
-                                   ": the menu shows an empty cell there"});
+        diagnostics.push_back(
+            {Severity::warning, title.position_of(i),
+             "the kiosk's font has no glyph for " + character_name(c) + ": the menu shows an empty cell there"});
     }
 }
 

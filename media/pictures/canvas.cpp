@@ -89,9 +89,10 @@ void mark_capsule(const Capsule& capsule, Box within, Mask& mask) {
         for (int sx = box.x0; sx < box.x1; ++sx) {
             const Point p = centre_of(sx, sy);
             const Point from_start = p - capsule.from;
-            const float t = length_squared > 0
-                                ? std::clamp((from_start.x * along.x + from_start.y * along.y) / length_squared, 0.0f, 1.0f)
-                                : 0.0f;
+            const float t =
+                length_squared > 0
+                    ? std::clamp((from_start.x * along.x + from_start.y * along.y) / length_squared, 0.0f, 1.0f)
+                    : 0.0f;
             const Point off = p - lerp(capsule.from, capsule.to, t);
             const float radius = capsule.from_radius + t * (capsule.to_radius - capsule.from_radius);
             if (off.x * off.x + off.y * off.y <= radius * radius) mask.set(sx, sy);
@@ -133,7 +134,8 @@ void Canvas::fill(const Shape& shape, const Paint& paint, float opacity) {
 }
 
 void Canvas::fill(const Shape& shape, float grey, float opacity) {
-    fill(shape, [grey](Point) { return grey; }, opacity);
+    fill(
+        shape, [grey](Point) { return grey; }, opacity);
 }
 
 void Canvas::repaint(const std::function<float(Point, float)>& grey_at) {

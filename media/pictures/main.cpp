@@ -34,7 +34,8 @@ std::vector<std::uint8_t> preview_png(const bmp4::Picture& picture) {
     grey.reserve(picture.levels.size() * preview_zoom * preview_zoom);
     for (int y = 0; y < bmp4::height * preview_zoom; ++y)
         for (int x = 0; x < bmp4::width * preview_zoom; ++x)
-            grey.push_back(static_cast<std::uint8_t>(picture.at(x / preview_zoom, y / preview_zoom) * 255 / bmp4::white));
+            grey.push_back(
+                static_cast<std::uint8_t>(picture.at(x / preview_zoom, y / preview_zoom) * 255 / bmp4::white));
     return wallpaper::encode_png(bmp4::width * preview_zoom, bmp4::height * preview_zoom, 1, grey);
 }
 

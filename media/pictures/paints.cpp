@@ -38,7 +38,8 @@ std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
 
 float lattice(int x, int y, unsigned seed) {
     return static_cast<float>(hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) >> 8) /
-               (1u << 23) - 1.0f;
+               (1u << 23) -
+           1.0f;
 }
 
 float smoothstep(float t) { return t * t * (3 - 2 * t); }
@@ -54,8 +55,6 @@ float noise(Point p, unsigned seed) {
     return top + ty * (bottom - top);
 }
 
-float chance(unsigned n, unsigned seed) {
-    return static_cast<float>(hash(n, 0x9E3779B9u, seed) >> 8) / (1u << 24);
-}
+float chance(unsigned n, unsigned seed) { return static_cast<float>(hash(n, 0x9E3779B9u, seed) >> 8) / (1u << 24); }
 
 }  // namespace pictures

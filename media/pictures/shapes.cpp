@@ -121,12 +121,16 @@ Transform Transform::mirror_x(float about) { return {-1, 0, 0, 1, 2 * about, 0};
 
 Transform Transform::rotate(float angle, Point about) {
     const float cos_a = std::cos(radians(angle)), sin_a = std::sin(radians(angle));
-    return {cos_a, sin_a, -sin_a, cos_a, about.x - cos_a * about.x + sin_a * about.y,
+    return {cos_a,
+            sin_a,
+            -sin_a,
+            cos_a,
+            about.x - cos_a * about.x + sin_a * about.y,
             about.y - sin_a * about.x - cos_a * about.y};
 }
 
 Transform Transform::operator*(const Transform& inner) const {
-    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
             b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
 }
 
@@ -144,7 +148,8 @@ Shape Transform::operator()(const Shape& shape) const {
     for (const Contour& contour : shape.areas) moved.areas.push_back((*this)(contour));
     const float k = size_factor();
     for (const Capsule& capsule : shape.strokes)
-        moved.strokes.push_back({(*this)(capsule.from), (*this)(capsule.to), k * capsule.from_radius, k * capsule.to_radius});
+        moved.strokes.push_back(
+            {(*this)(capsule.from), (*this)(capsule.to), k * capsule.from_radius, k * capsule.to_radius});
     return moved;
 }
 

@@ -13,9 +13,7 @@ double steady_rms(std::span<const float> samples) {
     return std::sqrt(sum / static_cast<double>(end - begin));
 }
 
-double gain_for(double rms, double target_dbfs) {
-    return rms > 0.0 ? std::pow(10.0, target_dbfs / 20.0) / rms : 1.0;
-}
+double gain_for(double rms, double target_dbfs) { return rms > 0.0 ? std::pow(10.0, target_dbfs / 20.0) / rms : 1.0; }
 
 std::vector<float> trim_and_fade(std::span<const float> samples, double threshold_dbfs, std::size_t fade_in,
                                  std::size_t fade_out) {

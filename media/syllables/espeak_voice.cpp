@@ -14,8 +14,8 @@ int collect(short* wave, int count, espeak_EVENT* events) {  // NOLINT(readabili
     for (espeak_EVENT* event = events; event->type != espeakEVENT_LIST_TERMINATED; ++event) {
         if (event->type != espeakEVENT_PHONEME) continue;
         const char* name = event->id.string;
-        utterance.phonemes.push_back({std::string(name, strnlen(name, sizeof event->id.string)),
-                                      static_cast<std::size_t>(event->sample)});
+        utterance.phonemes.push_back(
+            {std::string(name, strnlen(name, sizeof event->id.string)), static_cast<std::size_t>(event->sample)});
     }
     for (int k = 0; wave != nullptr && k < count; ++k) utterance.samples.push_back(wave[k] / 32768.0f);
     return 0;
@@ -40,9 +40,7 @@ EspeakVoice::EspeakVoice(const std::filesystem::path& data_dir) {
     espeak_SetParameter(espeakRATE, espeakRATE_NORMAL, 0);
 }
 
-EspeakVoice::~EspeakVoice() {
-    espeak_Terminate();
-}
+EspeakVoice::~EspeakVoice() { espeak_Terminate(); }
 
 Utterance EspeakVoice::speak(std::string_view phonemes) {
     const std::string input = "[[" + std::string(phonemes) + "]]";

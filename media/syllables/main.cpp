@@ -40,8 +40,9 @@ int synth(const std::filesystem::path& output, const std::filesystem::path& espe
     const bool on_terminal = ::isatty(STDERR_FILENO);
     std::size_t longest = 0, longest_frames = 0;
     const auto mono = syllables::synthesise_bank(espeak_data, [&](std::size_t n) {
-        if (on_terminal) std::fprintf(stderr, "\rsynthesising %3zu/%zu %-8s", n + 1, syllables::unit_count,
-                                      std::string(syllables::units[n].name).c_str());
+        if (on_terminal)
+            std::fprintf(stderr, "\rsynthesising %3zu/%zu %-8s", n + 1, syllables::unit_count,
+                         std::string(syllables::units[n].name).c_str());
         else if ((n + 1) % 26 == 0 || n + 1 == syllables::unit_count)
             std::fprintf(stderr, "synthesised %zu/%zu units\n", n + 1, syllables::unit_count);
     });

@@ -47,9 +47,8 @@ Naming unit_of(const std::filesystem::path& file) {
     if (!unit || !numbered) return {unit, {}};
     const std::size_t number = std::stoul(stem.substr(0, 3));
     if (number == *unit) return {unit, {}};
-    return {std::nullopt, file.filename().string() + ": " + name + " is unit " + std::to_string(*unit) +
-                              ", not " + std::to_string(number) + ": rename it " + file_stem(*unit) +
-                              file.extension().string()};
+    return {std::nullopt, file.filename().string() + ": " + name + " is unit " + std::to_string(*unit) + ", not " +
+                              std::to_string(number) + ": rename it " + file_stem(*unit) + file.extension().string()};
 }
 
 // The recording as 16-bit stereo frames at the board's rate, or what is wrong with it.

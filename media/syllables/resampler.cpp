@@ -17,9 +17,9 @@ std::vector<float> resample(std::span<const float> interleaved, std::size_t chan
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
     std::size_t done = 0;
-    const soxr_error_t error = soxr_oneshot(from_rate, to_rate, static_cast<unsigned>(channel_count),
-                                            interleaved.data(), in_frames, nullptr, out.data(), out_frames, &done,
-                                            &io, &quality, nullptr);
+    const soxr_error_t error =
+        soxr_oneshot(from_rate, to_rate, static_cast<unsigned>(channel_count), interleaved.data(), in_frames, nullptr,
+                     out.data(), out_frames, &done, &io, &quality, nullptr);
     if (error) throw std::runtime_error(std::string("libsoxr could not resample: ") + error);
     out.resize(done * channel_count);
     return out;

@@ -30,21 +30,19 @@ constexpr Pause pauses[] = {{syllableId_t::espacio, 60}, {syllableId_t::coma, 20
 
 std::string mnemonic(char letter) {
     switch (letter) {
-    case 'j': return "x";
-    case ENYE: return "n^";
-    case 'r': return "r";   // the tap
-    case 'R': return "R2";  // the trill
-    case 'x': return "ks";
-    case 'y': return "J^";  // the ll sound; "l^" would be the lateral
-    case 'z': return "T";   // Castilian z
-    case 'H': return "tS";
-    default: return std::string(1, letter);
+        case 'j': return "x";
+        case ENYE: return "n^";
+        case 'r': return "r";   // the tap
+        case 'R': return "R2";  // the trill
+        case 'x': return "ks";
+        case 'y': return "J^";  // the ll sound; "l^" would be the lateral
+        case 'z': return "T";   // Castilian z
+        case 'H': return "tS";
+        default: return std::string(1, letter);
     }
 }
 
-bool is_vowel(char letter) {
-    return std::strchr("aeiou", letter) != nullptr && letter != '\0';
-}
+bool is_vowel(char letter) { return std::strchr("aeiou", letter) != nullptr && letter != '\0'; }
 
 std::size_t phoneme_sample(const Utterance& utterance, std::size_t event) {
     return std::min(utterance.phonemes.at(event).sample, utterance.samples.size());
@@ -52,8 +50,8 @@ std::size_t phoneme_sample(const Utterance& utterance, std::size_t event) {
 
 std::span<const float> between(const Utterance& utterance, std::size_t first_event, std::size_t end_event) {
     const std::size_t begin = phoneme_sample(utterance, first_event);
-    const std::size_t end = end_event < utterance.phonemes.size() ? phoneme_sample(utterance, end_event)
-                                                                  : utterance.samples.size();
+    const std::size_t end =
+        end_event < utterance.phonemes.size() ? phoneme_sample(utterance, end_event) : utterance.samples.size();
     if (end <= begin) throw std::runtime_error("espeak-ng gave an empty phoneme");
     return std::span<const float>(utterance.samples).subspan(begin, end - begin);
 }

@@ -38,7 +38,7 @@ struct WavFormat {
     std::uint16_t bits = 0;
     std::size_t data_offset = 0;  // of the sample bytes of the "data" chunk
     std::size_t data_size = 0;
-    std::size_t file_size = 0;    // as the RIFF header gives it, header included
+    std::size_t file_size = 0;  // as the RIFF header gives it, header included
 };
 // Parses the chunk structure; the message says what is wrong when it does not parse.
 std::optional<WavFormat> parse_wav(std::span<const std::uint8_t> file, std::string& problem);

@@ -22,9 +22,11 @@ using emu::OutputBacklog;
 using emu::TelnetSession;
 
 // Every case also split at every point: the same data and the same answers.
-template <typename Feed> void for_every_split(const std::string& in, Feed&& feed_whole_then_split) {
+template <typename Feed>
+void for_every_split(const std::string& in, Feed&& feed_whole_then_split) {
     feed_whole_then_split(std::vector<std::string>{in});
-    for (std::size_t cut = 1; cut < in.size(); ++cut) feed_whole_then_split(std::vector<std::string>{in.substr(0, cut), in.substr(cut)});
+    for (std::size_t cut = 1; cut < in.size(); ++cut)
+        feed_whole_then_split(std::vector<std::string>{in.substr(0, cut), in.substr(cut)});
 }
 
 struct TelnetCase {
@@ -52,7 +54,8 @@ TEST(TelnetSession, TheConsoleGetsTheDataAndLineFeedsAndTheClientHonestAnswers) 
          cmd(DONT, 24) + cmd(DONT, 31) + cmd(DONT, 1)},
         {"a refusal of what is off is not answered", cmd(DONT, 1) + cmd(WONT, 24), "", ""},
         {"BINARY switched off again", cmd(DO, 0) + cmd(DONT, 0), "", cmd(WILL, 0) + cmd(WONT, 0)},
-        {"subnegotiation with an escaped 0xFF inside", iac + "\xFA\x18" + iac + iac + "xterm" + iac + "\xF0" + "6\n", "6\n", ""},
+        {"subnegotiation with an escaped 0xFF inside", iac + "\xFA\x18" + iac + iac + "xterm" + iac + "\xF0" + "6\n",
+         "6\n", ""},
         {"IAC IAC is a data byte", iac + iac, "\xFF", ""},
         {"a two-byte command (NOP)", iac + "\xF1" + "1", "1", ""},
     };
@@ -76,7 +79,8 @@ struct CharsetCase {
 TEST(Utf8ToLatin1, TypedUtf8BecomesTheConsolesBytes) {
     const CharsetCase cases[] = {
         {"ASCII", "2\n", "2\n"},
-        {"the letters of Spanish", "a\xC3\xB1o \xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA \xC2\xBA", "a\xF1o \xE1\xE9\xED\xF3\xFA \xBA"},
+        {"the letters of Spanish", "a\xC3\xB1o \xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA \xC2\xBA",
+         "a\xF1o \xE1\xE9\xED\xF3\xFA \xBA"},
         {"beyond ISO 8859-1: one '?' per character", "\xE2\x82\xAC \xF0\x9F\x99\x82", "? ?"},
         {"a terminal set to ISO 8859-1: its bytes pass", "a\xF1o\n", "a\xF1o\n"},
         {"a lone continuation byte passes", "\xB1x", "\xB1x"},
@@ -93,7 +97,8 @@ TEST(Utf8ToLatin1, TypedUtf8BecomesTheConsolesBytes) {
     // Every byte of the console comes back from its UTF-8 form.
     emu::Utf8ToLatin1 decoder;
     for (unsigned b = 0; b < 256; ++b)
-        EXPECT_EQ(decoder.feed(emu::latin1_to_utf8(static_cast<std::uint8_t>(b))), std::string(1, static_cast<char>(b))) << b;
+        EXPECT_EQ(decoder.feed(emu::latin1_to_utf8(static_cast<std::uint8_t>(b))), std::string(1, static_cast<char>(b)))
+            << b;
     EXPECT_EQ(emu::latin1_to_utf8(0xF3), "\xC3\xB3");
 }
 
@@ -157,7 +162,8 @@ TEST(Options, TheManualsTableIsTheCommandLines) {
             ADD_FAILURE() << manual << " does not list " << spec.name << ": add a row for it to the table of options";
             continue;
         }
-        EXPECT_EQ(row->second, spec.value) << manual << " gives " << spec.name << " another value than the command line";
+        EXPECT_EQ(row->second, spec.value)
+            << manual << " gives " << spec.name << " another value than the command line";
         documented.erase(row);
     }
     for (const auto& [name, value] : documented)
@@ -170,12 +176,15 @@ TEST(TerminalText, ShowsTextAndWritesWhatATerminalWouldObeyAsEscapes) {
     struct Case {
         std::string in, shown;
     };
-    for (const Case& c : {Case{"wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC", "wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC"},
-                          Case{"\x1B[2J\x1B]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"}, Case{"a\rb\x7F", "a\\x0Db\\x7F"},
-                          Case{"\xC2\x9B" "31m", "\\xC2\\x9B31m"},  // C1 CSI, as UTF-8
-                          Case{"caf\xE9", "caf\\xE9"},           // ISO 8859-1, no UTF-8
-                          Case{"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
-                          Case{std::string("a\0b", 3), "a\\x00b"}})
+    for (const Case& c :
+         {Case{"wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC", "wait 1s\n\tadministraci\xC3\xB3n \xE2\x82\xAC"},
+          Case{"\x1B[2J\x1B]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"}, Case{"a\rb\x7F", "a\\x0Db\\x7F"},
+          Case{"\xC2\x9B"
+               "31m",
+               "\\xC2\\x9B31m"},                                      // C1 CSI, as UTF-8
+          Case{"caf\xE9", "caf\\xE9"},                                // ISO 8859-1, no UTF-8
+          Case{"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+          Case{std::string("a\0b", 3), "a\\x00b"}})
         EXPECT_EQ(emu::terminal_text(c.in), c.shown) << c.in;
 }
 

@@ -1,7 +1,7 @@
 // The real board's load script against the manifest the emulator loads from: every memory
 // image at its address, and everything a board needs left in the image folder.
-#include "front/app/memory_images.hpp"
 #include "load_script.hpp"
+#include "front/app/memory_images.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,12 @@ TEST(LoadScript, TheBuiltScriptNamesEveryImageOfTheManifestAtItsAddress) {
 TEST(LoadScript, NamesFilesRelativeToTheManifestFolder) {
     const std::uint32_t arbol = emu::kPictureSlots.slot(0), mapa = emu::kPictureSlots.slot(4),
                         bank = emu::kSyllableBank.base;
-    std::vector<emu::MemoryImage> images = {{arbol, "/img/arbol.bmp"}, {bank, "/img/bank/syllables.bin"},
-                                            {mapa, "/elsewhere/mapa.bmp"}};
+    std::vector<emu::MemoryImage> images = {
+        {arbol, "/img/arbol.bmp"}, {bank, "/img/bank/syllables.bin"}, {mapa, "/elsewhere/mapa.bmp"}};
     std::vector<std::string> restores = restore_lines(gdbload::load_script(images, "/img"));
     EXPECT_EQ(restores, (std::vector<std::string>{"restore arbol.bmp binary " + emu::hex_address(arbol),
-                                                   "restore bank/syllables.bin binary " + emu::hex_address(bank),
-                                                   "restore /elsewhere/mapa.bmp binary " + emu::hex_address(mapa)}));
+                                                  "restore bank/syllables.bin binary " + emu::hex_address(bank),
+                                                  "restore /elsewhere/mapa.bmp binary " + emu::hex_address(mapa)}));
 }
 
 }  // namespace

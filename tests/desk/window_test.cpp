@@ -2,8 +2,8 @@
 // keypad drawn where it is clicked, the keyboard in the same shape, a click or a key choosing
 // a language on the real kiosk image, and the screenshot.
 #include "front/host/window.hpp"
-#include "front/files/elf_file.hpp"
 #include "front/app/memory_images.hpp"
+#include "front/files/elf_file.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,14 +24,16 @@ TEST(WindowLayout, EveryKeyIsWhereItIsDrawnInTheBoardsRows) {
         EXPECT_EQ(WindowLayout::key_at(r.x + r.w / 2, r.y + r.h / 2), k);
         EXPECT_EQ(WindowLayout::key_at(r.x, r.y), k);
         EXPECT_EQ(WindowLayout::key_at(r.x + r.w - 1, r.y + r.h - 1), k);
-        EXPECT_EQ(WindowLayout::key_at(r.x + r.w + WindowLayout::kKeyGap / 2, r.y), std::nullopt) << "gap right of " << k;
+        EXPECT_EQ(WindowLayout::key_at(r.x + r.w + WindowLayout::kKeyGap / 2, r.y), std::nullopt)
+            << "gap right of " << k;
         // Rows 0-3, 4-7, 8-B, C-F: the same row shares y, the next key sits to the right.
         if (k % 4) { EXPECT_EQ(r.y, WindowLayout::key_rect(k - 1).y); }
         if (k % 4) { EXPECT_GT(r.x, WindowLayout::key_rect(k - 1).x); }
         EXPECT_LE(r.x + r.w, WindowLayout::kWidth);
         EXPECT_LE(r.y + r.h, WindowLayout::kHeight);
     }
-    EXPECT_EQ(WindowLayout::key_at(WindowLayout::kMargin + 10, WindowLayout::kMargin + 10), std::nullopt) << "the panel";
+    EXPECT_EQ(WindowLayout::key_at(WindowLayout::kMargin + 10, WindowLayout::kMargin + 10), std::nullopt)
+        << "the panel";
 }
 
 TEST(WindowLayout, TheKeyboardHasTheKeypadsShape) {

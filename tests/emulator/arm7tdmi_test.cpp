@@ -56,7 +56,9 @@ public:
         board.boot();
         poke(fw::pISR_UNDEF, sym("undef_handler"));
     }
-    void poke(std::uint32_t address, std::uint32_t value) { std::memcpy(board.cpu.host_pointer(address, 4), &value, 4); }
+    void poke(std::uint32_t address, std::uint32_t value) {
+        std::memcpy(board.cpu.host_pointer(address, 4), &value, 4);
+    }
     std::uint32_t peek(std::uint32_t address) {
         std::uint32_t v;
         std::memcpy(&v, board.cpu.host_pointer(address, 4), 4);
@@ -70,14 +72,16 @@ public:
                  GuestBoard* other = nullptr) {
         for (unsigned i = 0; i < kBufferWords; ++i) poke(kBuffer + 4 * i, i < buffer.size() ? buffer[i] : 0);
         for (const char* word : {"undefined_taken", "undefined_at", "undefined_from"}) poke(sym(word), 0);
-        const std::uint64_t unpredictable = board.diagnostics.unpredictable_count(), instructions = board.cpu.instructions();
+        const std::uint64_t unpredictable = board.diagnostics.unpredictable_count(),
+                            instructions = board.cpu.instructions();
         begin_host_call(board, sym(function), {kBuffer});
         if (way == Way::OnAnotherBoard) {
             StateArchive saved;
             board.state(saved);
             StateArchive loaded(saved.bytes());
             other->board.state(loaded);
-            EXPECT_TRUE(finish_host_call(other->board, kTicksPerSecond)) << function << ": " << other->board.cpu.bus_error();
+            EXPECT_TRUE(finish_host_call(other->board, kTicksPerSecond))
+                << function << ": " << other->board.cpu.bus_error();
             return other->outcome(unpredictable, instructions);
         }
         if (way == Way::BySteps) {
@@ -88,7 +92,8 @@ public:
             }
             EXPECT_EQ(board.cpu.pc(), kHaltAddress) << function << " did not return within 200 steps";
         } else {
-            EXPECT_TRUE(finish_host_call(board, kTicksPerSecond)) << function << " did not return: " << board.cpu.bus_error();
+            EXPECT_TRUE(finish_host_call(board, kTicksPerSecond))
+                << function << " did not return: " << board.cpu.bus_error();
         }
         return outcome(unpredictable, instructions);
     }
@@ -116,7 +121,7 @@ struct Case {
     // What the ARM7TDMI leaves: r0, the buffer's first words (the rest stay as they were)...
     std::function<std::uint32_t()> r0;
     std::function<std::vector<std::uint32_t>()> words;
-    bool undefined = false;  // ...whether the instruction at FUNCTION_at took the exception...
+    bool undefined = false;      // ...whether the instruction at FUNCTION_at took the exception...
     unsigned unpredictable = 0;  // ...and how many reports it gave.
 };
 
@@ -138,21 +143,77 @@ std::vector<Case> cases() {
         undefined_case("mcr_p0"),
         {"mrc_condition_fails", {}, buffer, [] { return std::vector<std::uint32_t>{kBuffer}; }, false, 0},
         {"str_pc", {}, buffer, [] { return std::vector<std::uint32_t>{stored_pc("str_pc")}; }},
-        {"strb_pc", {}, buffer, [] { return std::vector<std::uint32_t>{0, (stored_pc("strb_pc") & 0xFF) << 8}; }, false, 1},
-        {"str_pc_write_back", {}, [] { return kBuffer + 12; },
-         [] { return std::vector<std::uint32_t>{stored_pc("str_pc_post_index"), 0, 0, stored_pc("str_pc_write_back")}; }},
-        {"strh_pc", {}, buffer, [] { return std::vector<std::uint32_t>{(stored_pc("strh_pc") & 0xFFFF) << 16}; }, false, 1},
-        {"stm_pc", {}, buffer, [] { return std::vector<std::uint32_t>{0x11, stored_pc("stm_pc")}; }},
-        {"push_pc", {}, buffer, [] { return std::vector<std::uint32_t>{0x22, 0x33, stored_pc("push_pc")}; }},
+        {"strb_pc",
+         {},
+         buffer,
+         [] {
+             return std::vector<std::uint32_t>{0, (stored_pc("strb_pc") & 0xFF) << 8};
+         },
+         false,
+         1},
+        {"str_pc_write_back",
+         {},
+         [] { return kBuffer + 12; },
+         [] {
+             return std::vector<std::uint32_t>{stored_pc("str_pc_post_index"), 0, 0, stored_pc("str_pc_write_back")};
+         }},
+        {"strh_pc",
+         {},
+         buffer,
+         [] { return std::vector<std::uint32_t>{(stored_pc("strh_pc") & 0xFFFF) << 16}; },
+         false,
+         1},
+        {"stm_pc",
+         {},
+         buffer,
+         [] {
+             return std::vector<std::uint32_t>{0x11, stored_pc("stm_pc")};
+         }},
+        {"push_pc",
+         {},
+         buffer,
+         [] {
+             return std::vector<std::uint32_t>{0x22, 0x33, stored_pc("push_pc")};
+         }},
         {"str_pc_condition_fails", {7}, buffer, [] { return std::vector<std::uint32_t>{0}; }},
-        {"stmia_base_second", {}, [] { return kBuffer + 8; }, [] { return std::vector<std::uint32_t>{0x55, kBuffer + 8}; },
-         false, 1},
-        {"stmia_base_first", {}, [] { return kBuffer + 8; }, [] { return std::vector<std::uint32_t>{kBuffer, 0x66}; }},
-        {"stmdb_base_middle", {}, buffer, [] { return std::vector<std::uint32_t>{0x77, kBuffer, 0x88}; }, false, 1},
-        {"ldmia_base_loaded", {0xA1, 0xB2}, [] { return 0xB2u; }, [] { return std::vector<std::uint32_t>{0xA1, 0xB2}; },
-         false, 1},
-        {"thumb_stmia_base_second", {}, [] { return kBuffer + 8; },
-         [] { return std::vector<std::uint32_t>{0x5A, kBuffer + 8}; }, false, 1},
+        {"stmia_base_second",
+         {},
+         [] { return kBuffer + 8; },
+         [] {
+             return std::vector<std::uint32_t>{0x55, kBuffer + 8};
+         },
+         false,
+         1},
+        {"stmia_base_first",
+         {},
+         [] { return kBuffer + 8; },
+         [] {
+             return std::vector<std::uint32_t>{kBuffer, 0x66};
+         }},
+        {"stmdb_base_middle",
+         {},
+         buffer,
+         [] {
+             return std::vector<std::uint32_t>{0x77, kBuffer, 0x88};
+         },
+         false,
+         1},
+        {"ldmia_base_loaded",
+         {0xA1, 0xB2},
+         [] { return 0xB2u; },
+         [] {
+             return std::vector<std::uint32_t>{0xA1, 0xB2};
+         },
+         false,
+         1},
+        {"thumb_stmia_base_second",
+         {},
+         [] { return kBuffer + 8; },
+         [] {
+             return std::vector<std::uint32_t>{0x5A, kBuffer + 8};
+         },
+         false,
+         1},
         // The NV condition: passed over, and reported.
         {"nv_mov", {}, buffer, [] { return std::vector<std::uint32_t>{}; }, false, 1},
         {"nv_str", {7}, buffer, [] { return std::vector<std::uint32_t>{7}; }, false, 1},
@@ -170,7 +231,8 @@ TEST(Arm7tdmi, EachCaseGivesTheArm7tdmisResultHoweverItIsReached) {
         expected.r0 = c.r0();
         expected.words = c.words();
         expected.words.resize(kBufferWords);
-        for (std::size_t i = c.words().size(); i < kBufferWords; ++i) expected.words[i] = i < c.buffer.size() ? c.buffer[i] : 0;
+        for (std::size_t i = c.words().size(); i < kBufferWords; ++i)
+            expected.words[i] = i < c.buffer.size() ? c.buffer[i] : 0;
         if (c.undefined) {
             expected.undefined_taken = 1;
             expected.undefined_at = at(c.function);
@@ -268,7 +330,8 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
         std::vector<std::uint32_t> pcs{stepped.board.cpu.pc()};
         while (pcs.back() != kHaltAddress && pcs.size() <= 2 * p.instructions) {
             stepped.board.cpu.step();
-            EXPECT_EQ(stepped.board.cpu.instructions() - start, pcs.size()) << "one a step, at " << hex_address(pcs.back());
+            EXPECT_EQ(stepped.board.cpu.instructions() - start, pcs.size())
+                << "one a step, at " << hex_address(pcs.back());
             pcs.push_back(stepped.board.cpu.pc());
         }
         EXPECT_EQ(pcs.size() - 1, p.instructions) << "steps";
@@ -283,7 +346,9 @@ TEST(Arm7tdmi, EveryInstructionCountsOnceHoweverItRuns) {
             EXPECT_EQ(stopped.board.cpu.instructions() - from, k);
             EXPECT_EQ(stopped.board.cpu.pc(), pcs[k]) << "stopped after " << k << " instructions";
             stopped.board.cpu.stop_at_instruction(0);
-            if (k < p.instructions) { EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k; }
+            if (k < p.instructions) {
+                EXPECT_EQ(finish_host_call(stopped.board, kTicksPerSecond), whole.r0) << "on from " << k;
+            }
             EXPECT_EQ(stopped.board.cpu.reg(Reg::R0), whole.r0);
             EXPECT_EQ(stopped.board.cpu.instructions() - from, p.instructions) << "on from " << k;
         }

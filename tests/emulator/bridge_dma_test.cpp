@@ -95,7 +95,8 @@ TEST_F(BridgeDmaTest, OneShotTransferFeedsTheFifoAndInterruptsWhenTheCountIsDone
     EXPECT_EQ(bus.read(BDICNT0, 4) & (1u << 20), 0u) << "a one-shot channel disables itself";
     run_frames(10);
     ASSERT_GE(sent.size(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(sent[i], (AudioFrame{static_cast<std::int16_t>(i + 1), static_cast<std::int16_t>(-i - 1)}));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(sent[i], (AudioFrame{static_cast<std::int16_t>(i + 1), static_cast<std::int16_t>(-i - 1)}));
     EXPECT_EQ(iis.frames(), 16u);
     EXPECT_EQ(iis.gaps(), 0u);
     EXPECT_EQ(dma.channel(0).items, 32u);

@@ -62,7 +62,8 @@ TEST_F(ClockGatingTest, AGatedBlockTakesNoWriteAndReportsTheFirstAccessOfEachSto
         b.bus.write(c.address, 0x21, 4);
         b.bus.write(CLKCON, kAllClocks & ~(1u << c.bit), 4);
         b.bus.write(c.address, 0x17, 4);
-        EXPECT_EQ(b.bus.read(c.address, 4), 0x21u) << c.name << ": the write was not taken in, the read gives what it held";
+        EXPECT_EQ(b.bus.read(c.address, 4), 0x21u)
+            << c.name << ": the write was not taken in, the read gives what it held";
         b.bus.write(c.address, 0x17, 4);
         EXPECT_EQ(b.diagnostics.refused_count(Refusal::ClockOff), 1u) << c.name << ": reported once a stop";
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -111,7 +112,8 @@ TEST_F(ClockGatingTest, GatedTimersHoldTheirCountAndRaiseNothing) {
 
 TEST_F(ClockGatingTest, AGatedUartShiftsNothingAndLosesWhatArrives) {
     std::string sent;
-    const Connection listening = board.uart0.transmitted.listen([&](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
+    const Connection listening =
+        board.uart0.transmitted.listen([&](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
     write(UFCON0, 1);
     write(ULCON0, 3);
     write(UBRDIV0, 33);  // 10 bits at 117,647 bit/s: 85 us a byte

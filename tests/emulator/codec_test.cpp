@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(CodecTest, AddressSelectsTheCodecAndTheTypeHoldsForEveryDataByte) {
-    send(0x16, {0x60, 0x20});  // status 0 twice: reset on, then off, 256 fs, IIS
+    send(0x16, {0x60, 0x20});              // status 0 twice: reset on, then off, 256 fs, IIS
     send(0x14, {0x05, 0xC2, 0xE1, 0x84});  // data 0: volume, extended register 2, its value, mute
     const Codec::Settings& s = codec.settings();
     EXPECT_FALSE(s.reset);
@@ -215,13 +215,13 @@ TEST_F(CodecTest, SettingsAreCheckedAgainstWhatTheInterfaceSends) {
         const char* mismatch;  // nullptr: none
     };
     const Case cases[] = {
-        {0x20, 0xC9, nullptr},        // 256 fs, IIS on both sides
-        {0x10, 0xCD, nullptr},        // 384 fs on both sides
-        {0x10, 0xC9, "384 fs"},       // codec at 384 fs, interface at 256 fs
+        {0x20, 0xC9, nullptr},   // 256 fs, IIS on both sides
+        {0x10, 0xCD, nullptr},   // 384 fs on both sides
+        {0x10, 0xC9, "384 fs"},  // codec at 384 fs, interface at 256 fs
         {0x00, 0xC9, "512 fs"},
         {0x28, 0xC9, "MSB-justified data"},  // codec MSB-justified, interface IIS
         {0x22, 0xC9, "LSB-justified 16 bits"},
-        {0x20, 0xD9, "IIS data"},     // interface MSB-justified
+        {0x20, 0xD9, "IIS data"},  // interface MSB-justified
     };
     for (const Case& c : cases) {
         Scheduler s;

@@ -64,11 +64,12 @@ TEST(CommandTable, IsTheTableTheDocumentsShow) {
     const std::string doc = text.str();
     const std::string begin = "<!-- the commands: command_table.cpp -->\n", end = "<!-- end of the commands -->";
     const std::size_t from = doc.find(begin), to = doc.find(end);
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << path << " has no table of commands between "
-                                                                      << begin << " and " << end;
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos)
+        << path << " has no table of commands between " << begin << " and " << end;
     EXPECT_EQ(doc.substr(from + begin.size(), to - from - begin.size()), commands_markdown())
         << path << "'s table of commands is not the emulator's (emulator/front/control/command_table.cpp): "
-        << "put this one in its place:\n" << commands_markdown();
+        << "put this one in its place:\n"
+        << commands_markdown();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(Durations, ParseTheScriptUnits) {
         {"fast", "is not a duration"}, {"3 days", "is not a duration"}, {"nan", "is not a duration"},
         {"NAN", "is not a duration"},  {"inf", "is not a duration"},    {"-inf", "is not a duration"},
         {"", "is not a duration"},     {"-1s", "cannot be negative"},   {"80h", "at most 79 hours"},
-        {"1e300", "at most 79 hours"},  {"1e19us", "at most 79 hours"},
+        {"1e300", "at most 79 hours"}, {"1e19us", "at most 79 hours"},
     };
     for (const auto& [text, why] : refused) {
         EXPECT_FALSE(parse_duration(text)) << text;
@@ -73,13 +73,20 @@ TEST(Durations, DeadlinesSaturateAtTheEndOfVirtualTime) {
 
 TEST(Durations, PrintAsAPersonWritesThem) {
     const std::pair<Time, const char*> cases[] = {
-        {2 * kTicksPerSecond, "2s"},       {3 * kTicksPerSecond / 2, "1.5s"}, {250 * kTicksPerMs, "250ms"},
-        {10 * kTicksPerSecond, "10s"},     {600 * kTicksPerSecond, "600s"},   {1234567 * kTicksPerUs, "1.235s"},
-        {25 * kTicksPerUs / 2, "12.5us"},  {kTicksPerMs, "1ms"},              {0, "0s"},
+        {2 * kTicksPerSecond, "2s"},
+        {3 * kTicksPerSecond / 2, "1.5s"},
+        {250 * kTicksPerMs, "250ms"},
+        {10 * kTicksPerSecond, "10s"},
+        {600 * kTicksPerSecond, "600s"},
+        {1234567 * kTicksPerUs, "1.235s"},
+        {25 * kTicksPerUs / 2, "12.5us"},
+        {kTicksPerMs, "1ms"},
+        {0, "0s"},
     };
     for (const auto& [t, text] : cases) {
         EXPECT_EQ(format_duration(t), text);
-        EXPECT_NEAR(static_cast<double>(*parse_duration(format_duration(t))), static_cast<double>(t), t / 1000.0) << text;
+        EXPECT_NEAR(static_cast<double>(*parse_duration(format_duration(t))), static_cast<double>(t), t / 1000.0)
+            << text;
     }
 }
 
@@ -96,7 +103,8 @@ TEST(Diagnostics, CountsEachKindOfRefusalApart) {
 
 // A recorded script's times come back to the tick, however long the run.
 TEST(Durations, ExactTimesComeBackToTheTick) {
-    for (Time t : {Time{0}, Time{1}, kTicksPerSecond - 1, 12 * kTicksPerSecond + 15625, Time{70} * 3600 * kTicksPerSecond + 987654321})
+    for (Time t : {Time{0}, Time{1}, kTicksPerSecond - 1, 12 * kTicksPerSecond + 15625,
+                   Time{70} * 3600 * kTicksPerSecond + 987654321})
         EXPECT_EQ(parse_duration(format_exact_time(t)), t) << format_exact_time(t);
     EXPECT_EQ(format_exact_time(12 * kTicksPerSecond + 1), "12.000000000000015625s");
     EXPECT_EQ(parse_duration("0.000000000000015625s"), 1u);
@@ -110,7 +118,10 @@ TEST(ClockPower, PllMakesTheProcessorClockOnceWritten) {
     std::uint64_t seen = 0;
     clock.mclk_changed.connect([&](std::uint64_t hz) { seen = hz; });
     EXPECT_EQ(clock.mclk(), 8'000'000u) << "the crystal drives the processor until PLLCON is written";
-    struct Case { std::uint32_t pllcon; std::uint64_t hz; };
+    struct Case {
+        std::uint32_t pllcon;
+        std::uint64_t hz;
+    };
     for (Case c : {Case{0x38021, 64'000'000}, Case{0x5C0A1, 33'333'333}, Case{0x38020, 128'000'000},
                    Case{0x38023, 16'000'000}}) {
         set(clock, "PLLCON", c.pllcon);
@@ -126,8 +137,8 @@ TEST(InterruptController, PendingMaskAndVectoredPriority) {
     InterruptController intc(d);
     bool line = false;
     intc.irq_changed.connect([&](bool high) { line = high; });
-    set(intc, "INTCON", 1);             // vectored, IRQ on
-    set(intc, "INTMSK", 0x07FFFFFF);    // all masked
+    set(intc, "INTCON", 1);           // vectored, IRQ on
+    set(intc, "INTMSK", 0x07FFFFFF);  // all masked
     intc.raise(20);
     intc.raise(13);
     EXPECT_EQ(intc.pending(), (1u << 20) | (1u << 13));
@@ -281,7 +292,8 @@ TEST(IoPorts, EdgeTriggersCatchEachEdgeAndLevelTriggersHoldTheRequest) {
     Diagnostics d;
     InterruptController intc(d);
     IoPorts ports(d);
-    ports.external_interrupt.connect([&](unsigned line) { intc.raise(line < 4 ? source::kEint0 - line : source::kEint4567); });
+    ports.external_interrupt.connect(
+        [&](unsigned line) { intc.raise(line < 4 ? source::kEint0 - line : source::kEint4567); });
     ports.external_levels.connect([&](std::uint32_t lines) {
         for (unsigned line = 0; line < 4; ++line) intc.hold(source::kEint0 - line, (lines >> line) & 1u);
         intc.hold(source::kEint4567, (lines >> 4) != 0);
@@ -370,7 +382,10 @@ TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {
     set(uart, "UBRDIV0", 33);  // 64 MHz / (16 x 34) = 117,647 bit/s
     std::string sent;
     std::vector<Time> when;
-    uart.transmitted.connect([&](std::uint8_t b) { sent.push_back(static_cast<char>(b)); when.push_back(s.now()); });
+    uart.transmitted.connect([&](std::uint8_t b) {
+        sent.push_back(static_cast<char>(b));
+        when.push_back(s.now());
+    });
     for (char c : std::string("0123456789ABCDEFG")) set(uart, "UTXH0", static_cast<std::uint8_t>(c));
     // One byte went straight to the shifter: 16 wait in the FIFO, which reads full.
     EXPECT_EQ(get(uart, "UFSTAT0"), 0x200u);
@@ -392,7 +407,8 @@ TEST(Uart, BytesLeaveAtTheBaudRateAndTheFifoReportsFull) {
 }
 
 TEST(Script, ParsesQuotedTextWithEscapesAndReportsBadLines) {
-    auto lines = parse_script("# comment\nwait 1s\ntype \"12\\r\\n\\x41\" # typed\n\nexpect \"a \\\"b\\\"\" within 2s\n", "t.txt");
+    auto lines = parse_script(
+        "# comment\nwait 1s\ntype \"12\\r\\n\\x41\" # typed\n\nexpect \"a \\\"b\\\"\" within 2s\n", "t.txt");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].command, "wait");
     EXPECT_EQ(lines[1].args[0], "12\r\nA");
@@ -415,7 +431,7 @@ void load_idle_program(Board& board) {
         0xE59F000C,  // ldr r0, [pc, #12]   every clock on, and IDLE
         0xE5810000,  // str r0, [r1]
         0xEAFFFFFE,  // b .
-        fw::WTCON,   fw::CLKCON, 0x7FFC,
+        fw::WTCON,  fw::CLKCON, 0x7FFC,
     };
     std::vector<std::uint8_t> bytes(sizeof code);
     std::memcpy(bytes.data(), code, sizeof code);
@@ -424,8 +440,8 @@ void load_idle_program(Board& board) {
 }
 
 TEST(Script, DurationsAreCheckedAndAWaitPastTheEndOfVirtualTimeEndsTheRunThere) {
-    for (const char* command : {"wait nan", "wait -2s", "press 5 nan", "press 5 inf", "bounce 5 80h",
-                                "expect \"x\" within nan"}) {
+    for (const char* command :
+         {"wait nan", "wait -2s", "press 5 nan", "press 5 inf", "bounce 5 80h", "expect \"x\" within nan"}) {
         Board board;
         load_idle_program(board);
         ScriptRunner runner(board, "t.txt", parse_script(command, "t.txt"));

@@ -36,41 +36,48 @@ const LoopCase kLoops[] = {
       0x1AFFFFF9,   // bne  loop
       0xE28DD008,   // done: add sp, sp, #8
       0xE12FFF1E},  // bx   lr
-     700'000, true},
+     700'000,
+     true},
     {"a counter in a register", {0xE2500001, 0x1AFFFFFD, 0xE12FFF1E}, 900'001, true},  // subs r0, #1; bne; bx lr
-    {"a count by three", {0xE2500003, 0x1AFFFFFD, 0xE12FFF1E}, 3 * 300'007, true},      // subs r0, #3
+    {"a count by three", {0xE2500003, 0x1AFFFFFD, 0xE12FFF1E}, 3 * 300'007, true},     // subs r0, #3
     {"a count up to a limit, with a register that follows it",
-     {0xE3A01000,   // mov  r1, #0
-      0xE2811001,   // loop: add r1, r1, #1
-      0xE2812005,   // add  r2, r1, #5
-      0xE1510000,   // cmp  r1, r0
-      0x1AFFFFFB,   // bne  loop
+     {0xE3A01000,  // mov  r1, #0
+      0xE2811001,  // loop: add r1, r1, #1
+      0xE2812005,  // add  r2, r1, #5
+      0xE1510000,  // cmp  r1, r0
+      0x1AFFFFFB,  // bne  loop
       0xE12FFF1E},
-     650'003, true},
+     650'003,
+     true},
     {"a count through zero, where the carry changes",
-     {0xE2800001,   // loop: add r0, r0, #1
-      0xE1500001,   // cmp  r0, r1
-      0x1AFFFFFC,   // bne  loop
+     {0xE2800001,  // loop: add r0, r0, #1
+      0xE1500001,  // cmp  r0, r1
+      0x1AFFFFFC,  // bne  loop
       0xE12FFF1E},
-     static_cast<std::uint32_t>(-300'000), true, 300'000},
+     static_cast<std::uint32_t>(-300'000),
+     true,
+     300'000},
     {"a count by two: not solved, so run", {0xE2500002, 0x1AFFFFFD, 0xE12FFF1E}, 2 * 300'000, false},
     {"a sum: more than counting, so run",
-     {0xE3A01000,   // mov  r1, #0
-      0xE3A02000,   // mov  r2, #0
-      0xE0811002,   // loop: add r1, r1, r2
-      0xE2822001,   // add  r2, r2, #1
-      0xE1520000,   // cmp  r2, r0
-      0x1AFFFFFB,   // bne  loop
-      0xE1A00001,   // mov  r0, r1
+     {0xE3A01000,  // mov  r1, #0
+      0xE3A02000,  // mov  r2, #0
+      0xE0811002,  // loop: add r1, r1, r2
+      0xE2822001,  // add  r2, r2, #1
+      0xE1520000,  // cmp  r2, r0
+      0x1AFFFFFB,  // bne  loop
+      0xE1A00001,  // mov  r0, r1
       0xE12FFF1E},
-     400'000, false},
+     400'000,
+     false},
     {"a fill: stores through a moving pointer, so run",
-     {0xE2811004,   // loop: add r1, r1, #4
-      0xE5812000,   // str  r2, [r1]
-      0xE2500001,   // subs r0, r0, #1
-      0x1AFFFFFB,   // bne  loop
+     {0xE2811004,  // loop: add r1, r1, #4
+      0xE5812000,  // str  r2, [r1]
+      0xE2500001,  // subs r0, r0, #1
+      0x1AFFFFFB,  // bne  loop
       0xE12FFF1E},
-     50'000, false, kFreeBetweenImages.base + 0x100},
+     50'000,
+     false,
+     kFreeBetweenImages.base + 0x100},
 };
 
 // What can be seen of the processor between two slices.

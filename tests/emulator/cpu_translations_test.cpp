@@ -39,7 +39,9 @@ TEST(CpuTranslations, StepsAreExactAndNoFlushMakesTheCodeBufferResident) {
     const std::uint64_t before = resident_kib();
 
     begin_host_call(board, at, {});
-    struct Step { std::uint32_t pc, r0; };
+    struct Step {
+        std::uint32_t pc, r0;
+    };
     const Step expected[] = {{at + 0x04, 0}, {at + 0x08, 1}, {at + 0x0C, 1}, {at + 0x04, 1}, {at + 0x08, 2}};
     for (const Step& e : expected) {
         const std::uint64_t instructions = board.cpu.instructions();

@@ -16,7 +16,7 @@ struct ModeBank {
     bool spsr;
 };
 constexpr ModeBank kModes[] = {
-    {kUsr, "usr", false, false}, {kSys, "usr", false, false}, {kFiq, "fiq", true, true}, {kIrq, "irq", false, true},
+    {kUsr, "usr", false, false}, {kSys, "usr", false, false}, {kFiq, "fiq", true, true},  {kIrq, "irq", false, true},
     {kSvc, "svc", false, true},  {kAbt, "abt", false, true},  {kUnd, "und", false, true},
 };
 

@@ -1,18 +1,18 @@
 // The image file and the files loaded beside it as a hostile user gives them: every fault is
 // refused before anything is loaded, with a message naming the file.
-#include "board/board.hpp"
 #include "front/files/elf_file.hpp"
-#include "front/files/input_file.hpp"
+#include "board/board.hpp"
 #include "front/app/memory_images.hpp"
+#include "front/files/input_file.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace emu;
 namespace fs = std::filesystem;
@@ -33,8 +33,11 @@ constexpr std::size_t kPh = 52, kText = 0x100, kShdr = 0x200, kSym = 0x300, kStr
 // a .bss tail), a section name table, a symbol table with one function. Tests break one field.
 std::vector<std::uint8_t> good_elf() {
     std::vector<std::uint8_t> b(0x340, 0);
-    std::memcpy(b.data(), "\x7f" "ELF\x01\x01\x01", 7);
-    put16(b, 16, 2);  // ET_EXEC
+    std::memcpy(b.data(),
+                "\x7f"
+                "ELF\x01\x01\x01",
+                7);
+    put16(b, 16, 2);   // ET_EXEC
     put16(b, 18, 40);  // EM_ARM
     put32(b, 20, 1);
     put32(b, 24, kCode);  // entry
@@ -46,7 +49,8 @@ std::vector<std::uint8_t> good_elf() {
     put16(b, 46, 40);
     put16(b, 48, 4);
     put16(b, 50, 1);
-    const std::uint32_t segments[2][6] = {{kText, kCode, 0x40, 0x40, 5, 1}, {kText + 0x40, kCode + 0x1000, 0x10, 0x100, 6, 1}};
+    const std::uint32_t segments[2][6] = {{kText, kCode, 0x40, 0x40, 5, 1},
+                                          {kText + 0x40, kCode + 0x1000, 0x10, 0x100, 6, 1}};
     for (int i = 0; i < 2; ++i) {
         const std::size_t p = kPh + 32u * i;
         put32(b, p, 1);  // PT_LOAD
@@ -92,12 +96,13 @@ TEST(ElfFile, AWellFormedImageIsReadWhole) {
 // next symbol of its section, a global one or a function's as a function of its own, a local one
 // as the name of the code it starts; one inside a sized function names nothing of its own.
 TEST(ElfFile, ACodeSymbolWithoutASizeReachesUpToTheNextSymbol) {
-    const std::vector<ElfSection> sections = {{"", 0, 0, 0, 0, 0}, {".text", 1, 6, 0x1000, 0x100, 0}, {".data", 1, 3, 0x2000, 0x10, 0}};
+    const std::vector<ElfSection> sections = {
+        {"", 0, 0, 0, 0, 0}, {".text", 1, 6, 0x1000, 0x100, 0}, {".data", 1, 3, 0x2000, 0x10, 0}};
     const std::vector<ElfSymbol> symbols = {
-        {"_start", 0x1000, 0, false, false, true, 1},     {"vector_entry", 0x1010, 0, false, false, false, 1},
-        {"sized", 0x1020, 0x20, true, true, true, 1},     {"loop", 0x1028, 0, false, false, false, 1},
-        {"__aeabi_x", 0x1040, 0, false, true, true, 1},   {"tail", 0x1080, 0x10, true, true, true, 1},
-        {"_code_end", 0x1100, 0, false, false, true, 1},  {"data_mark", 0x2000, 0, false, false, true, 2},
+        {"_start", 0x1000, 0, false, false, true, 1},        {"vector_entry", 0x1010, 0, false, false, false, 1},
+        {"sized", 0x1020, 0x20, true, true, true, 1},        {"loop", 0x1028, 0, false, false, false, 1},
+        {"__aeabi_x", 0x1040, 0, false, true, true, 1},      {"tail", 0x1080, 0x10, true, true, true, 1},
+        {"_code_end", 0x1100, 0, false, false, true, 1},     {"data_mark", 0x2000, 0, false, false, true, 2},
         {"absolute", 0x1090, 0, false, false, true, 0xFFF1},
     };
     const ElfImage image(0x1000, {{0x1000, std::vector<std::uint8_t>(0x100, 0), 0x100}}, sections, symbols);
@@ -128,17 +133,36 @@ TEST(ElfFile, EveryMalformedFieldIsRefusedNamingTheFile) {
     };
     const Case cases[] = {
         {"memory size under file size", [](auto& b) { put32(b, kPh + 20, 0x10); }, "bytes of the file in 16 bytes"},
-        {"65535 program headers of 0 bytes", [](auto& b) { put16(b, 42, 0); put16(b, 44, 65535); }, "0 bytes each"},
-        {"a program header table past the end", [](auto& b) { put16(b, 44, 4000); }, "program header table lies outside"},
-        {"segment bytes past the end", [](auto& b) { put32(b, kPh + 16, 0x4000); put32(b, kPh + 20, 0x4000); },
+        {"65535 program headers of 0 bytes",
+         [](auto& b) {
+             put16(b, 42, 0);
+             put16(b, 44, 65535);
+         },
+         "0 bytes each"},
+        {"a program header table past the end", [](auto& b) { put16(b, 44, 4000); },
+         "program header table lies outside"},
+        {"segment bytes past the end",
+         [](auto& b) {
+             put32(b, kPh + 16, 0x4000);
+             put32(b, kPh + 20, 0x4000);
+         },
          "segment 0 (at 0x"},
         {"entry 0", [](auto& b) { put32(b, 24, 0); }, "entry point 0x0 is not in the code"},
         {"odd (Thumb) entry", [](auto& b) { put32(b, 24, kCode + 1); }, "not a 4-aligned ARM"},
         {"entry in the data segment", [](auto& b) { put32(b, 24, kCode + 0x1000); }, "not in the code"},
-        {"entry in the .bss tail", [](auto& b) { put32(b, kPh + 32 + 24, 7); put32(b, 24, kCode + 0x1080); },
+        {"entry in the .bss tail",
+         [](auto& b) {
+             put32(b, kPh + 32 + 24, 7);
+             put32(b, 24, kCode + 0x1080);
+         },
          "not in the code"},
         {"overlapping segments", [](auto& b) { put32(b, kPh + 32 + 12, kCode + 0x20); }, "overlap"},
-        {"no PT_LOAD", [](auto& b) { put32(b, kPh, 6); put32(b, kPh + 32, 6); }, "no loadable segment"},
+        {"no PT_LOAD",
+         [](auto& b) {
+             put32(b, kPh, 6);
+             put32(b, kPh + 32, 6);
+         },
+         "no loadable segment"},
         {"no program headers", [](auto& b) { put16(b, 44, 0); }, "no program headers"},
         {"a segment past 4 GB", [](auto& b) { put32(b, kPh + 32 + 12, 0xFFFFFFF0); }, "past the 4 GB"},
         {"an object file", [](auto& b) { put16(b, 16, 1); }, "not an executable"},
@@ -146,7 +170,8 @@ TEST(ElfFile, EveryMalformedFieldIsRefusedNamingTheFile) {
         {"section headers past the end", [](auto& b) { put32(b, 32, 0x330); }, "section header table lies outside"},
         {"section headers of 0 bytes", [](auto& b) { put16(b, 46, 0); }, "0 bytes each"},
         {"a name table index past the sections", [](auto& b) { put16(b, 50, 9); }, "section 9 of 4"},
-        {"a symbol table past the end", [](auto& b) { put32(b, kShdr + 80 + 20, 0x1000); }, "symbol table lies outside"},
+        {"a symbol table past the end", [](auto& b) { put32(b, kShdr + 80 + 20, 0x1000); },
+         "symbol table lies outside"},
         {"a symbol's name past its table", [](auto& b) { put32(b, kSym + 16, 600); }, "outside its string table"},
         {"a string table past the end", [](auto& b) { put32(b, kShdr + 120 + 16, 0xFFFFFFF0); }, "names lies outside"},
         {"a symbol table linked nowhere", [](auto& b) { put32(b, kShdr + 80 + 24, 40); }, "section 40 of 4"},
@@ -166,7 +191,8 @@ TEST(ElfFile, EveryMalformedFieldIsRefusedNamingTheFile) {
     const std::vector<std::uint8_t> whole = good_elf();
     for (std::size_t size : {0, 4, 51, 0x60, 0x2A0})
         EXPECT_THROW(parse_elf(std::vector<std::uint8_t>(whole.begin(), whole.begin() + size), "cut.elf"),
-                     std::runtime_error) << size << " bytes";
+                     std::runtime_error)
+            << size << " bytes";
 }
 
 ElfImage image_at(std::uint32_t address, std::uint32_t memory_size) {
@@ -193,10 +219,8 @@ TEST(Loader, RefusesWhatLiesOutsideTheLoadablePartOfSdramOrOverlapsWhatIsLoaded)
     board.load(image_at(kCode, 0x100));
     board.load_memory(kCode + 0x100, std::vector<std::uint8_t>(0x100, 1), "a.bin");
     const std::pair<std::uint32_t, const char*> loads[] = {
-        {kCode + 0xFC, "overlap the image's section"},
-        {kCode + 0x1FF, "overlap a.bin at"},
-        {kCode - 0x40, "overlap the image's section"},
-        {kVectorSlots.base - 0x80, "RAM vector slots"},
+        {kCode + 0xFC, "overlap the image's section"}, {kCode + 0x1FF, "overlap a.bin at"},
+        {kCode - 0x40, "overlap the image's section"}, {kVectorSlots.base - 0x80, "RAM vector slots"},
         {kSdram.end() - 0x10, "do not fit in SDRAM"},
     };
     for (const auto& [address, said] : loads) {
@@ -233,8 +257,11 @@ TEST_F(InputFiles, AFolderAFifoADeviceOrAFileTooLargeIsRefusedBeforeReading) {
     { std::ofstream(sparse, std::ios::binary).put('x'); }
     fs::resize_file(sparse, 20ull << 30);  // 20 GB of holes: nothing is read of it
     const std::pair<fs::path, const char*> refused[] = {
-        {dir_, "is a folder"}, {fifo, "is a pipe"}, {"/dev/zero", "is a device"},
-        {sparse, "is 21474836480 bytes, too large for the image"}, {dir_ / "missing.elf", "cannot open the image"},
+        {dir_, "is a folder"},
+        {fifo, "is a pipe"},
+        {"/dev/zero", "is a device"},
+        {sparse, "is 21474836480 bytes, too large for the image"},
+        {dir_ / "missing.elf", "cannot open the image"},
     };
     for (const auto& [path, said] : refused) {
         try {

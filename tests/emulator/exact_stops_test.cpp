@@ -74,8 +74,8 @@ struct ExactStops {
     void record_stops() {
         board.cpu.debugger.connect([this](Cpu::DebugStop why) {
             if (why != Cpu::DebugStop::Poll)
-                stops.push_back({why, board.cpu.pc(), board.cpu.instructions() - start_instructions,
-                                 board.cpu.reg(Reg::R2)});
+                stops.push_back(
+                    {why, board.cpu.pc(), board.cpu.instructions() - start_instructions, board.cpu.reg(Reg::R2)});
         });
     }
     Outcome finish() {

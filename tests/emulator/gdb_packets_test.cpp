@@ -20,11 +20,13 @@ std::vector<GdbFramer::Frame> frames_of(const std::string& stream) {
 
 TEST(GdbFramer, PacketsAcknowledgementsInterruptsAndBrokenPackets) {
     using K = GdbFramer::Kind;
-    const auto frames = frames_of("+noise$g#67-\x03$X0,1:}]#f9$m0,4#00" "$" + std::string(kGdbPacketSize + 1, 'a') +
-                                  "#zz$?#3f");
+    const auto frames = frames_of(
+        "+noise$g#67-\x03$X0,1:}]#f9$m0,4#00"
+        "$" +
+        std::string(kGdbPacketSize + 1, 'a') + "#zz$?#3f");
     const std::vector<std::pair<K, std::string>> expected = {
-        {K::Ack, ""}, {K::Packet, "g"}, {K::Nack, ""}, {K::Interrupt, ""}, {K::Packet, "X0,1:}"},
-        {K::BadChecksum, "m0,4"}, {K::Oversized, ""}, {K::Packet, "?"},
+        {K::Ack, ""},          {K::Packet, "g"},         {K::Nack, ""},      {K::Interrupt, ""},
+        {K::Packet, "X0,1:}"}, {K::BadChecksum, "m0,4"}, {K::Oversized, ""}, {K::Packet, "?"},
     };
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {

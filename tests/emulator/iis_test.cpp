@@ -62,12 +62,11 @@ TEST_F(IisTest, PrescalersAndCodecClockSetTheSamplingRate) {
         double fs, codec_clock;
     };
     const Case cases[] = {
-        {0x77, 0xC9, 15625, 4e6},             // the firmware's setting: 64 MHz / 16 / 256
-        {0x77, 0xCD, 64e6 / 16 / 384, 4e6},   // 384 fs
-        {0x33, 0xC9, 64e6 / 8 / 256, 8e6},
-        {0x00, 0xC9, 64e6 / 2 / 256, 32e6},
-        {0x88, 0xC9, 64e6 / 1 / 256, 64e6},   // values from 8 divide by odd factors
-        {0x7F, 0xC9, 15625, 64e6 / 15},       // prescaler B alone moves CODECLK, not fs
+        {0x77, 0xC9, 15625, 4e6},            // the firmware's setting: 64 MHz / 16 / 256
+        {0x77, 0xCD, 64e6 / 16 / 384, 4e6},  // 384 fs
+        {0x33, 0xC9, 64e6 / 8 / 256, 8e6},  {0x00, 0xC9, 64e6 / 2 / 256, 32e6},
+        {0x88, 0xC9, 64e6 / 1 / 256, 64e6},  // values from 8 divide by odd factors
+        {0x7F, 0xC9, 15625, 64e6 / 15},      // prescaler B alone moves CODECLK, not fs
     };
     for (const Case& c : cases) {
         set("IISPSR", c.psr);
@@ -87,7 +86,8 @@ TEST_F(IisTest, FramesLeaveInOrderAtTheSamplingRate) {
     const Time start = scheduler.now(), period = iis.frame_period();
     for (std::int16_t i = 1; i <= 4; ++i) put(i, static_cast<std::int16_t>(-i));
     EXPECT_EQ(tx_count(), 8u);
-    EXPECT_EQ(modeltest::stable_until(iis, "IISFCON"), start + period) << "a polling loop may sleep until the next frame";
+    EXPECT_EQ(modeltest::stable_until(iis, "IISFCON"), start + period)
+        << "a polling loop may sleep until the next frame";
     EXPECT_EQ(modeltest::stable_until(iis, "IISFIF"), 0u) << "a read pops";
     scheduler.run_until(start + period);
     EXPECT_EQ(tx_count(), 6u) << "one frame, two samples, per period";

@@ -69,7 +69,8 @@ TEST(ImageChecks, PicturesAreCheckedAtTheirSlots) {
         {"top-down", bmp(320, -240), "top-down"},
         {"wrong depth", bmp(320, 240, 8), "8 bits per pixel"},
         {"pixel data past the slot", bmp(320, 240, 4, 60000), "runs past"},
-        {"the last offset that fits", bmp(320, 240, 4, kPictureSlots.slot_bytes - 38400), "ends 27018 bytes before its pixel data"},
+        {"the last offset that fits", bmp(320, 240, 4, kPictureSlots.slot_bytes - 38400),
+         "ends 27018 bytes before its pixel data"},
         {"a file cut short", truncated, "ends 18400 bytes before its pixel data"},
     };
     for (const Case& c : cases) {
@@ -82,10 +83,12 @@ TEST(ImageChecks, PicturesAreCheckedAtTheirSlots) {
 
 TEST(ImageChecks, EachBankSlotIsCheckedAndNamed) {
     std::vector<std::uint8_t> bank(3 * kSyllableBank.slot_bytes, 0);
-    auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w) { std::memcpy(&bank[slot * kSyllableBank.slot_bytes], w.data(), w.size()); };
+    auto place = [&](unsigned slot, const std::vector<std::uint8_t>& w) {
+        std::memcpy(&bank[slot * kSyllableBank.slot_bytes], w.data(), w.size());
+    };
     place(0, wav());
-    place(1, wav(0x9000));                 // length runs past the slot
-    place(2, wav(400, 22050, 1, false));   // mono, other rate, no data tag
+    place(1, wav(0x9000));                // length runs past the slot
+    place(2, wav(400, 22050, 1, false));  // mono, other rate, no data tag
     auto problems = check_memory_image(kSyllableBank.base, bank);
     EXPECT_FALSE(mentions(problems, "slot 0:"));
     EXPECT_TRUE(mentions(problems, "slot 1: its data chunk"));
@@ -117,7 +120,8 @@ TEST(ImageChecks, TheBankSlotIsJudgedWhereTheKioskLooksForItsSamples) {
     auto problems = check_memory_image(kSyllableBank.base, bank);
     EXPECT_TRUE(mentions(problems, "slot 0: the bytes \"data\" at offset 48 come before its data chunk (at 56)"));
     EXPECT_TRUE(mentions(problems, "slot 1: not a RIFF/WAVE recording: the kiosk plays nothing"));
-    EXPECT_TRUE(mentions(problems, "slot 2: not a RIFF/WAVE recording: the kiosk plays the bytes after the \"data\" at offset 16384"));
+    EXPECT_TRUE(mentions(
+        problems, "slot 2: not a RIFF/WAVE recording: the kiosk plays the bytes after the \"data\" at offset 16384"));
     EXPECT_TRUE(mentions(problems, "slot 3: no data chunk inside the slot, but the bytes \"data\" at offset 100"));
 }
 

@@ -43,18 +43,19 @@ protected:
 };
 
 TEST_F(KeypadTest, AddressLinesSelectRowsAndClosedContactsReadLow) {
-    struct Case { std::vector<unsigned> keys; std::uint32_t offset; std::uint32_t value; };
+    struct Case {
+        std::vector<unsigned> keys;
+        std::uint32_t offset;
+        std::uint32_t value;
+    };
     const Case cases[] = {
-        {{}, 0x1C, 0xFF},
-        {{0x0}, 0x1C, 0xF7},          // row A1, the first key in bit 3
-        {{0x3}, 0xFD, 0xFE},          // the status offset of the same row
-        {{0x2, 0x3}, 0x1C, 0xFC},
-        {{0x6}, 0xFB, 0xFD},          // row A2: key 6 in bit 1
-        {{0x6}, 0x1C, 0xFF},          // another row does not see it
-        {{0xB}, 0x16, 0xFE},
-        {{0xC, 0xF}, 0x0E, 0xF6},
-        {{0x0, 0x5}, 0x00, 0xF3},     // every line low: the rows are wired together
-        {{0x0, 0x5}, 0x1E, 0xFF},     // no line low: no row
+        {{}, 0x1C, 0xFF},         {{0x0}, 0x1C, 0xF7},  // row A1, the first key in bit 3
+        {{0x3}, 0xFD, 0xFE},                            // the status offset of the same row
+        {{0x2, 0x3}, 0x1C, 0xFC}, {{0x6}, 0xFB, 0xFD},  // row A2: key 6 in bit 1
+        {{0x6}, 0x1C, 0xFF},                            // another row does not see it
+        {{0xB}, 0x16, 0xFE},      {{0xC, 0xF}, 0x0E, 0xF6},
+        {{0x0, 0x5}, 0x00, 0xF3},  // every line low: the rows are wired together
+        {{0x0, 0x5}, 0x1E, 0xFF},  // no line low: no row
     };
     for (const Case& c : cases) {
         for (unsigned k : c.keys) keypad.press(k);

@@ -2,8 +2,8 @@
 // (frame address and bank, page width and offset, byte swap, enable and clock), the warnings
 // for what the board's panel cannot show, and the picture saved as a PNG file.
 #include "board/board.hpp"
-#include "front/files/panel_png.hpp"
 #include "front/control/display_commands.hpp"
+#include "front/files/panel_png.hpp"
 #include "register_access.hpp"
 
 #include "board/memory_map.hpp"
@@ -35,7 +35,9 @@ struct ScanSetup {
 
 class LcdControllerTest : public ::testing::Test {
 protected:
-    LcdControllerTest() { diagnostics.sink = [](const std::string&) {}; }
+    LcdControllerTest() {
+        diagnostics.sink = [](const std::string&) {};
+    }
 
     void program(const ScanSetup& s, bool on = true) {
         std::uint32_t end = s.frame + (s.pagewidth + s.offsize) * 2 * (s.lineval + 1);

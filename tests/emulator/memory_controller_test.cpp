@@ -23,8 +23,8 @@ using Writes = std::vector<std::pair<const char*, std::uint32_t>>;
 
 // What the boot program writes (boot_memory.h), the clock first, in its order.
 const Writes kBootProgram = {
-    {"PLLCON", BOOT_PLLCON},     {"BWSCON", BOOT_BWSCON}, {"BANKCON1", BOOT_BANKCON1}, {"BANKCON3", BOOT_BANKCON3},
-    {"BANKCON6", BOOT_BANKCON6}, {"REFRESH", BOOT_REFRESH},      {"BANKSIZE", BOOT_BANKSIZE}, {"MRSRB6", BOOT_MRSRB6},
+    {"PLLCON", BOOT_PLLCON},     {"BWSCON", BOOT_BWSCON},   {"BANKCON1", BOOT_BANKCON1}, {"BANKCON3", BOOT_BANKCON3},
+    {"BANKCON6", BOOT_BANKCON6}, {"REFRESH", BOOT_REFRESH}, {"BANKSIZE", BOOT_BANKSIZE}, {"MRSRB6", BOOT_MRSRB6},
 };
 
 void write_all(Board& board, const Writes& writes) {
@@ -36,7 +36,9 @@ void write_all(Board& board, const Writes& writes) {
 
 struct Quiet {
     Board board{BoardOptions{.start = Start::Reset}};
-    Quiet() { board.diagnostics.sink = [](const std::string&) {}; }
+    Quiet() {
+        board.diagnostics.sink = [](const std::string&) {};
+    }
 };
 
 TEST(MemoryController, SdramAnswersOnlyWithEverySettingTheBoardsPartNeeds) {
@@ -54,7 +56,9 @@ TEST(MemoryController, SdramAnswersOnlyWithEverySettingTheBoardsPartNeeds) {
         {"self-refresh", {{"REFRESH", 0xDC060E}}, "self-refresh (bit 22, TREFMD)"},
         {"refresh too rare", {{"REFRESH", 0x9C0000}}, "count 0 refreshes a row every 32.0 us at 64 MHz"},
         {"row cycle too short", {{"REFRESH", 0x90060E}}, "row cycle of 4 clocks lasts"},
-        {"RAS to CAS too short at 160 MHz", {{"PLLCON", 0x20000}}, "RAS-to-CAS delay of 3 clocks lasts 19 ns at 160 MHz"},
+        {"RAS to CAS too short at 160 MHz",
+         {{"PLLCON", 0x20000}},
+         "RAS-to-CAS delay of 3 clocks lasts 19 ns at 160 MHz"},
         {"32 MB mapped", {{"BANKSIZE", 0x10}}, "BANKSIZE maps banks 6 and 7 32 MB each"},
         {"CAS latency 1", {{"MRSRB6", 0x10}}, "MRSRB6 0x10 is not a mode the controller works with"},
         {"burst length 4", {{"MRSRB6", 0x22}}, "MRSRB6 0x22 is not a mode"},
@@ -206,11 +210,16 @@ TEST(MemoryController, AnSdramAccessBeforeTheSetUpIsReportedAndStopsTheRun) {
             EXPECT_EQ(outcome, Board::Outcome::BusError);
             char address[16];
             std::snprintf(address, sizeof address, "0x%08x", kSdram.base + c.offset);
-            EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error + std::string(address), 0), 0u) << q.board.cpu.bus_error();
+            EXPECT_EQ(q.board.cpu.bus_error().rfind(c.bus_error + std::string(address), 0), 0u)
+                << q.board.cpu.bus_error();
             ASSERT_EQ(q.board.diagnostics.refused_count(Refusal::NotSetUp), 1u);
             const RefusedAccess& a = q.board.diagnostics.refused_accesses().front();
             if (c.access != 0xE1A0F000) { EXPECT_EQ(a.pc, 0x04u) << "the instruction that made the access"; }
-            const std::string all = [&] { std::string t; for (auto& r : reports) t += r + "\n"; return t; }();
+            const std::string all = [&] {
+                std::string t;
+                for (auto& r : reports) t += r + "\n";
+                return t;
+            }();
             EXPECT_NE(all.find("bank not set up"), std::string::npos) << all;
             EXPECT_NE(all.find("the SDRAM on bank 6 is not set up: "), std::string::npos) << all;
         }

@@ -17,19 +17,24 @@ namespace {
 using namespace emu::fw;  // the registers at their addresses, by the firmware's names
 
 // The pins as the firmware's start-up and drivers leave them.
-constexpr std::uint32_t kPcona = 0xFE & ~0x200u, kPconb = 0x14F, kPconc = 0x5FF555FF, kPcond = 0xAAAA,
-                        kPcone = 0x255A9, kPcong = 0xF5FF;
+constexpr std::uint32_t kPcona = 0xFE & ~0x200u, kPconb = 0x14F, kPconc = 0x5FF555FF, kPcond = 0xAAAA, kPcone = 0x255A9,
+                        kPcong = 0xF5FF;
 
 class PinFunctionsTest : public ::testing::Test {
 public:  // the checks are named in the cases' table
     PinFunctionsTest() {
         board.diagnostics.sink = [](const std::string&) {};
         write(PLLCON, 0x38021);
-        for (auto [reg, value] : {std::pair{PCONA, kPcona}, {PCONB, kPconb}, {PCONC, kPconc}, {PCOND, kPcond},
-                                  {PCONE, kPcone}, {PCONG, kPcong}})
+        for (auto [reg, value] : {std::pair{PCONA, kPcona},
+                                  {PCONB, kPconb},
+                                  {PCONC, kPconc},
+                                  {PCOND, kPcond},
+                                  {PCONE, kPcone},
+                                  {PCONG, kPcong}})
             write(reg, value);
         write(PDATB, 0x7FF);
-        codec_listener = board.codec.add_output_listener([this](Time, AudioFrame, std::uint64_t count) { frames_heard += count; });
+        codec_listener =
+            board.codec.add_output_listener([this](Time, AudioFrame, std::uint64_t count) { frames_heard += count; });
         board.uart0.transmitted.connect([this](std::uint8_t byte) { sent.push_back(static_cast<char>(byte)); });
     }
     void write(std::uint32_t address, std::uint32_t value) { board.bus.write(address, value, 4); }
@@ -91,7 +96,8 @@ public:  // the checks are named in the cases' table
             lines(false, true, (address >> i) & 1u);
         }
         lines(true, true, false);
-        return board.codec.l3_byte_count() == before + 1 && board.codec.l3_bytes().back() == (Codec::L3Byte{true, address});
+        return board.codec.l3_byte_count() == before + 1 &&
+               board.codec.l3_bytes().back() == (Codec::L3Byte{true, address});
     }
     bool left_led_lights() {
         write(PDATB, 0x7FF & ~0x200u);
@@ -124,7 +130,8 @@ TEST_F(PinFunctionsTest, EachSignalPassesOnlyWithItsPinsInTheirFunction) {
         {"IISLRCK (PC0) an input", PCONC, kPconc, kPconc & ~0x3u, &PinFunctionsTest::codec_hears_frames},
         {"IISDO (PC1) an output", PCONC, kPconc, (kPconc & ~0xCu) | 0x4u, &PinFunctionsTest::codec_hears_frames},
         {"IISCLK (PC3) an input", PCONC, kPconc, kPconc & ~0xC0u, &PinFunctionsTest::codec_hears_frames},
-        {"CODECLK (PE8) an output", PCONE, kPcone, (kPcone & ~0x30000u) | 0x10000u, &PinFunctionsTest::codec_hears_frames},
+        {"CODECLK (PE8) an output", PCONE, kPcone, (kPcone & ~0x30000u) | 0x10000u,
+         &PinFunctionsTest::codec_hears_frames},
         {"VD0 (PD0) an output", PCOND, kPcond, 0xAAA9, &PinFunctionsTest::panel_shows_the_frame},
         {"VFRAME (PD7) an input", PCOND, kPcond, 0x2AAA, &PinFunctionsTest::panel_shows_the_frame},
         {"TxD0 (PE1) an output", PCONE, kPcone, (kPcone & ~0xCu) | 0x4u, &PinFunctionsTest::console_gets_bytes},

@@ -168,8 +168,8 @@ TEST(RegisterTables, ARefusedAccessNamesTheInstructionThatMadeIt) {
     board.diagnostics.sink = [&](const std::string& line) { lines.push_back(line); };
     std::vector<std::uint8_t> bytes(sizeof code);
     std::memcpy(bytes.data(), code, sizeof code);
-    board.load(ElfImage(at, {{at, bytes, static_cast<std::uint32_t>(bytes.size())}}, {},
-                        {{"patched", at, 0x2C, true}}));
+    board.load(
+        ElfImage(at, {{at, bytes, static_cast<std::uint32_t>(bytes.size())}}, {}, {{"patched", at, 0x2C, true}}));
     begin_host_call(board, at, {});
     ASSERT_TRUE(finish_host_call(board, kTicksPerSecond));
     const std::uint32_t expected[] = {at + 0x0C, at + 0x14, at + 0x18, at + 0x1C, at + 0x24};
@@ -190,18 +190,18 @@ TEST(RegisterTables, TheDecoderEvaluatesEveryAddressingForm) {
     };
     // r0 = 0x100, r1 = 0x200, r2 = 3, flags Z set.
     const Case cases[] = {
-        {"ldr pre-indexed, negative", 0xE5110004, {0x1FC, 4, false}, true},   // ldr r0, [r1, #-4]
-        {"ldr post-indexed", 0xE4910004, {0x200, 4, false}, true},           // ldr r0, [r1], #4
+        {"ldr pre-indexed, negative", 0xE5110004, {0x1FC, 4, false}, true},    // ldr r0, [r1, #-4]
+        {"ldr post-indexed", 0xE4910004, {0x200, 4, false}, true},             // ldr r0, [r1], #4
         {"str register offset, shifted", 0xE7810102, {0x20C, 4, true}, true},  // str r0, [r1, r2, lsl #2]
-        {"strh immediate", 0xE1C100B6, {0x206, 2, true}, true},             // strh r0, [r1, #6]
-        {"ldrsb", 0xE1D100D1, {0x201, 1, false}, true},                      // ldrsb r0, [r1, #1]
-        {"stmdb, the third register", 0xE921000E, {0x1FC, 4, true}, true},   // stmdb r1!, {r1-r3}
-        {"ldmia, the second register", 0xE8900006, {0x104, 4, false}, true}, // ldmia r0, {r1, r2}
-        {"swp's write", 0xE1010092, {0x200, 4, true}, true},                 // swp r0, r2, [r1]
-        {"a condition that fails", 0x15910000, {0x200, 4, false}, false},    // ldrne r0, [r1]
-        {"a condition that holds", 0x05910000, {0x200, 4, false}, true},     // ldreq r0, [r1]
-        {"the wrong width", 0xE5D10000, {0x200, 4, false}, false},           // ldrb r0, [r1]
-        {"a data operation", 0xE0810002, {0x200, 4, false}, false},          // add r0, r1, r2
+        {"strh immediate", 0xE1C100B6, {0x206, 2, true}, true},                // strh r0, [r1, #6]
+        {"ldrsb", 0xE1D100D1, {0x201, 1, false}, true},                        // ldrsb r0, [r1, #1]
+        {"stmdb, the third register", 0xE921000E, {0x1FC, 4, true}, true},     // stmdb r1!, {r1-r3}
+        {"ldmia, the second register", 0xE8900006, {0x104, 4, false}, true},   // ldmia r0, {r1, r2}
+        {"swp's write", 0xE1010092, {0x200, 4, true}, true},                   // swp r0, r2, [r1]
+        {"a condition that fails", 0x15910000, {0x200, 4, false}, false},      // ldrne r0, [r1]
+        {"a condition that holds", 0x05910000, {0x200, 4, false}, true},       // ldreq r0, [r1]
+        {"the wrong width", 0xE5D10000, {0x200, 4, false}, false},             // ldrb r0, [r1]
+        {"a data operation", 0xE0810002, {0x200, 4, false}, false},            // add r0, r1, r2
     };
     for (const Case& c : cases) {
         std::uint8_t bytes[4];

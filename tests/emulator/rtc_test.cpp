@@ -3,26 +3,25 @@
 #include "register_access.hpp"
 
 #include "core/scheduler.hpp"
+#include "front/host/rtc_battery.hpp"
 #include "soc/interrupt_controller.hpp"
 #include "soc/real_time_clock.hpp"
-#include "front/host/rtc_battery.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 using namespace emu;
 
 namespace {
-
 
 RtcCounters at(const char* text) {
     auto c = parse_rtc_date_time(text);
@@ -49,7 +48,10 @@ protected:
 };
 
 TEST(RtcDateTime, ParsesRealDatesWithTheirWeekdayAndNothingElse) {
-    struct Case { const char* text; unsigned wday; };
+    struct Case {
+        const char* text;
+        unsigned wday;
+    };
     for (Case c : {Case{"2013-01-01T00:00:00", 3}, Case{"2000-01-01T12:00:00", 7}, Case{"2024-02-29T23:59:59", 5},
                    Case{"2099-12-31T01:02:03", 5}, Case{"2014-06-15T08:30:00", 1}}) {
         auto counters = parse_rtc_date_time(c.text);
@@ -64,7 +66,10 @@ TEST(RtcDateTime, ParsesRealDatesWithTheirWeekdayAndNothingElse) {
 }
 
 TEST(RtcDateTime, EveryCarryOfTheCalendar) {
-    struct Case { const char* from; const char* to; };
+    struct Case {
+        const char* from;
+        const char* to;
+    };
     const Case cases[] = {
         {"2013-06-15T09:09:09", "2013-06-15T09:09:10"},  // a BCD digit carry
         {"2013-06-15T19:59:59", "2013-06-15T20:00:00"},
@@ -123,12 +128,13 @@ TEST(RtcDateTime, AbsencesOfCenturiesAreCountedAsTheChipWouldHaveCounted) {
 
 TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
     set("RTCCON", 1);
-    const std::pair<const char*, std::uint32_t> setting[] = {{"BCDYEAR", 0x13}, {"BCDMON", 0x12}, {"BCDDAY", 0x31},
-                                                              {"BCDDATE", 0x03}, {"BCDHOUR", 0x23}, {"BCDMIN", 0x59},
-                                                              {"BCDSEC", 0x58}};
+    const std::pair<const char*, std::uint32_t> setting[] = {{"BCDYEAR", 0x13}, {"BCDMON", 0x12},  {"BCDDAY", 0x31},
+                                                             {"BCDDATE", 0x03}, {"BCDHOUR", 0x23}, {"BCDMIN", 0x59},
+                                                             {"BCDSEC", 0x58}};
     for (auto [name, value] : setting) set(name, value);
     EXPECT_EQ(rtc.date_time(), "2013-12-31T23:59:58");
-    EXPECT_EQ(modeltest::stable_until(rtc, "BCDSEC"), rtc.next_carry()) << "a poll of the clock is idle until the carry";
+    EXPECT_EQ(modeltest::stable_until(rtc, "BCDSEC"), rtc.next_carry())
+        << "a poll of the clock is idle until the carry";
     scheduler.run_until(rtc.next_carry() + kTicksPerSecond);  // two carries
     EXPECT_EQ(reg("BCDSEC"), 0x00u);
     EXPECT_EQ(reg("BCDYEAR"), 0x14u);
@@ -151,7 +157,10 @@ TEST_F(RtcTest, CountersRunInVirtualTimeBehindTheAccessEnableBit) {
 }
 
 TEST_F(RtcTest, TickPeriodIsNPlusOneOver128SecondsOnTheDividerGrid) {
-    struct Case { std::uint32_t ticnt; Time period; };
+    struct Case {
+        std::uint32_t ticnt;
+        Time period;
+    };
     for (Case c : {Case{0xFF, kTicksPerSecond}, Case{0xBF, kTicksPerSecond / 2}, Case{0x80, kTicksPerSecond / 128}}) {
         run_for(kTicksPerSecond / 3);  // anywhere between two 128 Hz edges
         Time written = scheduler.now();
@@ -178,7 +187,7 @@ TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
     rtc.set_counters(at("2013-06-15T23:37:00"));
     set("ALMSEC", 0x05);
     set("ALMMIN", 0x99);  // not enabled, not compared
-    set("RTCALM", 0x41);      // global enable and seconds
+    set("RTCALM", 0x41);  // global enable and seconds
     scheduler.run_until(rtc.next_carry() + 3 * kTicksPerSecond);
     EXPECT_FALSE(intc.pending() & (1u << source::kRtc));
     run_for(kTicksPerSecond);
@@ -187,9 +196,14 @@ TEST_F(RtcTest, AlarmMatchesTheEnabledFieldsAndRoundResetRoundsToTheMinute) {
     set("RTCALM", 0);
 
     set("RTCCON", 1);
-    struct Case { const char* time; std::uint32_t boundary; const char* rounded; };
-    for (Case c : {Case{"2013-06-15T23:37:47", 4, "2013-06-15T23:38:00"}, Case{"2013-06-15T23:37:27", 3, "2013-06-15T23:37:00"},
-                   Case{"2013-12-31T23:59:55", 5, "2014-01-01T00:00:00"}}) {
+    struct Case {
+        const char* time;
+        std::uint32_t boundary;
+        const char* rounded;
+    };
+    for (Case c :
+         {Case{"2013-06-15T23:37:47", 4, "2013-06-15T23:38:00"}, Case{"2013-06-15T23:37:27", 3, "2013-06-15T23:37:00"},
+          Case{"2013-12-31T23:59:55", 5, "2014-01-01T00:00:00"}}) {
         rtc.set_counters(at(c.time));
         set("RTCRST", 8 | c.boundary);
         EXPECT_EQ(rtc.date_time(), c.rounded) << c.time;
@@ -268,10 +282,10 @@ TEST_F(RtcBatteryFile, ASavedAtOutsideTheYearsOfTheClockIsRefused) {
     state["bcd_counters"] = {{"year", "0x13"}, {"mon", "0x05"}, {"mday", "0x10"}, {"wday", "0x06"},
                              {"hour", "0x08"}, {"min", "0x00"}, {"sec", "0x00"}};
     std::filesystem::create_directories(file.parent_path());
-    for (const nlohmann::json& when : {nlohmann::json(-1e17), nlohmann::json(-100000000000000000LL),
-                                       nlohmann::json(-9223372036854775807LL), nlohmann::json(18446744073709551615ULL),
-                                       nlohmann::json(1e30), nlohmann::json(1.5e9), nlohmann::json("yesterday"),
-                                       nlohmann::json(0), nlohmann::json(7258118400LL)}) {
+    for (const nlohmann::json& when :
+         {nlohmann::json(-1e17), nlohmann::json(-100000000000000000LL), nlohmann::json(-9223372036854775807LL),
+          nlohmann::json(18446744073709551615ULL), nlohmann::json(1e30), nlohmann::json(1.5e9),
+          nlohmann::json("yesterday"), nlohmann::json(0), nlohmann::json(7258118400LL)}) {
         state["saved_at"] = when;
         std::ofstream(file) << state.dump();
         try {
@@ -328,8 +342,13 @@ TEST_F(RtcBatteryFile, TheStateFileShowsTheCountersAsBcd) {
     rtc.set_counters(at("2013-12-31T23:59:50"));
     RtcBattery(rtc, file, false, true).save();
     nlohmann::json kept = nlohmann::json::parse(std::ifstream(file));
-    EXPECT_EQ(kept["bcd_counters"], (nlohmann::json{{"year", "0x13"}, {"mon", "0x12"}, {"mday", "0x31"}, {"wday", "0x03"},
-                                                    {"hour", "0x23"}, {"min", "0x59"}, {"sec", "0x50"}}));
+    EXPECT_EQ(kept["bcd_counters"], (nlohmann::json{{"year", "0x13"},
+                                                    {"mon", "0x12"},
+                                                    {"mday", "0x31"},
+                                                    {"wday", "0x03"},
+                                                    {"hour", "0x23"},
+                                                    {"min", "0x59"},
+                                                    {"sec", "0x50"}}));
     nlohmann::json old = kept;
     old["bcd_counters"] = {{"year", 0x13}, {"mon", 0x12}, {"mday", 0x31}, {"wday", 0x03},
                            {"hour", 0x23}, {"min", 0x59}, {"sec", 0x50}};

@@ -18,12 +18,18 @@ struct Layout {
     std::uint64_t bytes;  // on a board at power-on (a direct start's, before the image is loaded)
 };
 const std::map<std::string, Layout> kLayouts = {
-    {"virtual time", {1, 16}}, {"processor", {2, 10504502}}, {"SYSCFG", {1, 22}},  {"SBUS", {1, 14}},
-    {"MEMCTL", {1, 127}},      {"UART0", {1, 160}},          {"UART1", {1, 160}},  {"SIO", {1, 30}},
-    {"IIS", {2, 196}},         {"IOPORT", {1, 230}},         {"WDT", {1, 59}},     {"ADC", {1, 22}},
-    {"PWM", {1, 444}},         {"IIC", {1, 26}},             {"RTC", {1, 170}},    {"CLKPWR", {1, 39}},
-    {"INTC", {2, 78}},         {"ZDMA", {1, 66}},            {"LCD", {1, 90}},     {"BDMA", {1, 165}},
-    {"SEGS", {1, 22}},         {"KEYPAD", {1, 16437}},       {"codec", {1, 198}},  {"leds", {1, 10}},
+    {"virtual time", {1, 16}}, {"processor", {2, 10504502}},
+    {"SYSCFG", {1, 22}},       {"SBUS", {1, 14}},
+    {"MEMCTL", {1, 127}},      {"UART0", {1, 160}},
+    {"UART1", {1, 160}},       {"SIO", {1, 30}},
+    {"IIS", {2, 196}},         {"IOPORT", {1, 230}},
+    {"WDT", {1, 59}},          {"ADC", {1, 22}},
+    {"PWM", {1, 444}},         {"IIC", {1, 26}},
+    {"RTC", {1, 170}},         {"CLKPWR", {1, 39}},
+    {"INTC", {2, 78}},         {"ZDMA", {1, 66}},
+    {"LCD", {1, 90}},          {"BDMA", {1, 165}},
+    {"SEGS", {1, 22}},         {"KEYPAD", {1, 16437}},
+    {"codec", {1, 198}},       {"leds", {1, 10}},
     {"diagnostics", {2, 88}},  {"boot program", {2, 1270}},
 };
 
@@ -56,7 +62,8 @@ TEST(SnapshotLayout, EveryPartsSizeGoesWithItsLayoutVersion) {
                           << " in kLayouts in " << __FILE__;
     }
     for (const auto& [name, layout] : left)
-        ADD_FAILURE() << "the board's state no longer has a part '" << name << "': remove it from kLayouts in " << __FILE__;
+        ADD_FAILURE() << "the board's state no longer has a part '" << name << "': remove it from kLayouts in "
+                      << __FILE__;
 }
 
 TEST(SnapshotLayout, SectionsAreListedOrRefused) {

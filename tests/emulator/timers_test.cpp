@@ -51,16 +51,20 @@ protected:
 };
 
 TEST_F(PwmTimersTest, TimerClockIsMclkOverPrescalerAndDivider) {
-    struct Case { unsigned timer; std::uint32_t tcfg0, tcfg1; std::uint64_t hz; };
+    struct Case {
+        unsigned timer;
+        std::uint32_t tcfg0, tcfg1;
+        std::uint64_t hz;
+    };
     const Case cases[] = {
-        {3, 199u << 8, 4u << 12, 10'000},          // the stopwatch: 64 MHz / 200 / 32
-        {3, 0, 0, 32'000'000},                     // the 1 ms delay
-        {3, 63u << 8, 4u << 12, 31'250},           // the 1 s delay
-        {0, 49, 4, 40'000},                        // timer 0, 1..10 ticks per second
+        {3, 199u << 8, 4u << 12, 10'000},  // the stopwatch: 64 MHz / 200 / 32
+        {3, 0, 0, 32'000'000},             // the 1 ms delay
+        {3, 63u << 8, 4u << 12, 31'250},   // the 1 s delay
+        {0, 49, 4, 40'000},                // timer 0, 1..10 ticks per second
         {0, 0, 3, 4'000'000},
-        {1, 4, 1u << 4, 3'200'000},                // timer 1 shares prescaler 0; divider 1/4
-        {2, 9u << 8, 2u << 8, 800'000},            // timer 2 shares prescaler 1; 1/8
-        {4, 99u << 16, 4u << 16, 20'000},          // timers 4 and 5: prescaler 2
+        {1, 4, 1u << 4, 3'200'000},        // timer 1 shares prescaler 0; divider 1/4
+        {2, 9u << 8, 2u << 8, 800'000},    // timer 2 shares prescaler 1; 1/8
+        {4, 99u << 16, 4u << 16, 20'000},  // timers 4 and 5: prescaler 2
         {5, 1u << 16, 0, 16'000'000},
     };
     for (const Case& c : cases) {
@@ -79,13 +83,14 @@ TEST_F(PwmTimersTest, StopwatchCountsDownAtTenKilohertzAndStopsAtZero) {
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu) << "the manual update loaded the count at once";
     run_for(250'000 * kUs + 50 * kUs);
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu - 2500);
-    EXPECT_EQ(modeltest::stable_until(timers, tcnto(3)), 250'100 * kUs) << "a poll of the count is idle until the next clock";
+    EXPECT_EQ(modeltest::stable_until(timers, tcnto(3)), 250'100 * kUs)
+        << "a poll of the count is idle until the next clock";
     EXPECT_EQ(modeltest::stable_until(timers, "TCON"), kNever);
     set("TCON", reg("TCON") & ~(1u << 16));  // stop
     run_for(kTicksPerSecond);
     EXPECT_EQ(reg(tcnto(3)), 0xFFFFu - 2500) << "a stopped timer keeps its count";
     EXPECT_FALSE(pending(3));
-    set("TCON", reg("TCON") | (1u << 16));   // start again without an update: counts on from there
+    set("TCON", reg("TCON") | (1u << 16));  // start again without an update: counts on from there
     run_for(7 * kTicksPerSecond);
     EXPECT_EQ(reg(tcnto(3)), 0u);
     EXPECT_FALSE(timers.running(3)) << "one-shot: stopped at 0";
@@ -135,7 +140,7 @@ TEST_F(PwmTimersTest, AutoReloadRaisesEveryPeriodAndTakesANewCountAtTheNextReloa
 
 TEST_F(PwmTimersTest, ACountOfZeroExpiresAtTheNextClockAndTimerFiveHasItsOwnBits) {
     set("TCFG0", 0);
-    set("TCFG1", 0);       // 32 MHz for every timer
+    set("TCFG1", 0);  // 32 MHz for every timer
     start(5, 0, false);
     run_for(kTicksPerSecond / 32'000'000);
     EXPECT_TRUE(pending(5));
@@ -161,7 +166,7 @@ TEST_F(PwmTimersTest, OutputGoesHighAtTheCompareValueAndLowAtTheReload) {
     set("TCFG1", 0);
     set(tcmpb(0), 100);
     start(0, 400, true);  // 12.5 us period, output high for its last 100 clocks
-    run_for(kUs);      // count 368
+    run_for(kUs);         // count 368
     EXPECT_FALSE(timers.output(0));
     run_for(9'500 * kTicksPerUs / 1000);  // 10.5 us: count 64
     EXPECT_TRUE(timers.output(0));

@@ -120,7 +120,8 @@ TEST(UnalignedAccess, StoresGoToTheAlignedWordOrHalfWordAndLeaveTheNextAlone) {
     };
     for (const Case& c : cases) {
         const GuestRun r = run(c.code, c.offset);
-        for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(r.words[i], c.words[i]) << c.what << ", word " << i << ": 0x" << std::hex << r.words[i];
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_EQ(r.words[i], c.words[i]) << c.what << ", word " << i << ": 0x" << std::hex << r.words[i];
         EXPECT_GE(r.misaligned, 1u) << c.what;
     }
 }
@@ -153,7 +154,8 @@ TEST(UnalignedAccess, MultipleTransfersAndWritebackKeepTheBasesLowBits) {
 // The same results with the check off, only not reported; and a block with a misaligned access
 // in its middle is counted instruction for instruction as the same block aligned.
 TEST(UnalignedAccess, TheCheckOnlyReportsAndTheCountStaysExact) {
-    const auto code = arm({0xE3A03000, 0xE5910000, 0xE2833001, 0xE2833001, 0xE0800003});  // mov r3,#0; ldr; add; add; add r0,r0,r3
+    const auto code =
+        arm({0xE3A03000, 0xE5910000, 0xE2833001, 0xE2833001, 0xE0800003});  // mov r3,#0; ldr; add; add; add r0,r0,r3
     const GuestRun checked = run(code, 1), quiet = run(code, 1, false), aligned = run(code, 4);
     EXPECT_EQ(checked.r0, 0x11443322u + 2);
     EXPECT_EQ(quiet.r0, checked.r0);
@@ -161,7 +163,8 @@ TEST(UnalignedAccess, TheCheckOnlyReportsAndTheCountStaysExact) {
     ASSERT_EQ(checked.reports.size(), 1u);
     EXPECT_NE(checked.reports[0].find("misaligned 32-bit read at " + hex_address(kData + 1)), std::string::npos)
         << checked.reports[0];
-    EXPECT_NE(checked.reports[0].find(hex_address(kCode + 4)), std::string::npos) << "names the instruction: " << checked.reports[0];
+    EXPECT_NE(checked.reports[0].find(hex_address(kCode + 4)), std::string::npos)
+        << "names the instruction: " << checked.reports[0];
     EXPECT_EQ(quiet.misaligned, 0u);
     EXPECT_TRUE(quiet.reports.empty());
     EXPECT_EQ(checked.instructions, aligned.instructions);

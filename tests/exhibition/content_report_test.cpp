@@ -63,8 +63,9 @@ TEST_F(ContentReport, OpensAsFilesAndItsFiguresAreWhatTheBoardPlays) {
     // The board, told to show picture 1 in Spanish, plays the welcome, then silence, then
     // exactly the report's sound of pikachu_es, then silence: so its figures are the board's.
     const fs::path audio = scratch() / "board.wav";
-    const Outcome board = run_board(fs::path(KIOSK_IMAGE_DIR) / "kiosk.elf", scratch(),
-                                    "until-quiet 1500ms\npress 0\nwait 500ms\npress 0\nuntil-quiet 1500ms\nquit\n", audio);
+    const Outcome board =
+        run_board(fs::path(KIOSK_IMAGE_DIR) / "kiosk.elf", scratch(),
+                  "until-quiet 1500ms\npress 0\nwait 500ms\npress 0\nuntil-quiet 1500ms\nquit\n", audio);
     ASSERT_EQ(board.status, 0) << board.err;
     const std::vector<std::int16_t> played = wav_samples(audio);
     const std::vector<std::int16_t> welcome = wav_samples(report / "sounds" / "texto_presentacion.wav");

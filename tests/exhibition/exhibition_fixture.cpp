@@ -73,7 +73,8 @@ void ExhibitionFixture::write_small_exhibition() {
     fs::create_directories(content());
     std::string manifest = "welcome = texto.txt\n";
     for (const char* name : {"pikachu", "arbol", "harry", "mapa", "padrino"})
-        manifest += std::string("[") + name + "]\ntitle_es = T\ntitle_en = T\nconsole_title = T\n"
+        manifest += std::string("[") + name +
+                    "]\ntitle_es = T\ntitle_en = T\nconsole_title = T\n"
                     "text_es = texto.txt\ntext_en = texto.txt\n";
     write(content() / "exhibition.txt", manifest);
     write(content() / "texto.txt", "Hola.\n");
@@ -84,7 +85,8 @@ void ExhibitionFixture::edit_manifest(const std::string& from, const std::string
     std::string text = contents(manifest);
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << "the manifest has no '" << from << "'";
-    for (std::size_t k = at; k != std::string::npos; k = text.find(from, k + to.size())) text.replace(k, from.size(), to);
+    for (std::size_t k = at; k != std::string::npos; k = text.find(from, k + to.size()))
+        text.replace(k, from.size(), to);
     write(manifest, text);
 }
 
@@ -96,11 +98,13 @@ void ExhibitionFixture::set_in_manifest(const std::string& picture, const std::s
     std::vector<std::string> lines;
     std::istringstream in(contents(content() / "exhibition.txt"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const auto heading = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return trimmed(l) == "[" + picture + "]"; });
+    const auto heading = std::find_if(lines.begin(), lines.end(),
+                                      [&](const std::string& l) { return trimmed(l) == "[" + picture + "]"; });
     ASSERT_NE(heading, lines.end()) << "the manifest has no [" << picture << "]";
     auto line = heading + 1;
     for (; line != lines.end() && trimmed(*line).rfind('[', 0) != 0; ++line)
-        if (const std::size_t eq = line->find('='); eq != std::string::npos && trimmed(line->substr(0, eq)) == key) break;
+        if (const std::size_t eq = line->find('='); eq != std::string::npos && trimmed(line->substr(0, eq)) == key)
+            break;
     const std::string set = key + " = " + value;
     if (line != lines.end() && trimmed(*line).rfind('[', 0) != 0) *line = set;
     else lines.insert(heading + 1, set);

@@ -40,7 +40,8 @@ TEST_F(MakeContent, RefusesTextOutsideIso88591NamingFileLineAndColumnAndWritesNo
     write(content() / "arbol_es.txt", "Aqu\xC3\xAD tenemos\nuna \xC5\x93uvre.\n");  // œ: not in ISO 8859-1
     const Outcome outcome = make_content();
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find((content() / "arbol_es.txt").string() + ":2:5: error: '\xC5\x93' (U+0153) is not in ISO 8859-1"),
+    EXPECT_NE(outcome.err.find((content() / "arbol_es.txt").string() +
+                               ":2:5: error: '\xC5\x93' (U+0153) is not in ISO 8859-1"),
               std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("left as it was"), std::string::npos) << outcome.err;
@@ -97,7 +98,8 @@ TEST_F(MakeContent, WhatACuratorHeardAndKeptIsNoWarningUntilTheTextChanges) {
     write_small_exhibition();
     write(content() / "texto.txt", "toda\t\tla.\n");
     Outcome outcome = make_content();
-    EXPECT_NE(outcome.err.find("texto.txt:1:5: warning: \"toda\xE2\x90\x89\xE2\x90\x89la\": the tab"), std::string::npos)
+    EXPECT_NE(outcome.err.find("texto.txt:1:5: warning: \"toda\xE2\x90\x89\xE2\x90\x89la\": the tab"),
+              std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("'heard_es = ...' under [arbol]"), std::string::npos) << outcome.err;
     edit_manifest("welcome = texto.txt\n", "welcome = texto.txt\nwelcome_heard = to da la\n");
@@ -127,7 +129,8 @@ TEST_F(SayNarration, SpeaksTheContentsTextAsTheKioskHoldsIt) {
     ASSERT_EQ(narration.status, 0) << narration.err;
     EXPECT_EQ(narration.out, text.out);
     EXPECT_NE(narration.out.find("No 72"), std::string::npos) << "'ñ' read as one letter: " << narration.out;
-    EXPECT_NE(narration.err.find("arbol_es.txt:1:30: warning"), std::string::npos) << "what the build says of its \xC3\xBC";
+    EXPECT_NE(narration.err.find("arbol_es.txt:1:30: warning"), std::string::npos)
+        << "what the build says of its \xC3\xBC";
 }
 
 TEST_F(SayNarration, NamesTheNarrationsWhenTheNameIsWrong) {

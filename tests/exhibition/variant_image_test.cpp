@@ -19,7 +19,9 @@ namespace {
 
 // Typed in UTF-8 as an editor saves it: accents, ñ, ü, ¿ and ¡.
 const std::string kNewText =
-    "\xC2\xBF" "Ves a \xC3\x91o\xC3\xB1o, el ping\xC3\xBCino? \xC2\xA1" "Qu\xC3\xA9 a\xC3\xB1o tan "
+    "\xC2\xBF"
+    "Ves a \xC3\x91o\xC3\xB1o, el ping\xC3\xBCino? \xC2\xA1"
+    "Qu\xC3\xA9 a\xC3\xB1o tan "
     "se\xC3\xB1orial, dijo el \xC3\xA1rbol del jard\xC3\xADn!\n";
 const std::string kNewTitle = "\xC3\x91o\xC3\xB1o y su familia";  // Ñoño: the font has the Ñ
 const std::string kNewTitleLatin1 = "\xD1o\xF1o y su familia";
@@ -44,11 +46,10 @@ protected:
     // The firmware alone, from its sources, with the header made of this test's content.
     void build_firmware() {
         const fs::path build = scratch() / "firmware";
-        const Outcome configure =
-            run({CMAKE_PROGRAM, "-S", FIRMWARE_SOURCE_DIR, "-B", build.string(),
-                 "-DCMAKE_TOOLCHAIN_FILE=" + std::string(ARM_TOOLCHAIN_FILE), "-DCMAKE_BUILD_TYPE=Release",
-                 "-DKIOSK_IMAGE_DIR=" + image().string(),
-                 "-DKIOSK_CONTENT_INCLUDE_DIR=" + made_header().parent_path().string()});
+        const Outcome configure = run({CMAKE_PROGRAM, "-S", FIRMWARE_SOURCE_DIR, "-B", build.string(),
+                                       "-DCMAKE_TOOLCHAIN_FILE=" + std::string(ARM_TOOLCHAIN_FILE),
+                                       "-DCMAKE_BUILD_TYPE=Release", "-DKIOSK_IMAGE_DIR=" + image().string(),
+                                       "-DKIOSK_CONTENT_INCLUDE_DIR=" + made_header().parent_path().string()});
         ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
         const Outcome compile = run({CMAKE_PROGRAM, "--build", build.string(), "-j", "2"});
         ASSERT_EQ(compile.status, 0) << compile.out << compile.err;
@@ -83,7 +84,9 @@ TEST_F(VariantImage, SaysAndShowsWhatTheContentFolderHolds) {
 
     // What the board played holds the new narration, sample for sample as say renders it.
     const fs::path said = scratch() / "said.wav", before = scratch() / "before.wav";
-    ASSERT_EQ(run({SAY_PROGRAM, "--narration", "pikachu_es", "--content", content().string(), "-o", said.string()}).status, 0);
+    ASSERT_EQ(
+        run({SAY_PROGRAM, "--narration", "pikachu_es", "--content", content().string(), "-o", said.string()}).status,
+        0);
     ASSERT_EQ(run({SAY_PROGRAM, "--narration", "pikachu_es", "-o", before.string()}).status, 0);
     const std::vector<std::int16_t> played = wav_samples(audio), new_text = wav_samples(said);
     ASSERT_FALSE(new_text.empty());
@@ -106,7 +109,8 @@ TEST_F(VariantImage, SaysAndShowsWhatTheContentFolderHolds) {
     // The content's picture fills the screen, the clock's cells aside.
     std::string problem;
     const std::string bmp = contents(image() / "picachu.bmp");
-    const auto picture = bmp4::decode(std::span(reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size()), problem);
+    const auto picture =
+        bmp4::decode(std::span(reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size()), problem);
     ASSERT_TRUE(picture) << problem;
     const content_report::GreyRaster screen = content_report::GreyRaster::read_png(scratch() / "picture.png");
     int picture_differences = 0;

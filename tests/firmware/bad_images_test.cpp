@@ -5,8 +5,8 @@
 #include "memory_watch.hpp"
 
 #include "board/host_call.hpp"
-#include "front/files/elf_file.hpp"
 #include "front/app/memory_images.hpp"
+#include "front/files/elf_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -97,21 +97,24 @@ protected:
 
     // Loads `bytes` as the file `name` at `address`, as --load does over the shipped media, and
     // returns what the loader warned.
-    std::vector<std::string> load_file(const std::string& name, std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> load_file(const std::string& name, std::uint32_t address,
+                                       const std::vector<std::uint8_t>& bytes) {
         if (folder_.empty()) {
             char pattern[] = "/tmp/bad-images-XXXXXX";
             folder_ = mkdtemp(pattern);
         }
         fs::path file = folder_ / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::size_t before = board->diagnostics.warnings().size();
         emu::load_memory_image(*board, emu::MemoryImage{address, file});
         const auto& all = board->diagnostics.warnings();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
 
-    std::vector<std::uint8_t> screen() { return without_clock(board->cpu.host_pointer(symbol("lcd_buffer"), kScreenBytes)); }
+    std::vector<std::uint8_t> screen() {
+        return without_clock(board->cpu.host_pointer(symbol("lcd_buffer"), kScreenBytes));
+    }
 
     // The picture in the slot at `address` as the panel shows it: rows bottom first, complemented.
     std::vector<std::uint8_t> slot_as_shown(std::uint32_t address, std::uint32_t offset) {
@@ -167,13 +170,14 @@ TEST_F(BadImagesTest, AWrongPictureShowsTheNoPictureScreenWhileItsDescriptionIsS
             {"a PNG where a BMP belongs", "poster.png", not_bmp, "not a BMP", false},
             {"a picture of the wrong size", "big.bmp", bmp(640, 480, 4, 118), "640 x 480", false},
             {"a picture of the wrong depth", "deep.bmp", bmp(320, 240, 8, 118), "8 bits per pixel", false},
-            {"pixel data past the slot", "far.bmp", bmp(320, 240, 4, 60000), "runs past the picture's 64 KB slot", false},
+            {"pixel data past the slot", "far.bmp", bmp(320, 240, 4, 60000), "runs past the picture's 64 KB slot",
+             false},
             {"a top-down picture", "upside.bmp", bmp(320, -240, 4, 118), "top-down", false},
         },
         {
             {"nothing loaded in the slot", "", {}, nullptr, false},
-            {"pixels in the slot's last bytes", "last.bmp", bmp(320, 240, 4, kPictureSlot - kScreenBytes), nullptr, true,
-             kPictureSlot - kScreenBytes},
+            {"pixels in the slot's last bytes", "last.bmp", bmp(320, 240, 4, kPictureSlot - kScreenBytes), nullptr,
+             true, kPictureSlot - kScreenBytes},
             {"a file cut short", "short.bmp", bmp(320, 240, 4, 118, 118 + 20000), "the file ends 18400 bytes before",
              true},
         },
@@ -182,8 +186,10 @@ TEST_F(BadImagesTest, AWrongPictureShowsTheNoPictureScreenWhileItsDescriptionIsS
         boot_to_language_menu();
         for (std::size_t i = 0; i < group.size(); ++i) {
             const PictureCase& c = group[i];
-            if (c.bytes.empty()) std::memset(board->cpu.host_pointer(kCatalogue[i].slot, kPictureSlot), 0, kPictureSlot);
-            else if (c.warning) EXPECT_TRUE(names(load_file(c.file, kCatalogue[i].slot, c.bytes), c.file, c.warning)) << c.what;
+            if (c.bytes.empty())
+                std::memset(board->cpu.host_pointer(kCatalogue[i].slot, kPictureSlot), 0, kPictureSlot);
+            else if (c.warning)
+                EXPECT_TRUE(names(load_file(c.file, kCatalogue[i].slot, c.bytes), c.file, c.warning)) << c.what;
             else EXPECT_TRUE(load_file(c.file, kCatalogue[i].slot, c.bytes).empty()) << c.what;
         }
         press(0x0);  // Spanish
@@ -251,14 +257,14 @@ TEST_F(BadImagesTest, WrongRecordingsPlayOnlyWhatTheirSlotHoldsAndTheNarrationGo
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const unsigned u = damaged[i];
         const std::uint32_t slot = kBank + u * kBankSlot;
-        std::vector<std::uint8_t> bytes(board->cpu.host_pointer(slot, kBankSlot), board->cpu.host_pointer(slot, kBankSlot) + kBankSlot);
+        std::vector<std::uint8_t> bytes(board->cpu.host_pointer(slot, kBankSlot),
+                                        board->cpu.host_pointer(slot, kBankSlot) + kBankSlot);
         cases[i].damage(bytes);
         std::string file = "unit" + std::to_string(u) + ".wav";
         auto warnings = load_file(file, slot, bytes);
         if (cases[i].warning)
             EXPECT_TRUE(names(warnings, file, cases[i].warning, "slot " + std::to_string(u) + ": ")) << cases[i].what;
-        else
-            EXPECT_TRUE(warnings.empty()) << cases[i].what << ": " << (warnings.empty() ? "" : warnings.front());
+        else EXPECT_TRUE(warnings.empty()) << cases[i].what << ": " << (warnings.empty() ? "" : warnings.front());
         watch.forbid_reads(slot - kBankSlot, slot);
         watch.forbid_reads(slot + kBankSlot, slot + 2 * kBankSlot);
     }
@@ -282,18 +288,19 @@ TEST(BadImagesOnTheCommandLine, TheEmulatorNamesTheFileAndTheProblem) {
     char pattern[] = "/tmp/bad-images-cli-XXXXXX";
     fs::path folder = mkdtemp(pattern);
     auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (folder / name).string();
     };
     std::string picture = write("holiday.jpg", noise(30000, 4));
     std::string recording = write("mine.wav", noise(kBankSlot, 5));
     const std::string picture_slot = emu::hex_address(emu::kPictureSlots.slot(2)),
                       bank_slot = emu::hex_address(emu::kSyllableBank.slot(1));
-    std::string command = image_dir() + "/../bin/s3cev40-emu --headless --for 6 --serial file:/dev/null --rtc-state none"
-                          " --rtc 2026-12-22T10:00:00 --stats " + (folder / "stats.json").string() + " --load " +
-                          picture + "@" + picture_slot + " --load " + recording + "@" + bank_slot + " 2>" +
-                          (folder / "stderr.txt").string();
+    std::string command = image_dir() +
+                          "/../bin/s3cev40-emu --headless --for 6 --serial file:/dev/null --rtc-state none"
+                          " --rtc 2026-12-22T10:00:00 --stats " +
+                          (folder / "stats.json").string() + " --load " + picture + "@" + picture_slot + " --load " +
+                          recording + "@" + bank_slot + " 2>" + (folder / "stderr.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream err(folder / "stderr.txt");
     std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());

@@ -1,7 +1,7 @@
 // The codec driver on the real image: the byte sequences it sends, decoded by the emulated
 // codec from the pins, and the settings the codec ends up with.
-#include "harness/board_fixture.hpp"
 #include "front/instruments/run_stats.hpp"
+#include "harness/board_fixture.hpp"
 
 #include <vector>
 
@@ -33,9 +33,9 @@ protected:
 
 TEST_F(CodecBoardTest, InitSendsTheSetUpSequenceAndLeavesTheCodecReady) {
     const std::vector<L3Byte> expected = {
-        address(0x16), data(0x60), data(0x20),              // status 0: reset on, then off; 256 fs, IIS
-        address(0x14), data(0xC2), data(0xE1),              // extended register 2: mixer channel 1
-        address(0x14), data(0x00),                          // volume 0 dB
+        address(0x16), data(0x60), data(0x20),                 // status 0: reset on, then off; 256 fs, IIS
+        address(0x14), data(0xC2), data(0xE1),                 // extended register 2: mixer channel 1
+        address(0x14), data(0x00),                             // volume 0 dB
         address(0x16), data(0xA1), address(0x16), data(0xA3),  // DAC, then DAC and ADC powered
     };
     const auto& all = board->codec.l3_bytes();

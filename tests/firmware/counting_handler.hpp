@@ -47,7 +47,11 @@ protected:
             0xE5801000,             // 12 str r1, [r0]
             0xE8BD500F,             // 13 ldmfd sp!, {r0-r3, r12, lr}
             0xE25EF004,             // 14 subs pc, lr, #4
-            argument, function, h.counter, kIspc, ack_bit,
+            argument,
+            function,
+            h.counter,
+            kIspc,
+            ack_bit,
         };
         std::memcpy(board->cpu.host_pointer(h.entry, static_cast<std::uint32_t>(code.size() * 4)), code.data(),
                     code.size() * 4);

@@ -4,7 +4,6 @@
 
 #include "harness/board_fixture.hpp"
 
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +27,8 @@ struct ExpectedScreen {
     const std::uint8_t* font = nullptr;
 
     void pixel(int x, int y, int c) {
-        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) levels[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(c);
+        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+            levels[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(c);
     }
     void rect(int x0, int y0, int x1, int y1, int c) {  // filled, corners inclusive
         for (int y = y0; y <= y1; ++y)
@@ -40,8 +40,8 @@ struct ExpectedScreen {
             for (int row = 0; row < 16; ++row)
                 for (int column = 0; column < 8; ++column) {
                     bool ink = font[ch * 16 + row] & (0x80 >> column);
-                    rect(x + column * scale, y + row * scale, x + column * scale + scale - 1, y + row * scale + scale - 1,
-                         ink ? c : WHITE);
+                    rect(x + column * scale, y + row * scale, x + column * scale + scale - 1,
+                         y + row * scale + scale - 1, ink ? c : WHITE);
                 }
             x += 8 * scale;
         }
@@ -54,7 +54,8 @@ inline std::string differences(const Levels& got, const Levels& want) {
     int count = 0;
     for (int i = 0; i < kWidth * kHeight; ++i)
         if (got[i] != want[i] && ++count <= 8)
-            out << "(" << i % kWidth << ", " << i / kWidth << ") is " << int(got[i]) << ", expected " << int(want[i]) << "; ";
+            out << "(" << i % kWidth << ", " << i / kWidth << ") is " << int(got[i]) << ", expected " << int(want[i])
+                << "; ";
     if (count > 8) out << "... " << count << " pixels differ";
     return out.str();
 }

@@ -70,7 +70,8 @@ TEST_F(ExceptionDispatchTest, TheBootProgramStopsAtAnExceptionOfItsOwnNamingItAn
         EXPECT_EQ(board->cpu.sdram_open(), c.sdram_set_up);
         const std::uint32_t pc = board->cpu.pc();
         board->cpu.raise(c.exception);
-        EXPECT_EQ(board->run_for(5 * emu::kTicksPerSecond), emu::Board::Outcome::TimeReached) << "main is never entered";
+        EXPECT_EQ(board->run_for(5 * emu::kTicksPerSecond), emu::Board::Outcome::TimeReached)
+            << "main is never entered";
         EXPECT_EQ(boot_stop_line(take_serial()), std::string(name_of(c.exception)) + " at pc " + hex(pc) +
                                                      " while the boot program ran: write flash.bin again; if this "
                                                      "repeats, check the flash and the SDRAM [blink code 3]");
@@ -121,10 +122,12 @@ TEST_F(ExceptionDispatchTest, ASlotWithoutAHandlerStopsTheBoardTheSameInBothStar
                 take_serial();
             }
             EXPECT_EQ(line.rfind(std::string(name_of(c.exception)) + " at pc 0x", 0), 0u) << line;
-            if (c.exception != emu::Exception::Irq) { EXPECT_NE(line.find(" at pc " + hex(pc) + ": "), std::string::npos) << line; }
-            EXPECT_TRUE(line.ends_with(std::string(": its RAM vector slot ") + c.slot_name + " (" + hex(c.slot) +
-                                       ") holds " + hex(c.value) +
-                                       ", which is no handler (a handler lies word-aligned in SDRAM or the internal SRAM)"))
+            if (c.exception != emu::Exception::Irq) {
+                EXPECT_NE(line.find(" at pc " + hex(pc) + ": "), std::string::npos) << line;
+            }
+            EXPECT_TRUE(line.ends_with(
+                std::string(": its RAM vector slot ") + c.slot_name + " (" + hex(c.slot) + ") holds " + hex(c.value) +
+                ", which is no handler (a handler lies word-aligned in SDRAM or the internal SRAM)"))
                 << line;
         }
         EXPECT_EQ(lines[0], lines[1]) << "the boot program's words and the direct start's";
@@ -160,7 +163,10 @@ TEST_F(ExceptionDispatchTest, InNonVectoredModeThePiSrIrqHandlerFindsItsSourceIn
             0xE5801000,            // 10 str r1, [r0]
             0xE8BD0003,            // 11 ldmfd sp!, {r0, r1}
             0xE25EF004,            // 12 subs pc, lr, #4
-            I_ISPR, I_ISPC, seen, count,
+            I_ISPR,
+            I_ISPC,
+            seen,
+            count,
         };
         std::memcpy(board->cpu.host_pointer(entry, sizeof code), code, sizeof code);
         const CountingHandler tick = place_handler(BIT_TIMER0);

@@ -2,8 +2,8 @@
 // pressed): every place a live session stepped through is the place the history goes back to,
 // stepping forward in the past lives again what the live steps lived, and going on in the past
 // gets back to the present.
-#include "front/debugger/debugger_access.hpp"
 #include "front/debugger/execution_history.hpp"
+#include "front/debugger/debugger_access.hpp"
 #include "front/host/rtc_battery.hpp"
 #include "harness/board_fixture.hpp"
 
@@ -30,7 +30,8 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    out << "instruction " << s.instructions << " at " << s.time << ", pc " << emu::hex_address(s.registers[emu::kGdbPc]);
+    out << "instruction " << s.instructions << " at " << s.time << ", pc "
+        << emu::hex_address(s.registers[emu::kGdbPc]);
     return out;
 }
 
@@ -57,7 +58,8 @@ protected:
     }
     Seen seen() {
         Seen s{board->cpu.instructions(), board->now(), {}, 0};
-        for (unsigned n = 0; n < emu::kGdbRegisterCount; ++n) s.registers[n] = emu::read_debugger_register(*board, n).value_or(0);
+        for (unsigned n = 0; n < emu::kGdbRegisterCount; ++n)
+            s.registers[n] = emu::read_debugger_register(*board, n).value_or(0);
         std::uint64_t h = 0xcbf29ce484222325ull;
         for (const emu::AddressRange& r : {emu::kSdram, emu::kInternalSram}) {
             const std::uint8_t* p = board->cpu.host_pointer(r.base, r.size);
@@ -78,7 +80,7 @@ protected:
 // meet interrupt entries, polling loops and events inside blocks.
 TEST_F(HistoryTest, ThePlacesALiveSessionSteppedThroughAreThePlacesTheHistoryGoesBackTo) {
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
-    run_for(3 * emu::kTicksPerSecond);  // the welcome is being spoken
+    run_for(3 * emu::kTicksPerSecond);       // the welcome is being spoken
     std::vector<std::vector<Seen>> stepped;  // each stretch of live steps, from where it began
     for (unsigned stretch = 0; stretch < 6; ++stretch) {
         run_for((97 + 31 * stretch) * emu::kTicksPerMs);
@@ -158,7 +160,8 @@ TEST_F(HistoryTest, WhatTheWritesKeepIsBounded) {
     std::vector<std::uint8_t> bytes(8192);
     for (std::size_t n = 0; n * bytes.size() <= ExecutionHistory::kInputBytes; ++n) {
         bytes[0] = static_cast<std::uint8_t>(n);
-        std::memcpy(board->cpu.host_pointer(free, static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+        std::memcpy(board->cpu.host_pointer(free, static_cast<std::uint32_t>(bytes.size())), bytes.data(),
+                    bytes.size());
         history.memory_written(free, bytes);
     }
     const Seen here = seen();

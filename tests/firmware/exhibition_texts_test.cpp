@@ -22,7 +22,9 @@ struct Narration {
 };
 
 const Narration kNarrations[] = {
-    {"texto_presentacion", 65, "Bienvenido, selecciona tu idioma. \t\tWelcom, select yur leng\xFC" "eich."},
+    {"texto_presentacion", 65,
+     "Bienvenido, selecciona tu idioma. \t\tWelcom, select yur leng\xFC"
+     "eich."},
     {"pikachu_es", 108,
      "En este bonito cuadro, pintado hace dos a\xF1os vemos a toda\t\tla familia y evoluciones de este "
      "popular pok\xE9mon."},
@@ -32,19 +34,22 @@ const Narration kNarrations[] = {
      "Aqu\xED tenemos una de las joyas de este museo.\t\t Sin muchos comentarios, s\xF3lo miren y disfrutenlo."},
     {"arbol_en", 88, " Jer is uan of de iewels of the miuseum. Wizaut miuch comment , iast watch and enyoy it."},
     {"harry_es", 118,
-     "Aqu\xED vemos a Harry el sucio, con Clint Eastwood\t\t, una famosa pel\xED" "cula de los setenta que "
+     "Aqu\xED vemos a Harry el sucio, con Clint Eastwood\t\t, una famosa pel\xED"
+     "cula de los setenta que "
      "marc\xF3 un antes y un despu\xE9s."},
     {"harry_en", 103,
      " Jer wi si Dirti Jarri, bai Clint Istwud\t\t, a feimus film of de seventis dat meid a bifor and an after."},
     {"mapa_es", 181,
-     "La divisi\xF3n en provincias de Espa\xF1" "a se hizo hace un porr\xF3n de a\xF1os por \t\tun se\xF1or "
+     "La divisi\xF3n en provincias de Espa\xF1"
+     "a se hizo hace un porr\xF3n de a\xF1os por \t\tun se\xF1or "
      "que se tap\xF3 los ojos y pas\xF3 el l\xE1piz por donde cay\xF3. Es por su culpa que en \t\tMadrid no "
      "haya playa."},
     {"mapa_en", 163,
      "De division intu provins of Spein bicame a yug of yiars agou bay a man ju covered jis ays and passed de "
      "pen wer it stopped. It is deir folt dat Madrid jas no bich."},
     {"padrino_es", 102,
-     "En este cuadro vemos el cartel de esa pel\xED" "cula que bati\xF3 todos\t\t los records de taquilla en su "
+     "En este cuadro vemos el cartel de esa pel\xED"
+     "cula que bati\xF3 todos\t\t los records de taquilla en su "
      "estreno"},
     {"padrino_en", 85, "In dis pichur wi si de poster of de film dat brouk ol box ofis records in its opening"},
 };
@@ -108,13 +113,15 @@ TEST(ShippedExhibition, IsTheOneTheKioskShipsWith) {
         compare(where + "title_es", kTitles[k].es, picture.title_es.bytes);
         compare(where + "title_en", kTitles[k].en, picture.title_en.bytes);
         compare(where + "console_title", kTitles[k].console, picture.console_title.bytes);
-        if (picture.source) differences += "\n  " + where + "picture: " + picture.source->filename().string() +
-                                           ", where the kiosk ships with its own drawing";
+        if (picture.source)
+            differences += "\n  " + where + "picture: " + picture.source->filename().string() +
+                           ", where the kiosk ships with its own drawing";
     }
     if (!differences.empty())
-        ADD_FAILURE() << KIOSK_CONTENT_DIR " is no longer the exhibition the kiosk ships with. After an edit of the "
-                         "exhibition that is expected, and this test alone says so: the other tests check the kiosk "
-                         "against the folder as it is. What differs from the shipped exhibition:"
+        ADD_FAILURE() << KIOSK_CONTENT_DIR
+            " is no longer the exhibition the kiosk ships with. After an edit of the "
+            "exhibition that is expected, and this test alone says so: the other tests check the kiosk "
+            "against the folder as it is. What differs from the shipped exhibition:"
                       << differences;
     if (differences.empty()) {
         std::string warnings;
@@ -148,7 +155,8 @@ TEST_F(ContentExhibition, TheMenusListTheContentFoldersTitles) {
         for (int k = 0; k < 5; ++k) {
             const exhibition::Picture& picture = content.pictures[static_cast<std::size_t>(k)];
             const std::string title = std::to_string(k + 1) + " - " +
-                                      (spanish ? picture.title_es.bytes : picture.title_en.bytes) + " ";  // and nothing after it
+                                      (spanish ? picture.title_es.bytes : picture.title_en.bytes) +
+                                      " ";  // and nothing after it
             EXPECT_EQ(text_at(20, 48 + 16 * k, static_cast<int>(title.size())), title);
         }
     }

@@ -53,7 +53,8 @@ struct ReferenceFrame {
     }
     void wallpaper(const std::uint8_t* pixels) {
         for (int ySrc = 0; ySrc < 240; ++ySrc)
-            for (int x = 0; x < 160; ++x) bytes[(239 - ySrc) * 160 + x] = static_cast<std::uint8_t>(~pixels[ySrc * 160 + x]);
+            for (int x = 0; x < 160; ++x)
+                bytes[(239 - ySrc) * 160 + x] = static_cast<std::uint8_t>(~pixels[ySrc * 160 + x]);
     }
 };
 
@@ -62,8 +63,8 @@ std::string first_difference(const Frame& got, const Frame& want) {
     for (std::size_t i = 0; i < got.size(); ++i)
         if (got[i] != want[i]) {
             char text[120];
-            std::snprintf(text, sizeof text, "byte %zu (row %zu, pixels %zu and %zu) is 0x%02x, expected 0x%02x", i, i / 160,
-                          i % 160 * 2, i % 160 * 2 + 1, got[i], want[i]);
+            std::snprintf(text, sizeof text, "byte %zu (row %zu, pixels %zu and %zu) is 0x%02x, expected 0x%02x", i,
+                          i / 160, i % 160 * 2, i % 160 * 2 + 1, got[i], want[i]);
             return text;
         }
     return "";
@@ -107,8 +108,8 @@ struct TextCase {
     std::string what;
     const char* operation;
     std::uint32_t x, y, color;
-    std::string text;          // the string drawn, or the character code / number as text
-    std::uint32_t value = 0;   // a character code or a number
+    std::string text;         // the string drawn, or the character code / number as text
+    std::uint32_t value = 0;  // a character code or a number
 };
 
 // Every glyph, a line of text at a time at every layout of a cell: word-, half-word- and
@@ -122,8 +123,8 @@ std::vector<TextCase> every_glyph_cases() {
         for (std::size_t at = 0, line = 0; at < all.size(); at += per_line, ++line) {
             std::uint32_t x = static_cast<std::uint32_t>(line % 8);
             std::uint32_t y = static_cast<std::uint32_t>(line * 16 * scale % (240 - 16 * scale + 1));
-            std::string what = (scale == 1 ? "glyphs from " : "doubled glyphs from ") + std::to_string(at + 1) + " at x " +
-                               std::to_string(x);
+            std::string what = (scale == 1 ? "glyphs from " : "doubled glyphs from ") + std::to_string(at + 1) +
+                               " at x " + std::to_string(x);
             cases.push_back({what, scale == 1 ? "lcd_puts" : "lcd_puts_x2", x, y,
                              static_cast<std::uint32_t>(BLACK - line % 3 * 5), all.substr(at, per_line)});
         }
@@ -170,7 +171,9 @@ TEST_F(FastDrawingTest, TextLeavesTheBufferAsPixelByPixel) {
         {"empty string", "lcd_puts", 10, 10, BLACK, ""},
         {"the clock", "lcd_puts", 252, 224, BLACK, "23:59:58"},
         {"doubled string across the right edge", "lcd_puts_x2", 290, 64, BLACK, "XYZ"},
-        {"doubled odd string", "lcd_puts_x2", 3, 64, DARKGRAY, "Espa\xF1" "a"},
+        {"doubled odd string", "lcd_puts_x2", 3, 64, DARKGRAY,
+         "Espa\xF1"
+         "a"},
         {"most negative number", "lcd_putint", 5, 20, BLACK, "-2147483648", static_cast<std::uint32_t>(INT32_MIN)},
         {"zero", "lcd_putint", 6, 20, BLACK, "0", 0},
         {"positive", "lcd_putint", 252, 224, BLACK, "12345", 12345},
@@ -198,8 +201,8 @@ TEST_F(FastDrawingTest, TextLeavesTheBufferAsPixelByPixel) {
             around = surroundings();  // the number was formatted in its buffer
         }
         EXPECT_EQ(surroundings(), around) << c.what << ": memory beside the frame buffer changed";
-        EXPECT_EQ(first_difference(frame(), want.bytes), "") << c.what << " (" << c.operation << " at " << c.x << ", "
-                                                             << c.y << ")";
+        EXPECT_EQ(first_difference(frame(), want.bytes), "")
+            << c.what << " (" << c.operation << " at " << c.x << ", " << c.y << ")";
     }
 }
 
@@ -216,7 +219,9 @@ void put_picture(std::uint8_t* at, std::uint32_t offset, std::uint32_t seed) {
     Frame header(54, 0);
     header[0] = 'B';
     header[1] = 'M';
-    auto put32 = [&](std::size_t i, std::uint32_t v) { for (int k = 0; k < 4; ++k) header[i + k] = static_cast<std::uint8_t>(v >> (8 * k)); };
+    auto put32 = [&](std::size_t i, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) header[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
     put32(10, offset);
     put32(14, 40);
     put32(18, 320);
@@ -229,14 +234,24 @@ void put_picture(std::uint8_t* at, std::uint32_t offset, std::uint32_t seed) {
 }
 
 TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
-    constexpr std::uint32_t kSlot = emu::kPictureSlots.slot(1), kEndOfSlot = emu::kPictureSlots.slot_bytes - kBufferBytes;
+    constexpr std::uint32_t kSlot = emu::kPictureSlots.slot(1),
+                            kEndOfSlot = emu::kPictureSlots.slot_bytes - kBufferBytes;
     struct Case {
         std::uint32_t address, offset;  // the pixel data's alignment is (address + offset) % 4
     };
     const Case cases[] = {
-        {kSlot, 118},      {kSlot, 54},      {kSlot, 120},     {kSlot, 119},         {kSlot, 121},
-        {kSlot, kEndOfSlot}, {kSlot + 1, 118}, {kSlot + 2, 118}, {kSlot + 3, 118},
-        {kSlot + 1, kEndOfSlot}, {kSlot + 2, kEndOfSlot}, {kSlot + 3, kEndOfSlot},
+        {kSlot, 118},
+        {kSlot, 54},
+        {kSlot, 120},
+        {kSlot, 119},
+        {kSlot, 121},
+        {kSlot, kEndOfSlot},
+        {kSlot + 1, 118},
+        {kSlot + 2, 118},
+        {kSlot + 3, 118},
+        {kSlot + 1, kEndOfSlot},
+        {kSlot + 2, kEndOfSlot},
+        {kSlot + 3, kEndOfSlot},
     };
     std::uint32_t seed = 100;
     for (const Case& c : cases) {
@@ -263,7 +278,8 @@ TEST_F(FastDrawingTest, WallpaperLeavesTheBufferAsByteByByte) {
         board->cpu.debugger.disconnect();
         for (const auto& w : watched) board->cpu.remove_watchpoint(w);
 
-        EXPECT_EQ(first_difference(frame(), want.bytes), "") << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;
+        EXPECT_EQ(first_difference(frame(), want.bytes), "")
+            << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;
         EXPECT_EQ(stray, "") << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;
         EXPECT_EQ(surroundings(), around) << "picture at slot + " << c.address - kSlot << ", offset " << c.offset;
     }
@@ -283,7 +299,9 @@ TEST_F(FastDrawingTest, TheTickWritesOnlyTheClocksCells) {
     Frame after = frame();
     for (std::uint32_t i = 0; i < kBufferBytes; ++i) {
         bool in_clock = i / 160 >= 224 && i % 160 >= 126 && i % 160 < 158;
-        if (!in_clock) { ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock"; }
+        if (!in_clock) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i << " (row " << i / 160 << ") outside the clock";
+        }
     }
     std::string shown;
     for (const char* time : {"12:05:07", "12:05:08"}) {

@@ -84,7 +84,10 @@ TEST_F(FiqTest, TheFiqHandlerFindsItsSourceInFIsprAndEndsItThroughFIspc) {
             0xE5801000,            // 10 str r1, [r0]
             0xE8BD0003,            // 11 ldmfd sp!, {r0, r1}
             0xE25EF004,            // 12 subs pc, lr, #4
-            F_ISPR, F_ISPC, seen, count,
+            F_ISPR,
+            F_ISPC,
+            seen,
+            count,
         };
         std::memcpy(board->cpu.host_pointer(entry, sizeof code), code, sizeof code);
         poke32(pISR_FIQ, entry);
@@ -100,9 +103,9 @@ TEST_F(FiqTest, TheFiqHandlerFindsItsSourceInFIsprAndEndsItThroughFIspc) {
 
 TEST_F(FiqTest, TheScriptsFiqReachesFatalErrorsReportOnTheRunningKiosk) {
     start(true);
-    emu::ScriptRunner runner(*board, "fiq.txt",
-                             emu::parse_script("wait 0.5s\nexception fiq\nexpect \"ejecutando isr_FIQ_dummy\" within 1s\n",
-                                               "fiq.txt"));
+    emu::ScriptRunner runner(
+        *board, "fiq.txt",
+        emu::parse_script("wait 0.5s\nexception fiq\nexpect \"ejecutando isr_FIQ_dummy\" within 1s\n", "fiq.txt"));
     EXPECT_EQ(runner.run(emu::kNever), emu::ScriptRunner::Result::Finished) << runner.failure();
     EXPECT_NE(runner.serial_output().find(kFiqReport), std::string::npos);
     EXPECT_EQ(board->cpu.cpsr() & 0x1F, emu::kFiq);

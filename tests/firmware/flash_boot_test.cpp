@@ -36,8 +36,7 @@ TEST_F(FlashBootTest, TheBootProgramReportsEachPieceAndTouchesNothingItShouldNot
         << "the clock runs on through the boot, never reset";
     const std::string boot = take_serial();
     for (const char* line : {"ViRo boot: loading the flash image\n", "  kiosk.elf: ", "  mapa.bmp: 38518 bytes at ",
-                             "  syllables.bin: 5963776 bytes at ",
-                             "ViRo boot: 7 pieces checked, starting the kiosk\n"})
+                             "  syllables.bin: 5963776 bytes at ", "ViRo boot: 7 pieces checked, starting the kiosk\n"})
         EXPECT_NE(boot.find(line), std::string::npos) << line << " in:\n" << boot;
     EXPECT_EQ(board->cpu.cpsr() & 0xFF, 0xD3u) << "main is entered in supervisor mode, IRQ and FIQ masked";
     EXPECT_EQ(board->cpu.reg(emu::Reg::Sp), static_cast<std::uint32_t>(BOOT_STACK_SVC));
@@ -88,7 +87,9 @@ TEST_F(FlashBootTest, ADamagedPieceStopsTheBootWithItsNameAndBlinkCode) {
          },
          "*** BOOT STOPPED: kiosk.elf: CRC-32 0x", BOOT_BLINK_FIRST_PIECE + 0},
         {"a piece's address in the table, its CRC not made to match",
-         [](std::vector<std::uint8_t>& f) { f[FLASH_TABLE_OFFSET + offsetof(flash_header, pieces[2].address) + 2] ^= 0x01; },
+         [](std::vector<std::uint8_t>& f) {
+             f[FLASH_TABLE_OFFSET + offsetof(flash_header, pieces[2].address) + 2] ^= 0x01;
+         },
          "*** BOOT STOPPED: the flash image's table is damaged", BOOT_BLINK_TABLE},
         {"a piece's address below where pieces may go, the CRC made to match",
          [](std::vector<std::uint8_t>& f) {
@@ -118,9 +119,12 @@ TEST_F(FlashBootTest, ADamagedPieceStopsTheBootWithItsNameAndBlinkCode) {
         const std::vector<emu::Time> flashes = blink.flashes();  // of the first two rounds
         ASSERT_GE(flashes.size(), c.blink + 1) << "a round and the next one's first flash";
         // Timer 3 paces them; its polling adds microseconds.
-        const auto about = [](emu::Time t, emu::Time ms) { return t >= ms * emu::kTicksPerMs && t < (ms + 1) * emu::kTicksPerMs; };
+        const auto about = [](emu::Time t, emu::Time ms) {
+            return t >= ms * emu::kTicksPerMs && t < (ms + 1) * emu::kTicksPerMs;
+        };
         for (unsigned i = 1; i < c.blink; ++i)
-            EXPECT_TRUE(about(flashes[i] - flashes[i - 1], 500)) << "flash " << i << " " << emu::format_duration(flashes[i] - flashes[i - 1]);
+            EXPECT_TRUE(about(flashes[i] - flashes[i - 1], 500))
+                << "flash " << i << " " << emu::format_duration(flashes[i] - flashes[i - 1]);
         EXPECT_TRUE(about(flashes[c.blink] - flashes[c.blink - 1], 2000)) << "the pause between rounds";
         EXPECT_TRUE(about(blink.edges()[1] - blink.edges()[0], 250)) << "a flash lasts a quarter second";
     }

@@ -44,8 +44,9 @@ TEST_F(FontTest, TheGivenGlyphsDrawTheirRowsInOpaqueCells) {
         const std::uint8_t (&rows)[16];
     };
     const Case cases[] = {
-        {"A", 'A', CAPITAL_A}, {"ñ", 0xF1, SMALL_N_TILDE}, {"Ñ shows ñ", 0xD1, SMALL_N_TILDE},
-        {"space", ' ', kBlank}, {"á has no glyph", 0xE1, kBlank}, {"tab", '\t', kBlank}, {"DEL", 0x7F, kBlank},
+        {"A", 'A', CAPITAL_A},  {"ñ", 0xF1, SMALL_N_TILDE},       {"Ñ shows ñ", 0xD1, SMALL_N_TILDE},
+        {"space", ' ', kBlank}, {"á has no glyph", 0xE1, kBlank}, {"tab", '\t', kBlank},
+        {"DEL", 0x7F, kBlank},
     };
     for (const Case& c : cases) {
         fill_buffer(0xFF);  // black: every pixel of the cell must be written
@@ -55,7 +56,8 @@ TEST_F(FontTest, TheGivenGlyphsDrawTheirRowsInOpaqueCells) {
         for (int row = 0; row < 16; ++row)
             for (int column = 0; column < 8; ++column) {
                 std::uint8_t level = at(screen, 8 + column, 16 + row);
-                ASSERT_TRUE(level == WHITE || level == DARKGRAY) << c.what << ": ink in the caller's colour, paper white";
+                ASSERT_TRUE(level == WHITE || level == DARKGRAY)
+                    << c.what << ": ink in the caller's colour, paper white";
             }
         EXPECT_EQ(at(screen, 7, 16), BLACK) << c.what << ": nothing left of the cell";
         EXPECT_EQ(at(screen, 16, 31), BLACK) << c.what << ": nothing right of the cell";

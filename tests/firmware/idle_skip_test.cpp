@@ -15,7 +15,8 @@ protected:
         emu::BoardOptions options;
         options.idle_skip = idle_skip;
         ObservedRun seen = ObservedRunTest::run_kiosk(From::Flash, options, true);
-        if (idle_skip) EXPECT_GT(board->cpu.skipped_instructions(), seen.instructions / 2) << "most of the run is idle polling";
+        if (idle_skip)
+            EXPECT_GT(board->cpu.skipped_instructions(), seen.instructions / 2) << "most of the run is idle polling";
         else EXPECT_EQ(board->cpu.skipped_instructions(), 0u);
         return seen;
     }

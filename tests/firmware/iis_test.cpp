@@ -4,14 +4,14 @@
 #include "harness/board_fixture.hpp"
 
 #include "front/control/audio_commands.hpp"
-#include "front/files/audio_out.hpp"
 #include "front/control/script.hpp"
+#include "front/files/audio_out.hpp"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 using namespace boardtest;
@@ -80,7 +80,8 @@ protected:
         });
     }
     void place(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-        std::memcpy(board->cpu.host_pointer(address, static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+        std::memcpy(board->cpu.host_pointer(address, static_cast<std::uint32_t>(bytes.size())), bytes.data(),
+                    bytes.size());
     }
     std::uint32_t buffer(const std::vector<AudioFrame>& frames) {
         std::vector<std::uint8_t> b;
@@ -110,7 +111,8 @@ TEST_F(IisBoardTest, PollingPlayQueuesWholeFramesInBufferOrder) {
         heard.clear();
         call("iis_play", {at, c.length, 0});
         drain();
-        EXPECT_EQ(heard, std::vector<AudioFrame>(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(c.frames)))
+        EXPECT_EQ(heard,
+                  std::vector<AudioFrame>(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(c.frames)))
             << c.length << " bytes";
         EXPECT_EQ(tx_count(), 0u);
     }
@@ -147,7 +149,7 @@ TEST_F(IisBoardTest, ARecordingNeverReadsOutsideItsSlot) {
         std::size_t frames;  // played, from the samples after the tag
     };
     const Case cases[] = {
-        {"no tag in the slot", kSlotBytes, 0, 0},                 // the tag opens the next slot
+        {"no tag in the slot", kSlotBytes, 0, 0},  // the tag opens the next slot
         {"tag whose length field crosses the slot end", kSlotBytes - 6, 8, 0},
         {"length past the slot", 36, 0xFFFFFFF0, (kSlotBytes - 44) / 4},
         {"length exactly to the slot end", 36, kSlotBytes - 44, (kSlotBytes - 44) / 4},
@@ -165,7 +167,8 @@ TEST_F(IisBoardTest, ARecordingNeverReadsOutsideItsSlot) {
         call("iis_playwawFile", {slot(10)});
         drain();
         EXPECT_EQ(heard.size(), c.frames) << c.what;
-        for (const AudioFrame& f : heard) EXPECT_EQ(f, (AudioFrame{0x1111, 0x1111})) << c.what << ": only the slot's own bytes";
+        for (const AudioFrame& f : heard)
+            EXPECT_EQ(f, (AudioFrame{0x1111, 0x1111})) << c.what << ": only the slot's own bytes";
     }
 }
 
@@ -193,13 +196,16 @@ TEST_F(IisBoardTest, RecordingsComeOutSampleForSampleWithoutGaps) {
     std::vector<std::uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     ASSERT_GT(wav.size(), 44u);
-    auto u32 = [&](std::size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | std::uint32_t(wav[at + 3]) << 24; };
+    auto u32 = [&](std::size_t at) {
+        return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | std::uint32_t(wav[at + 3]) << 24;
+    };
     EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
     EXPECT_EQ(u32(24), 15625u) << "the interface's sampling rate";
     EXPECT_EQ(u32(40), wav.size() - 44);
     std::vector<AudioFrame> file_frames((wav.size() - 44) / 4);
     std::memcpy(file_frames.data(), wav.data() + 44, file_frames.size() * 4);
-    auto start = std::find_if(file_frames.begin(), file_frames.end(), [](AudioFrame f) { return !(f == AudioFrame{}); });
+    auto start =
+        std::find_if(file_frames.begin(), file_frames.end(), [](AudioFrame f) { return !(f == AudioFrame{}); });
     ASSERT_GE(file_frames.end() - start, static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "the file holds the frames contiguously";
 }
@@ -261,7 +267,8 @@ TEST_F(IisBoardTest, RecordingFillsWholeFramesOfTheBufferInBothModes) {
         EXPECT_EQ(call("iis_status"), 0u) << "mode " << mode;
         const std::uint8_t* p = board->cpu.host_pointer(at, 64);
         for (int i = 0; i < 36; ++i) ASSERT_EQ(p[i], 0) << "mode " << mode << ", byte " << i;
-        for (int i = 36; i < 64; ++i) ASSERT_EQ(p[i], 0x5A) << "mode " << mode << ", byte " << i << " is past the frames";
+        for (int i = 36; i < 64; ++i)
+            ASSERT_EQ(p[i], 0x5A) << "mode " << mode << ", byte " << i << " is past the frames";
     }
 }
 

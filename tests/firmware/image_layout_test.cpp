@@ -1,6 +1,6 @@
 // The link of the board image: where main and the sections are, and the layout symbols.
-#include "harness/board_fixture.hpp"
 #include "front/files/elf_file.hpp"
+#include "harness/board_fixture.hpp"
 
 #include <algorithm>
 

@@ -67,7 +67,10 @@ TEST_F(KeypadTest, InitSetsTheChipSelectAndTheKeyDownLine) {
 
 TEST_F(KeypadTest, ScanReturnsTheLowestScancodeDown) {
     init();
-    struct Case { std::vector<unsigned> keys; std::uint32_t code; };
+    struct Case {
+        std::vector<unsigned> keys;
+        std::uint32_t code;
+    };
     const Case cases[] = {
         {{}, KEYPAD_FAILURE}, {{0x0, 0x5}, 0x0}, {{0x2, 0x3}, 0x2}, {{0x6, 0xC}, 0x6},
         {{0xF}, 0xF},         {{0xB, 0x9}, 0x9}, {{0x7}, 0x7},
@@ -90,17 +93,23 @@ TEST_F(KeypadTest, StatusTellsOneKey) {
 
 TEST_F(KeypadTest, ReadsDebounceThePressAndTheRelease) {
     init();
-    struct Case { const char* name; Press press; std::uint32_t code; emu::Time returns; };
+    struct Case {
+        const char* name;
+        Press press;
+        std::uint32_t code;
+        emu::Time returns;
+    };
     const Case cases[] = {
         {"keypad_getchar", {0xA, 50 * kMs, 120 * kMs}, 0xA, 270 * kMs},
-        {"keypad_getchar", {0x1, 50 * kMs, 20 * kMs}, KEYPAD_FAILURE, 180 * kMs},       // released before the scan
-        {"keypad_getchar", {0x1, 50 * kMs, 10 * kMs, true}, KEYPAD_FAILURE, 180 * kMs}, // a bounce
+        {"keypad_getchar", {0x1, 50 * kMs, 20 * kMs}, KEYPAD_FAILURE, 180 * kMs},        // released before the scan
+        {"keypad_getchar", {0x1, 50 * kMs, 10 * kMs, true}, KEYPAD_FAILURE, 180 * kMs},  // a bounce
         {"keypad_wait_any_keydown", {0x3, 50 * kMs, 500 * kMs}, 0, 80 * kMs},
         {"keypad_wait_any_keyup", {0x3, 50 * kMs, 500 * kMs}, 0, 650 * kMs},
     };
     for (const Case& c : cases) {
         auto [code, took] = read(c.name, {}, {c.press});
-        std::string what = std::string(c.name) + (c.press.bounce ? " bounce" : "") + " held " + emu::format_duration(c.press.hold);
+        std::string what =
+            std::string(c.name) + (c.press.bounce ? " bounce" : "") + " held " + emu::format_duration(c.press.hold);
         if (c.code) { EXPECT_EQ(code, c.code) << what; }
         expect_time(took, c.returns, what);
         run_for(kSecond);  // the pad at rest between cases
@@ -119,7 +128,10 @@ TEST_F(KeypadTest, WaitsForOneKeyIgnoreTheOthers) {
 
 TEST_F(KeypadTest, GetchartimeMeasuresTheHold) {
     init();
-    struct Case { emu::Time hold; std::uint32_t low, high; };
+    struct Case {
+        emu::Time hold;
+        std::uint32_t low, high;
+    };
     for (Case c : {Case{2 * kSecond, 1999, 2001}, Case{7 * kSecond, 6553, 6553}}) {
         std::uint32_t ms = scratch(4);
         auto [code, took] = read("keypad_getchartime", {ms}, {{0xD, 20 * kMs, c.hold}});
@@ -133,7 +145,13 @@ TEST_F(KeypadTest, GetchartimeMeasuresTheHold) {
 
 TEST_F(KeypadTest, TimeoutCoversThePressAndTheRelease) {
     init();
-    struct Case { const char* what; std::uint32_t ms; std::vector<Press> presses; std::uint32_t code; emu::Time returns; };
+    struct Case {
+        const char* what;
+        std::uint32_t ms;
+        std::vector<Press> presses;
+        std::uint32_t code;
+        emu::Time returns;
+    };
     const Case cases[] = {
         {"no key", 1000, {}, KEYPAD_TIMEOUT, 1000 * kMs},
         {"key held past the timeout", 1000, {{0x8, 0, 2 * kSecond}}, KEYPAD_TIMEOUT, 1000 * kMs},

@@ -5,9 +5,9 @@
 
 #include "front/control/audio_commands.hpp"
 #include "front/control/display_commands.hpp"
-#include "front/host/rtc_battery.hpp"
 #include "front/control/keypad_commands.hpp"
 #include "front/control/script.hpp"
+#include "front/host/rtc_battery.hpp"
 
 using namespace boardtest;
 
@@ -139,9 +139,9 @@ TEST_F(KioskTest, AdministrationSessionByteForByte) {
     exchange("0\n", wrong + list(s5));
     exchange("7\n", wrong + list(s5));
     const char* back3[5] = {O, O, M, O, O};
-    exchange("259\n", list(back3));   // 259 & 0xFF = 3
+    exchange("259\n", list(back3));  // 259 & 0xFF = 3
     exchange("6\n", menu);
-    exchange("258\n", list(back3));   // 258 & 0xFF = 2: the list again
+    exchange("258\n", list(back3));  // 258 & 0xFF = 2: the list again
     exchange("6\n", menu);
     exchange("9\n", wrong + menu);
     exchange("1\n", "\nIntroduzca nueva fecha:\n  - Dia: ");
@@ -210,11 +210,12 @@ TEST_F(KioskTest, UntilQuietThenAKeyReachesTheSpanishMenu) {
         if (from_a_pause) {
             emu::Time last_sound = 0;
             bool sounded = false;
-            const emu::Connection listening = board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
-                if (frame == emu::AudioFrame{}) return;
-                sounded = true;
-                last_sound = first + (count - 1) * board->iis.frame_period();
-            });
+            const emu::Connection listening =
+                board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame frame, std::uint64_t count) {
+                    if (frame == emu::AudioFrame{}) return;
+                    sounded = true;
+                    last_sound = first + (count - 1) * board->iis.frame_period();
+                });
             while (!sounded || board->now() < last_sound + 300 * emu::kTicksPerMs) run_for(10 * emu::kTicksPerMs);
         }
         emu::ScriptRunner runner(*board, "t", emu::parse_script("until-quiet\npress 0\nwait 300ms\n", "t"));

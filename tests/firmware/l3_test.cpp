@@ -20,7 +20,9 @@ protected:
     void boot(const emu::BoardOptions& options = {}) {
         start(false, options);
         call("sys_init");
-        board->ports.data_written.connect([this](emu::Port port, std::uint32_t latch) { writes.push_back({port, latch}); });
+        board->ports.data_written.connect([this](emu::Port port, std::uint32_t latch) {
+            writes.push_back({port, latch});
+        });
     }
     std::vector<std::uint32_t> pdatb_writes() const {
         std::vector<std::uint32_t> out;

@@ -1,8 +1,8 @@
 // The display driver on the real image: the controller's set-up, the frame buffer's packing,
 // pixels, lines and boxes with their clipping, wallpapers and their checks, and a test
 // pattern whose screenshot must match the picture worked out here, pixel for pixel.
-#include "front/files/panel_png.hpp"
 #include "display_fixture.hpp"
+#include "front/files/panel_png.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -19,14 +19,26 @@ TEST_F(LcdTest, InitProgramsTheScanOfTheBufferAndOnOffOnlySwitchIt) {
         std::uint32_t address, value;
     };
     const Register registers[] = {
-        {PCOND, 0xAAAA}, {PUPD, 0xFF}, {DITHMODE, 0x12210},
-        {DP1_2, 0xA5A5}, {DP4_7, 0xBA5DA65}, {DP3_5, 0xA5A5F}, {DP2_3, 0xD6B},
-        {DP5_7, 0xEB7B5ED}, {DP3_4, 0x7DBE}, {DP4_5, 0x7EBDF}, {DP6_7, 0x7FDFBFE},
-        {REDLUT, 0}, {GREENLUT, 0}, {BLUELUT, 0},
-        {LCDCON2, 0x13CEF}, {LCDCON3, 0},
+        {PCOND, 0xAAAA},
+        {PUPD, 0xFF},
+        {DITHMODE, 0x12210},
+        {DP1_2, 0xA5A5},
+        {DP4_7, 0xBA5DA65},
+        {DP3_5, 0xA5A5F},
+        {DP2_3, 0xD6B},
+        {DP5_7, 0xEB7B5ED},
+        {DP3_4, 0x7DBE},
+        {DP4_5, 0x7EBDF},
+        {DP6_7, 0x7FDFBFE},
+        {REDLUT, 0},
+        {GREENLUT, 0},
+        {BLUELUT, 0},
+        {LCDCON2, 0x13CEF},
+        {LCDCON3, 0},
         {LCDSADDR1, (2u << 27) | (buffer >> 1)},  // MODESEL 2: 16 greys
         {LCDSADDR2, 0x20000000 | (((buffer + kBufferBytes) & 0x3FFFFF) >> 1)},
-        {LCDSADDR3, 0x50}, {LCDCON1, 0x1C020},
+        {LCDSADDR3, 0x50},
+        {LCDCON1, 0x1C020},
     };
     for (const Register& r : registers) EXPECT_EQ(peek32(r.address), r.value) << std::hex << "register 0x" << r.address;
     EXPECT_EQ(buffer % 4, 0u) << "the buffer is word-aligned";
@@ -92,16 +104,26 @@ TEST_F(LcdTest, LinesAndBoxesInkExactlyTheirPixels) {
         {"width 0", "lcd_draw_hline", {5, 9, 100, BLACK, 0}, {}},
         {"vertical, thickens right", "lcd_draw_vline", {20, 30, 7, LIGHTGRAY, 2}, {{7, 20, 8, 30, LIGHTGRAY}}},
         {"vertical width 0", "lcd_draw_vline", {20, 30, 7, BLACK, 0}, {}},
-        {"two outer rings", "lcd_draw_box", {0, 0, 319, 239, BLACK, 2},
+        {"two outer rings",
+         "lcd_draw_box",
+         {0, 0, 319, 239, BLACK, 2},
          {{0, 0, 319, 1, BLACK}, {0, 238, 319, 239, BLACK}, {0, 0, 1, 239, BLACK}, {318, 0, 319, 239, BLACK}}},
         {"box width 0", "lcd_draw_box", {10, 10, 20, 20, BLACK, 0}, {}},
         {"rings past the centre draw nothing more", "lcd_draw_box", {0, 0, 1, 1, BLACK, 3}, {{0, 0, 1, 1, BLACK}}},
         {"thin tall box fills", "lcd_draw_box", {100, 50, 103, 200, DARKGRAY, 5}, {{100, 50, 103, 200, DARKGRAY}}},
         {"colour masked to 4 bits", "lcd_draw_hline", {0, 3, 5, 0x1A, 1}, {{0, 5, 3, 5, DARKGRAY}}},
         // Off the screen: the visible part is drawn, nothing wraps to another row or edge.
-        {"line off the right and bottom", "lcd_draw_hline", {300, 65535, 238, BLACK, 65535}, {{300, 238, 319, 239, BLACK}}},
-        {"vline off the bottom and right", "lcd_draw_vline", {230, 65535, 318, BLACK, 65535}, {{318, 230, 319, 239, BLACK}}},
-        {"box off the screen", "lcd_draw_box", {310, 230, 65535, 65535, BLACK, 2},
+        {"line off the right and bottom",
+         "lcd_draw_hline",
+         {300, 65535, 238, BLACK, 65535},
+         {{300, 238, 319, 239, BLACK}}},
+        {"vline off the bottom and right",
+         "lcd_draw_vline",
+         {230, 65535, 318, BLACK, 65535},
+         {{318, 230, 319, 239, BLACK}}},
+        {"box off the screen",
+         "lcd_draw_box",
+         {310, 230, 65535, 65535, BLACK, 2},
          {{310, 230, 319, 231, BLACK}, {310, 230, 311, 239, BLACK}}},
         {"pixel off the screen", "lcd_putpixel", {320, 0, BLACK}, {}},
         {"pixel below the screen", "lcd_putpixel", {0, 240, BLACK}, {}},
@@ -135,8 +157,11 @@ constexpr std::uint8_t source_byte(std::uint32_t row, std::uint32_t x) {  // row
 
 std::vector<std::uint8_t> make_bitmap(const Bitmap& b) {
     std::uint64_t end = std::uint64_t{std::max<std::uint32_t>(b.offset, 54)} + kBufferBytes;
-    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(end, emu::kPictureSlots.slot_bytes), 0xEE);  // no more than the slot
-    auto put32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
+    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(end, emu::kPictureSlots.slot_bytes),
+                                    0xEE);  // no more than the slot
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
     bytes[0] = 'B';
     bytes[1] = static_cast<std::uint8_t>(b.signature);
     put32(2, static_cast<std::uint32_t>(bytes.size()));
@@ -160,12 +185,15 @@ class WallpaperTest : public DisplayTest {
 protected:
     // The picture at `address`; reads past its 64 KB are caught by a watchpoint.
     void put_wallpaper(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-        std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()), emu::kPictureSlots.slot_bytes);
+        std::uint32_t n =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes.size()), emu::kPictureSlots.slot_bytes);
         std::memcpy(board->cpu.host_pointer(address, n), bytes.data(), n);
         read_past_slot = false;
         emu::Cpu::Watchpoint past{address + emu::kPictureSlots.slot_bytes, kBufferBytes, true, false};
         board->cpu.add_watchpoint(past);
-        board->cpu.debugger.connect([this](emu::Cpu::DebugStop s) { if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true; });
+        board->cpu.debugger.connect([this](emu::Cpu::DebugStop s) {
+            if (s == emu::Cpu::DebugStop::Watchpoint) read_past_slot = true;
+        });
         call("lcd_putWallpaper", {address});
         board->cpu.debugger.disconnect();
         board->cpu.remove_watchpoint(past);
@@ -183,7 +211,7 @@ TEST_F(WallpaperTest, RowsAreCopiedBottomUpAndComplemented) {
         Bitmap bitmap;
     };
     Bitmap far_offset, last_offset;
-    far_offset.offset = 200;                 // palette, then a gap the copy must skip
+    far_offset.offset = 200;                                            // palette, then a gap the copy must skip
     last_offset.offset = emu::kPictureSlots.slot_bytes - kBufferBytes;  // the pixel data ends at the slot's last byte
     const Case cases[] = {
         {"pixel data at 118", kSlot, Bitmap{}},
@@ -240,7 +268,8 @@ TEST_F(WallpaperTest, APictureThePanelCannotShowGivesTheNoPictureScreen) {
     spoiled("top-down rows", [](Bitmap& b) { b.height = static_cast<std::uint32_t>(-240); });
     spoiled("8 bits per pixel", [](Bitmap& b) { b.bits = 8; });
     spoiled("run-length coded", [](Bitmap& b) { b.compression = 2; });
-    spoiled("pixel data one byte past the slot", [](Bitmap& b) { b.offset = emu::kPictureSlots.slot_bytes - kBufferBytes + 1; });
+    spoiled("pixel data one byte past the slot",
+            [](Bitmap& b) { b.offset = emu::kPictureSlots.slot_bytes - kBufferBytes + 1; });
     spoiled("offset that wraps 32 bits", [](Bitmap& b) { b.offset = 0xFFFFFFF0; });
     call("lcd_on");
     for (const Case& c : cases) {
@@ -270,7 +299,8 @@ TEST_F(WallpaperTest, TheDefaultPicturesShowAsDrawn) {
             for (int x = 0; x < 320; ++x) {
                 std::uint8_t byte = bmp[offset + (239 - y) * 160 + x / 2];
                 std::uint8_t value = x % 2 == 0 ? byte >> 4 : byte & 0xF;
-                ASSERT_EQ(panel.level(x, y), 15 - value) << std::hex << "picture at 0x" << slot << std::dec << ", pixel " << x << ", " << y;
+                ASSERT_EQ(panel.level(x, y), 15 - value)
+                    << std::hex << "picture at 0x" << slot << std::dec << ", pixel " << x << ", " << y;
             }
     }
 }
@@ -284,7 +314,9 @@ TEST_F(LcdTest, TestPatternScreenshotMatchesPixelForPixel) {
     call_args("lcd_draw_hline", {8, 311, 42, DARKGRAY, 2});
     call_args("lcd_draw_vline", {140, 230, 200, LIGHTGRAY, 3});
     call_args("lcd_draw_box", {210, 140, 310, 214, BLACK, 3});
-    call("lcd_puts_x2", {8, 6, BLACK, scratch_string("Espa\xF1" "a 2024")});
+    call("lcd_puts_x2", {8, 6, BLACK,
+                         scratch_string("Espa\xF1"
+                                        "a 2024")});
     call("lcd_puts", {8, 50, BLACK, scratch_string("The quick brown fox jumps over")});
     call("lcd_puts", {8, 66, DARKGRAY, scratch_string("the lazy dog: {[(g,j,p,q,y)]} !?")});
     call("lcd_puts", {8, 82, BLACK, scratch_string("ABCDEFGHIJKLMNOPQRSTUVWXYZ \xD1")});
@@ -310,7 +342,10 @@ TEST_F(LcdTest, TestPatternScreenshotMatchesPixelForPixel) {
     want.rect(8, 42, 311, 43, DARKGRAY);
     want.rect(200, 140, 202, 230, LIGHTGRAY);
     box(210, 140, 310, 214, BLACK, 3);
-    want.text(8, 6, BLACK, "Espa\xF1" "a 2024", 2);
+    want.text(8, 6, BLACK,
+              "Espa\xF1"
+              "a 2024",
+              2);
     want.text(8, 50, BLACK, "The quick brown fox jumps over");
     want.text(8, 66, DARKGRAY, "the lazy dog: {[(g,j,p,q,y)]} !?");
     want.text(8, 82, BLACK, "ABCDEFGHIJKLMNOPQRSTUVWXYZ \xF1");

@@ -7,7 +7,6 @@ using namespace emu::fw;  // the register and memory map, by the firmware's name
 
 namespace {
 
-
 class PowerTest : public BoardTest {};
 
 TEST_F(PowerTest, OnAndOffSetTheDeviceAndItsCompanionClocks) {
@@ -16,15 +15,14 @@ TEST_F(PowerTest, OnAndOffSetTheDeviceAndItsCompanionClocks) {
         std::uint32_t device, before, after;
     };
     const Case cases[] = {
-        {"power_on", 14, 0, 0x4480},       // IIS: bits 14, 10, 7
-        {"power_on", 11, 0, 0x880},        // RTC: bits 11, 7
-        {"power_on", 4, 0, 0x10},          // ZDMA alone
-        {"power_on", 10, 0, 0x480},        // GPIO
-        {"power_on", 7, 0, 0x80},          // BDMA
-        {"power_on", 15, 0x123, 0x123},    // out of range: nothing written
-        {"power_on", 0, 0x123, 0x123},     // stop, slow-idle and idle bits are not devices
-        {"power_off", 2, 0x7FF8, 0x7FF8},
-        {"power_off", 14, 0x4480, 0x480},  // GPIO still on keeps the bridge clock
+        {"power_on", 14, 0, 0x4480},     // IIS: bits 14, 10, 7
+        {"power_on", 11, 0, 0x880},      // RTC: bits 11, 7
+        {"power_on", 4, 0, 0x10},        // ZDMA alone
+        {"power_on", 10, 0, 0x480},      // GPIO
+        {"power_on", 7, 0, 0x80},        // BDMA
+        {"power_on", 15, 0x123, 0x123},  // out of range: nothing written
+        {"power_on", 0, 0x123, 0x123},   // stop, slow-idle and idle bits are not devices
+        {"power_off", 2, 0x7FF8, 0x7FF8}, {"power_off", 14, 0x4480, 0x480},  // GPIO still on keeps the bridge clock
         {"power_off", 8, 0x180, 0},        // last device needing the bridge: bit 7 goes too
         {"power_off", 7, 0x7FF8, 0x7F78},  // BDMA itself: bit 7 whatever else is on
         {"power_off", 4, 0x90, 0x80},      // ZDMA does not touch the bridge clock

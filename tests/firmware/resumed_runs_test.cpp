@@ -85,7 +85,8 @@ struct Heard {
 
     void listen(Board& board) {
         board_ = &board;
-        serial_tap_ = board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
+        serial_tap_ =
+            board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
         codec_tap_ = board.codec.add_output_listener([this, &board](Time first, AudioFrame frame, std::uint64_t count) {
             const Time period = board.iis.line().frame_period;
             frames += count;
@@ -184,15 +185,16 @@ void expect_same_ending(const Ending& resumed, const Ending& whole, const Taken&
     const std::string what = how + " from " + place(from);
     EXPECT_EQ(resumed.instructions, whole.instructions) << what;
     EXPECT_EQ(resumed.heard.serial, whole.heard.serial.substr(from.serial)) << what;
-    const std::vector<Heard::Sound> heard = resumed.heard.sound_after(0), expected = whole.heard.sound_after(from.frames);
+    const std::vector<Heard::Sound> heard = resumed.heard.sound_after(0),
+                                    expected = whole.heard.sound_after(from.frames);
     if (heard != expected) {
         std::size_t i = 0;
         while (i < heard.size() && i < expected.size() && heard[i] == expected[i]) ++i;
         const auto show = [](const std::vector<Heard::Sound>& v, std::size_t n) {
             if (n >= v.size()) return std::string("nothing");
             const Heard::Sound& s = v[n];
-            return std::to_string(s.count) + " frames of (" + std::to_string(s.frame.left) + ", " + std::to_string(s.frame.right) +
-                   ") from " + format_duration(s.first);
+            return std::to_string(s.count) + " frames of (" + std::to_string(s.frame.left) + ", " +
+                   std::to_string(s.frame.right) + ") from " + format_duration(s.first);
         };
         ADD_FAILURE() << what << ": the sound differs from its run " << i << " of equal frames on: " << show(heard, i)
                       << " where the uninterrupted run has " << show(expected, i);
@@ -242,7 +244,7 @@ protected:
         b.cpu.add_breakpoint(b.symbol("isr_tick"));
         take("the start, before the first instruction");
         b.cpu.add_watchpoint({b.symbol("pikachu"), 1, false, true});  // as a debugger watches a flag
-        std::uint64_t stop = b.cpu.instructions() + every;  // after what the preparation ran
+        std::uint64_t stop = b.cpu.instructions() + every;            // after what the preparation ran
         // Board::run_until's loop, with the debugger's stop at an instruction count on the way.
         auto run_until = [&](Time until) {
             for (;;) {
@@ -336,7 +338,8 @@ Scenario administration() {
         {10700 * kMs, type("1\n")},
     };
     Time at = 11000 * kMs;
-    for (const char* field : {"31\n", "12\n", "26\n", "23\n", "59\n", "58\n"}) inputs.push_back({at += 150 * kMs, type(field)});
+    for (const char* field : {"31\n", "12\n", "26\n", "23\n", "59\n", "58\n"})
+        inputs.push_back({at += 150 * kMs, type(field)});
     return {"administration", [](Board&) {}, inputs, 14 * kTicksPerSecond};
 }
 

@@ -2,8 +2,8 @@
 // processor inside rtc_puttime or inside the tick's reading of the clock, the battery keeps the
 // clock in its state file, the board is destroyed, and a fresh board takes the clock back. Every
 // field is right, and the seconds go on carrying when they would have without the restart.
-#include "harness/board_fixture.hpp"
 #include "front/host/rtc_battery.hpp"
+#include "harness/board_fixture.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -145,7 +145,8 @@ TEST_F(RtcRestartTest, ASettingCutShortByTheEndOfTheRunIsKeptWholeOrNotAtAll) {
             EXPECT_EQ(kept_after, 0u) << "the old time once the new one was kept";
         } else {
             ++kept_after;
-            EXPECT_EQ(restored, after) << "a mixture of the old and the new time: " << emu::format_rtc_date_time(restored);
+            EXPECT_EQ(restored, after) << "a mixture of the old and the new time: "
+                                       << emu::format_rtc_date_time(restored);
         }
         expect_carry_after(*restarted, due, restored);
     }

@@ -64,7 +64,11 @@ protected:
 
 TEST_F(RtcTest, SettingWritesBcdAndReadingConvertsBack) {
     call("sys_init");
-    struct Case { Record set; emu::RtcCounters registers; Record read; };
+    struct Case {
+        Record set;
+        emu::RtcCounters registers;
+        Record read;
+    };
     const Case cases[] = {
         {{7, 5, 12, 31, 3, 12, 13}, {0x13, 0x12, 0x31, 0x03, 0x12, 0x05, 0x07}, {7, 5, 12, 31, 3, 12, 13}},
         {{59, 59, 23, 1, 7, 1, 99}, {0x99, 0x01, 0x01, 0x07, 0x23, 0x59, 0x59}, {59, 59, 23, 1, 7, 1, 99}},
@@ -190,8 +194,8 @@ TEST_F(RtcTest, ASetClockWithTheTickOpenTicksOncePerVirtualSecond) {
 // without --rtc continues from it.
 std::string run_emulator(const std::string& arguments, const std::string& stats) {
     std::string emulator = image_dir() + "/../bin/s3cev40-emu";
-    std::string command = emulator + " --headless --no-images --serial file:/dev/null --stats " + stats + " " + arguments +
-                          " " + image_dir() + "/kiosk.elf 2>&1";
+    std::string command = emulator + " --headless --no-images --serial file:/dev/null --stats " + stats + " " +
+                          arguments + " " + image_dir() + "/kiosk.elf 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -209,7 +213,8 @@ TEST(RtcBattery, TheEmulatorKeepsTheClockFromOneRunToTheNext) {
     char pattern[] = "/tmp/rtc-runs-XXXXXX";
     std::string dir = mkdtemp(pattern);
     std::string state = dir + "/rtc.json", stats = dir + "/stats.json";
-    EXPECT_EQ(run_emulator("--rtc 2013-12-31T23:59:58 --rtc-state " + state + " --for 3", stats), "2014-01-01T00:00:01");
+    EXPECT_EQ(run_emulator("--rtc 2013-12-31T23:59:58 --rtc-state " + state + " --for 3", stats),
+              "2014-01-01T00:00:01");
     EXPECT_EQ(run_emulator("--rtc-state " + state + " --for 2", stats), "2014-01-01T00:00:03")
         << "the clock set with --rtc continues exactly: that run kept no host time";
     std::string after_two_runs = run_emulator("--rtc-state " + state + " --for 1", stats);

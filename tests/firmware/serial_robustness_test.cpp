@@ -105,7 +105,9 @@ TEST_F(SerialLineTest, ALineReadWritesOnlyItsBufferWhateverArrives) {
         {"5000 characters", std::string(5000, 'x')},
         {"every byte value but the line feed, four times", garbage(1020, 1)},
         {"a carriage return before the line feed", "12\r"},
-        {"a zero byte inside the line", std::string("2\0" "99", 4)},
+        {"a zero byte inside the line", std::string("2\0"
+                                                    "99",
+                                                    4)},
     };
     const std::uint32_t image_start = symbol("_code_start"), first_flag = symbol("padrino");
     for (const char* reader : {"uart0_getint", "uart0_gethex", "uart0_gets"}) {
@@ -127,10 +129,10 @@ TEST_F(SerialLineTest, ALineReadWritesOnlyItsBufferWhateverArrives) {
             std::uint32_t value = call(reader, {line}, 2 * emu::kTicksPerSecond);
             const std::string kept = l.bytes.substr(0, 255);
             if (gets)
-                EXPECT_EQ(std::string(reinterpret_cast<const char*>(board->cpu.host_pointer(line, kLineBytes)), kept.size() + 1),
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(board->cpu.host_pointer(line, kLineBytes)),
+                                      kept.size() + 1),
                           kept + '\0');
-            else
-                EXPECT_EQ(value, std::string(reader) == "uart0_getint" ? decimal_of(kept) : hex_of(kept));
+            else EXPECT_EQ(value, std::string(reader) == "uart0_getint" ? decimal_of(kept) : hex_of(kept));
             std::vector<MemoryWatch::Hit> stray;
             for (const MemoryWatch::Hit& h : watch.hits())
                 if (!frame.saved.contains(h.address)) stray.push_back(h);

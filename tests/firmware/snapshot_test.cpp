@@ -2,11 +2,11 @@
 // remainder, byte for byte; snapshots of another image, of another format or damaged (behind
 // their checksum too) are refused, and the board stays as it was.
 #include "front/app/board_setup.hpp"
+#include "front/app/memory_images.hpp"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
-#include "front/app/memory_images.hpp"
-#include "front/host/rtc_battery.hpp"
 #include "front/files/snapshot_file.hpp"
+#include "front/host/rtc_battery.hpp"
 #include "front/instruments/unit_recorder.hpp"
 #include "harness/board_fixture.hpp"
 
@@ -41,10 +41,10 @@ struct Outputs {
     Connection serial_listener, codec_listener;
 
     void watch(Board& board) {
-        serial_listener = board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
-        codec_listener = board.codec.add_output_listener([this](Time first, AudioFrame frame, std::uint64_t count) {
-            sound.emplace_back(first, frame, count);
-        });
+        serial_listener =
+            board.uart0.transmitted.listen([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
+        codec_listener = board.codec.add_output_listener(
+            [this](Time first, AudioFrame frame, std::uint64_t count) { sound.emplace_back(first, frame, count); });
     }
     // The welcome goes on through a bounce the debounce must reject; then the administrator
     // takes the console (C on the language menu) and picks its first entry.
@@ -204,7 +204,8 @@ TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) 
     std::unique_ptr<Board> reference = booted(setup);
     UnitRecorder uninterrupted;
     uninterrupted.attach(*reference);
-    for (Time end = reference->now() + 20 * kTicksPerSecond; uninterrupted.units().size() < 10 && reference->now() < end;)
+    for (Time end = reference->now() + 20 * kTicksPerSecond;
+         uninterrupted.units().size() < 10 && reference->now() < end;)
         reference->run_for(kTicksPerMs / 4);
     reference->run_for(kTicksPerMs);  // the shipped bank's recordings last longer than that
     ASSERT_EQ(uninterrupted.units().size(), 10u) << "the welcome's tenth recording is under way";
@@ -228,8 +229,8 @@ TEST_F(Snapshot, ARunFromOneCountsTheRecordingUnderWayThenTheUninterruptedRuns) 
 // interrupt lines. The clock
 // block's (CLKPWR): its four registers' values (a count, then a word each), two truth values of
 // the block, then the PLL's, the gates and the clock.
-constexpr std::size_t kCpsrAt = 0, kHeldBackAt = 4 + 32 + 6 * 32 + 4 + 8 + 8, kCpiAt = kHeldBackAt + 8, kClockAt = kCpiAt + 4,
-                      kIrqLineAt = kClockAt + 8;
+constexpr std::size_t kCpsrAt = 0, kHeldBackAt = 4 + 32 + 6 * 32 + 4 + 8 + 8, kCpiAt = kHeldBackAt + 8,
+                      kClockAt = kCpiAt + 4, kIrqLineAt = kClockAt + 8;
 
 TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsItWas) {
     BoardSetup setup = kiosk_setup();
@@ -281,16 +282,20 @@ TEST_F(Snapshot, OneOfAnotherImageOrFormatOrDamagedIsRefusedAndTheBoardStaysAsIt
         {"cut short", cut, &image, "the snapshot is cut short"},
         {"a longer file", longer, &image, "bytes after its end"},
         {"a byte changed", flipped, &image, "its checksum does not match"},
-        {"a model's older layout", damaged(uart + 5, {9}), &image, "state of 'UART0' is of layout 9 and this emulator reads layout 1"},
-        {"a CPSR of no mode", damaged(processor + kCpsrAt, {0x00}), &image, "'processor' is damaged: a CPSR of no processor mode"},
+        {"a model's older layout", damaged(uart + 5, {9}), &image,
+         "state of 'UART0' is of layout 9 and this emulator reads layout 1"},
+        {"a CPSR of no mode", damaged(processor + kCpsrAt, {0x00}), &image,
+         "'processor' is damaged: a CPSR of no processor mode"},
         {"a processor clock of 0 Hz", damaged(processor + kClockAt, {0, 0, 0, 0, 0, 0, 0, 0}), &image,
          "'processor' is damaged: a processor clock of 0 Hz"},
-        {"no cycles per instruction", damaged(processor + kCpiAt, {0, 0, 0, 0}), &image, "cycles per instruction out of 1 to 100"},
+        {"no cycles per instruction", damaged(processor + kCpiAt, {0, 0, 0, 0}), &image,
+         "cycles per instruction out of 1 to 100"},
         {"a truth value of 2", damaged(processor + kIrqLineAt, {2}), &image, "a truth value of 2, neither 0 nor 1"},
         // (found by the fuzzer: the processor ran for nothing in virtual time, for ever)
         {"70 s of time held back", damaged(processor + kHeldBackAt + 6, {0x10}), &image,
          "more time held back than the instructions of a block take"},
-        {"a clock its registers do not give", damaged(body_of("CLKPWR") + 8 + 4 * 4 + 2 + 1 + 4, {0x00, 0x24, 0xF4, 0x00}), &image,
+        {"a clock its registers do not give",
+         damaged(body_of("CLKPWR") + 8 + 4 * 4 + 2 + 1 + 4, {0x00, 0x24, 0xF4, 0x00}), &image,
          "'CLKPWR' is damaged: a clock of 16000000 Hz that PLLCON and CLKSLOW do not give"},
     };
     for (const Case& c : cases) {

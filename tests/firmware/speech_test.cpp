@@ -21,9 +21,8 @@ protected:
         call("sys_init");
         call("uda1341ts_init");
         call("iis_init", {2});  // polling, as the kiosk plays
-        codec_listener = board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
-            heard.insert(heard.end(), count, frame);
-        });
+        codec_listener = board->codec.add_output_listener(
+            [this](emu::Time, emu::AudioFrame frame, std::uint64_t count) { heard.insert(heard.end(), count, frame); });
     }
 
     // The samples of the recording in `unit`'s slot, found the way the kiosk finds them.
@@ -57,14 +56,16 @@ protected:
 };
 
 TEST_F(SpeechTest, TheWorkedExampleIsHeardAsItsThirtyTwoRecordings) {
-    const unsigned units[] = {59, 69, 64, 180, 87, 89, 179, 2, 179, 115, 59, 179, 25, 79, 13, 179,
-                              32, 18, 179, 53, 0, 177, 18, 179, 1, 13, 179, 54, 179, 49, 105, 181};
+    const unsigned units[] = {59, 69, 64,  180, 87, 89,  179, 2,   179, 115, 59,  179, 25,  79, 13,  179,
+                              32, 18, 179, 53,  0,  177, 18,  179, 1,   13,  179, 54,  179, 49, 105, 181};
     std::vector<emu::AudioFrame> expected;
     for (unsigned u : units) {
         auto r = recording(u);
         expected.insert(expected.end(), r.begin(), r.end());
     }
-    speak("Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.");
+    speak(
+        "Ma\xF1"
+        "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.");
     trim(heard);
     trim(expected);
     ASSERT_EQ(heard.size(), expected.size()) << "every frame of every unit, and no gap between them";
@@ -90,11 +91,14 @@ TEST_F(SpeechTest, TheUnitsPlayedAreToldFromWhereTheSamplesCame) {
     emu::UnitRecorder recorder;
     recorder.attach(*board);
     std::vector<std::size_t> expected;
-    for (const std::string text : {"mama", " , ;", "a  ,, b", "Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle."}) {
+    for (const std::string text : {"mama", " , ;", "a  ,, b",
+                                   "Ma\xF1"
+                                   "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle."}) {
         speak(text);
         const std::vector<std::size_t> units = syllables::units_spoken(text);
         expected.insert(expected.end(), units.begin(), units.end());
-        EXPECT_EQ(recorder.units(), expected) << "after \"" << text << "\": " << emu::UnitRecorder::names(recorder.units());
+        EXPECT_EQ(recorder.units(), expected)
+            << "after \"" << text << "\": " << emu::UnitRecorder::names(recorder.units());
     }
 }
 

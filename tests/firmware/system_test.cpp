@@ -20,16 +20,34 @@ TEST_F(SystemTest, SysInitLeavesTheRegistersAndClockAsStartUpRequires) {
     poke32(emu::fw::EXTINT, 0x77777777);
     call("sys_init");
     const RegisterCase cases[] = {
-        {"WTCON", 0},          {"INTMSK", 0x07FFFFFF}, {"LOCKTIME", 0xFFF},
-        {"PLLCON", 0x38021},   {"CLKSLOW", 8},         {"CLKCON", 0x7FF8},
-        {"SBUSCON", 0x8000001B}, {"SYSCFG", 0},        {"I_PMST", 0x1F1B},
-        {"I_PSLV", 0x1B1B1B1B}, {"INTMOD", 0},        {"INTCON", 1},
-        {"PCONA", 0xFE},       {"PCONB", 0x14F},       {"PCONC", 0x5FF555FF},
-        {"PUPC", 0x94FB},      {"PCOND", 0xAAAA},      {"PUPD", 0xFF},
-        {"PCONE", 0x255A9},    {"PUPE", 0x1FF},  // port_init 0x1FB, then uart0_init        {"PCONF", 0x251A},
-        {"PUPF", 0x74},        {"PCONG", 0xF5FF},      {"PUPG", 0x30},
-        {"SPUCR", 7},          {"EXTINT", 0x22000220},
-        {"UBRDIV0", 33},       {"ULCON0", 3},          {"UCON0", 5},
+        {"WTCON", 0},
+        {"INTMSK", 0x07FFFFFF},
+        {"LOCKTIME", 0xFFF},
+        {"PLLCON", 0x38021},
+        {"CLKSLOW", 8},
+        {"CLKCON", 0x7FF8},
+        {"SBUSCON", 0x8000001B},
+        {"SYSCFG", 0},
+        {"I_PMST", 0x1F1B},
+        {"I_PSLV", 0x1B1B1B1B},
+        {"INTMOD", 0},
+        {"INTCON", 1},
+        {"PCONA", 0xFE},
+        {"PCONB", 0x14F},
+        {"PCONC", 0x5FF555FF},
+        {"PUPC", 0x94FB},
+        {"PCOND", 0xAAAA},
+        {"PUPD", 0xFF},
+        {"PCONE", 0x255A9},
+        {"PUPE", 0x1FF},  // port_init 0x1FB, then uart0_init        {"PCONF", 0x251A},
+        {"PUPF", 0x74},
+        {"PCONG", 0xF5FF},
+        {"PUPG", 0x30},
+        {"SPUCR", 7},
+        {"EXTINT", 0x22000220},
+        {"UBRDIV0", 33},
+        {"ULCON0", 3},
+        {"UCON0", 5},
         {"UFCON0", 1},
     };
     for (const RegisterCase& c : cases) EXPECT_EQ(peek32(register_address(c.name)), c.expected) << c.name;
@@ -42,10 +60,9 @@ TEST_F(SystemTest, SysInitLeavesTheRegistersAndClockAsStartUpRequires) {
 }
 
 const char* const kSlots[] = {
-    "UNDEF", "SWI", "PABORT", "DABORT", nullptr, "IRQ", "FIQ",
-    "ADC", "RTC", "UTXD1", "UTXD0", "SIO", "IIC", "URXD1", "URXD0", "TIMER5", "TIMER4", "TIMER3",
-    "TIMER2", "TIMER1", "TIMER0", "UERR01", "WDT", "BDMA1", "BDMA0", "ZDMA1", "ZDMA0", "TICK",
-    "PB", "ETHERNET", "TS", "KEYPAD", "USB",
+    "UNDEF", "SWI",   "PABORT", "DABORT", nullptr,  "IRQ",    "FIQ",    "ADC",      "RTC",    "UTXD1",  "UTXD0",
+    "SIO",   "IIC",   "URXD1",  "URXD0",  "TIMER5", "TIMER4", "TIMER3", "TIMER2",   "TIMER1", "TIMER0", "UERR01",
+    "WDT",   "BDMA1", "BDMA0",  "ZDMA1",  "ZDMA0",  "TICK",   "PB",     "ETHERNET", "TS",     "KEYPAD", "USB",
 };
 
 TEST_F(SystemTest, EverySlotButResetHoldsItsOwnDummy) {
@@ -87,24 +104,30 @@ TEST_F(SystemTest, BannerMatchesTheImageByteForByte) {
     std::uint32_t code = symbol("_code_size"), data = symbol("_data_size"), total = symbol("_total_size");
     ASSERT_EQ(total, code + data);
     std::smatch m;
-    std::regex header(R"(^\*{43}\n\nViRo Firmware 0\.01\n[^\n]+\n\nCompilado: ([A-Z][a-z]{2} [ 0-9]\d \d{4}) \((\d\d:\d\d:\d\d)\)\n- Compilador \.{9} GCC ([^\n]+)\n)");
+    std::regex header(
+        R"(^\*{43}\n\nViRo Firmware 0\.01\n[^\n]+\n\nCompilado: ([A-Z][a-z]{2} [ 0-9]\d \d{4}) \((\d\d:\d\d:\d\d)\)\n- Compilador \.{9} GCC ([^\n]+)\n)");
     ASSERT_TRUE(std::regex_search(banner, m, header)) << banner;
     std::string expected = m[0].str() +
-        "- Plataforma ......... Embest S3CEV40"
-        "\n- CPU ................ S3C44B0X (ARM7TDMI)"
-        "\n- Memoria ROM ........ 2 MB"
-        "\n- Memoria RAM ........ 8 MB"
-        "\n- Memoria Cache ...... desactivada"
-        "\n- Reloj .............. 64 MHz\n"
-        "\nMemoria total usada: " + std::to_string(total / 1024) + "KB (" + std::to_string(total) + " B, " +
-        std::to_string(total * 100 / 8388608) + "%)"
-        "\n- Programa ........... " + std::to_string(code / 1024) + "KB (" + std::to_string(code) + " B)"
-        "\n    Dir. de inicio ... 0x" + hex(symbol("_code_start")) +
-        "\n    Dir. de fin ...... 0x" + hex(symbol("_code_end") - 1) +
-        "\n- Datos globales ..... " + std::to_string(data / 1024) + "KB (" + std::to_string(data) + " B)"
-        "\n    Dir. de inicio ... 0x" + hex(symbol("_data_start")) +
-        "\n    Dir. de fin ...... 0x" + hex(symbol("_data_end") - 1) +
-        "\n*******************************************\n";
+                           "- Plataforma ......... Embest S3CEV40"
+                           "\n- CPU ................ S3C44B0X (ARM7TDMI)"
+                           "\n- Memoria ROM ........ 2 MB"
+                           "\n- Memoria RAM ........ 8 MB"
+                           "\n- Memoria Cache ...... desactivada"
+                           "\n- Reloj .............. 64 MHz\n"
+                           "\nMemoria total usada: " +
+                           std::to_string(total / 1024) + "KB (" + std::to_string(total) + " B, " +
+                           std::to_string(total * 100 / 8388608) +
+                           "%)"
+                           "\n- Programa ........... " +
+                           std::to_string(code / 1024) + "KB (" + std::to_string(code) +
+                           " B)"
+                           "\n    Dir. de inicio ... 0x" +
+                           hex(symbol("_code_start")) + "\n    Dir. de fin ...... 0x" + hex(symbol("_code_end") - 1) +
+                           "\n- Datos globales ..... " + std::to_string(data / 1024) + "KB (" + std::to_string(data) +
+                           " B)"
+                           "\n    Dir. de inicio ... 0x" +
+                           hex(symbol("_data_start")) + "\n    Dir. de fin ...... 0x" + hex(symbol("_data_end") - 1) +
+                           "\n*******************************************\n";
     EXPECT_EQ(banner, expected);
     EXPECT_EQ(symbol("_code_start"), 0x0C100000u);
 }

@@ -63,7 +63,10 @@ TEST_F(TimersTest, SoftwareDelaysOfZeroOrBeforeCalibrationReturnAtOnce) {
 
 TEST_F(TimersTest, StopwatchCountsTenthsOfAMillisecondAndSaturates) {
     init();
-    struct Case { emu::Time running; std::uint32_t low, high; };
+    struct Case {
+        emu::Time running;
+        std::uint32_t low, high;
+    };
     for (Case c : {Case{0, 0, 1}, Case{250 * kMs, 2500, 2501}, Case{6 * kSecond, 60000, 60001},
                    Case{7 * kSecond, 65535, 65535}}) {
         call("timer3_start");
@@ -90,17 +93,25 @@ TEST_F(TimersTest, TimeoutExpiresAfterItsCountAndZeroHasExpiredAlready) {
 
 TEST_F(TimersTest, HardwareDelaysLastTheirTime) {
     init();
-    struct Case { const char* name; std::uint32_t n; double seconds; };
+    struct Case {
+        const char* name;
+        std::uint32_t n;
+        double seconds;
+    };
     for (Case c : {Case{"timer3_delay_ms", 5, 0.005}, Case{"timer3_delay_ms", 0, 0}, Case{"timer3_delay_s", 2, 2.0}})
-        EXPECT_NEAR(emu::to_seconds(duration_of(c.name, {c.n})), c.seconds, 0.0001 + c.seconds * 0.002) << c.name << " " << c.n;
+        EXPECT_NEAR(emu::to_seconds(duration_of(c.name, {c.n})), c.seconds, 0.0001 + c.seconds * 0.002)
+            << c.name << " " << c.n;
 }
 
 TEST_F(TimersTest, Timer0TicksAtEveryBandOfRates) {
-    struct Case { std::uint32_t tps, prescaler, divider, count; double clock_hz; emu::Time window; };
+    struct Case {
+        std::uint32_t tps, prescaler, divider, count;
+        double clock_hz;
+        emu::Time window;
+    };
     const Case cases[] = {
-        {10, 49, 4, 4000, 40e3, kSecond},          {11, 4, 4, 36363, 400e3, kSecond},
-        {1000, 0, 3, 4000, 4e6, kSecond},          {1001, 0, 0, 31968, 32e6, kSecond},
-        {65535, 0, 0, 488, 32e6, 20 * kMs},
+        {10, 49, 4, 4000, 40e3, kSecond},   {11, 4, 4, 36363, 400e3, kSecond},  {1000, 0, 3, 4000, 4e6, kSecond},
+        {1001, 0, 0, 31968, 32e6, kSecond}, {65535, 0, 0, 488, 32e6, 20 * kMs},
     };
     for (const Case& c : cases) {
         start(false);
@@ -124,7 +135,10 @@ TEST_F(TimersTest, Timer0TicksAtEveryBandOfRates) {
 }
 
 TEST_F(TimersTest, Timer0AfterOrEveryMilliseconds) {
-    struct Case { std::uint32_t mode, tcon; std::uint32_t runs_in_two_seconds; };
+    struct Case {
+        std::uint32_t mode, tcon;
+        std::uint32_t runs_in_two_seconds;
+    };
     for (Case c : {Case{1, 0x9, 4}, Case{0, 0x1, 1}}) {
         start(false);
         init();
@@ -143,11 +157,13 @@ TEST_F(TimersTest, Timer0AfterOrEveryMilliseconds) {
 TEST_F(TimersTest, RequestsTimer0CannotTimeLeaveItClosed) {
     init();
     CountingHandler h = place_handler(BIT_TIMER0);
-    struct Case { const char* name; std::uint32_t isr, a, b; };
+    struct Case {
+        const char* name;
+        std::uint32_t isr, a, b;
+    };
     const Case cases[] = {
-        {"timer0_open_tick", h.entry, 0, 0},       {"timer0_open_tick", 0, 10, 0},
-        {"timer0_open_ms", h.entry, 0, 1},         {"timer0_open_ms", h.entry, 6554, 1},
-        {"timer0_open_ms", h.entry, 100, 2},       {"timer0_open_ms", 0, 100, 1},
+        {"timer0_open_tick", h.entry, 0, 0},  {"timer0_open_tick", 0, 10, 0},      {"timer0_open_ms", h.entry, 0, 1},
+        {"timer0_open_ms", h.entry, 6554, 1}, {"timer0_open_ms", h.entry, 100, 2}, {"timer0_open_ms", 0, 100, 1},
     };
     for (const Case& c : cases) {
         call("timer0_open_tick", {h.entry, 100});  // open before: the refusal closes it

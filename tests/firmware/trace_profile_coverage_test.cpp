@@ -1,8 +1,8 @@
 // What the trace, the profile, the coverage and the interrupt timing show of the real image:
 // sys_init's writes in the order its source makes them, a tick from request to clear, a call
 // graph whose total is the run's instructions, and the lines sys_init covers.
-#include "front/instruments/coverage.hpp"
 #include "front/files/debug_lines.hpp"
+#include "front/instruments/coverage.hpp"
 #include "front/instruments/profile.hpp"
 #include "front/instruments/run_stats.hpp"
 #include "front/instruments/trace.hpp"
@@ -139,92 +139,98 @@ TEST_F(TraceProfileCoverageTest, ATickIsTracedFromItsRequestToItsClearAndTheRetu
 // Both starts: booting its flash, the boot program's code (in the flash, and its loader in
 // SDRAM) is profiled by its own names, and a call from the flash is a call.
 TEST_F(TraceProfileCoverageTest, TheProfileAddsUpToTheRunsInstructionsWithHandlersAsRoots) {
-  for (const bool flash : {false, true}) {
-    SCOPED_TRACE(flash ? "booting the flash" : "started at main");
-    if (flash) start_at_reset();
-    else start(true);
-    const emu::DebugLines lines = emu::DebugLines::read(image_dir() + "/kiosk.elf");
-    emu::Profile profile(*image, lines, "kiosk.elf");
-    profile.attach(*board);
-    board->observe(&profile);
-    run_for((flash ? 4500 : 2500) * emu::kTicksPerMs);
-    ASSERT_GT(board->irq_timing.records()[emu::source::kTick].count, 0u) << "no tick was served";
-    const std::string path = temporary(flash ? "flash.callgrind" : "callgrind");
-    profile.write(path);
+    for (const bool flash : {false, true}) {
+        SCOPED_TRACE(flash ? "booting the flash" : "started at main");
+        if (flash) start_at_reset();
+        else start(true);
+        const emu::DebugLines lines = emu::DebugLines::read(image_dir() + "/kiosk.elf");
+        emu::Profile profile(*image, lines, "kiosk.elf");
+        profile.attach(*board);
+        board->observe(&profile);
+        run_for((flash ? 4500 : 2500) * emu::kTicksPerMs);
+        ASSERT_GT(board->irq_timing.records()[emu::source::kTick].count, 0u) << "no tick was served";
+        const std::string path = temporary(flash ? "flash.callgrind" : "callgrind");
+        profile.write(path);
 
-    // Names by their compressed ids, the cost lines per function and who calls whom.
-    std::map<std::string, std::string> names;
-    std::uint64_t self = 0, totals = 0;
-    std::string function;
-    std::set<std::pair<std::string, std::string>> calls;
-    std::map<std::pair<std::string, std::string>, std::uint64_t> call_counts;
-    std::map<std::string, std::uint64_t> own, called_inclusive, calling_inclusive;  // by function
-    bool after_calls = false;
-    const std::regex named(R"(^c?fn=\((\d+)\)(?: (.*))?$)"), cost(R"(^(\d+) (\d+) (\d+)$)"), count(R"(^calls=(\d+) )");
-    std::string callee;
-    std::uint64_t pending_count = 0;
-    for (const std::string& line : lines_of(read_text(path))) {
-        std::smatch m;
-        if (std::regex_match(line, m, named)) {
-            if (m[2].matched) names[m[1]] = m[2];
-            (line[0] == 'c' ? callee : function) = names[m[1]];
-        } else if (std::regex_search(line, m, count)) {
-            pending_count = std::stoull(m[1]);
-            after_calls = true;
-        } else if (std::regex_match(line, m, cost)) {
-            if (after_calls) {
-                calls.insert({function, callee});
-                call_counts[{function, callee}] += pending_count;
-                called_inclusive[callee] += std::stoull(m[2]);
-                calling_inclusive[function] += std::stoull(m[2]);
-                after_calls = false;
-            } else {
-                self += std::stoull(m[2]);
-                own[function] += std::stoull(m[2]);
+        // Names by their compressed ids, the cost lines per function and who calls whom.
+        std::map<std::string, std::string> names;
+        std::uint64_t self = 0, totals = 0;
+        std::string function;
+        std::set<std::pair<std::string, std::string>> calls;
+        std::map<std::pair<std::string, std::string>, std::uint64_t> call_counts;
+        std::map<std::string, std::uint64_t> own, called_inclusive, calling_inclusive;  // by function
+        bool after_calls = false;
+        const std::regex named(R"(^c?fn=\((\d+)\)(?: (.*))?$)"), cost(R"(^(\d+) (\d+) (\d+)$)"),
+            count(R"(^calls=(\d+) )");
+        std::string callee;
+        std::uint64_t pending_count = 0;
+        for (const std::string& line : lines_of(read_text(path))) {
+            std::smatch m;
+            if (std::regex_match(line, m, named)) {
+                if (m[2].matched) names[m[1]] = m[2];
+                (line[0] == 'c' ? callee : function) = names[m[1]];
+            } else if (std::regex_search(line, m, count)) {
+                pending_count = std::stoull(m[1]);
+                after_calls = true;
+            } else if (std::regex_match(line, m, cost)) {
+                if (after_calls) {
+                    calls.insert({function, callee});
+                    call_counts[{function, callee}] += pending_count;
+                    called_inclusive[callee] += std::stoull(m[2]);
+                    calling_inclusive[function] += std::stoull(m[2]);
+                    after_calls = false;
+                } else {
+                    self += std::stoull(m[2]);
+                    own[function] += std::stoull(m[2]);
+                }
+            } else if (line.rfind("totals: ", 0) == 0) {
+                totals = std::stoull(line.substr(8));
             }
-        } else if (line.rfind("totals: ", 0) == 0) {
-            totals = std::stoull(line.substr(8));
         }
-    }
-    EXPECT_EQ(totals, board->cpu.instructions());
-    EXPECT_EQ(self, board->cpu.instructions()) << "the functions' own costs do not add up to the run";
-    EXPECT_EQ(call_counts[std::make_pair(std::string("main"), std::string("sys_init"))], 1u);
-    EXPECT_TRUE(calls.count(std::make_pair(std::string("iis_playwawFile"), std::string("iis_play"))));
-    // Booting the flash, the boot program's dispatcher jumps to it, in the handler's own root.
-    for (const auto& [caller, called] : calls)
-        if (!flash || caller != "jump_through_r1") { EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler"; }
-    // What a call cost is what its function and its callees ran: not the ticks that came while it
-    // ran (iis_play, the longest, is interrupted by every tick of the speech).
-    ASSERT_GT(own["isr_tick"], 0u);
-    for (const auto& [name, inclusive] : called_inclusive) EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name;
-    // callgrind_annotate's inclusive cost of a function is its own and its calls': none is more
-    // than the whole run, and all the code run is named.
-    for (const auto& [name, cost] : own) {
-        EXPECT_LE(cost + calling_inclusive[name], totals) << name;
-        EXPECT_NE(name.rfind("0x", 0), 0u) << "code profiled by its address, not its name";
-    }
-    EXPECT_EQ(profile.instructions(), board->cpu.instructions());
-    if (flash) {
-        EXPECT_EQ(calling_inclusive["boot_uart_init"], 0u) << "boot_uart_init calls nothing";
-        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_uart_init"))], 1u);
-        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_load"))], 1u);
-        EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("main"))], 1u);
-        EXPECT_GT(own["source_entry"], 0u) << "the boot program's interrupt entry is named by its label";
-    }
-    if (flash) continue;
+        EXPECT_EQ(totals, board->cpu.instructions());
+        EXPECT_EQ(self, board->cpu.instructions()) << "the functions' own costs do not add up to the run";
+        EXPECT_EQ(call_counts[std::make_pair(std::string("main"), std::string("sys_init"))], 1u);
+        EXPECT_TRUE(calls.count(std::make_pair(std::string("iis_playwawFile"), std::string("iis_play"))));
+        // Booting the flash, the boot program's dispatcher jumps to it, in the handler's own root.
+        for (const auto& [caller, called] : calls)
+            if (!flash || caller != "jump_through_r1") {
+                EXPECT_NE(called, "isr_tick") << caller << " calls the tick's handler";
+            }
+        // What a call cost is what its function and its callees ran: not the ticks that came while it
+        // ran (iis_play, the longest, is interrupted by every tick of the speech).
+        ASSERT_GT(own["isr_tick"], 0u);
+        for (const auto& [name, inclusive] : called_inclusive)
+            EXPECT_EQ(inclusive, own[name] + calling_inclusive[name]) << name;
+        // callgrind_annotate's inclusive cost of a function is its own and its calls': none is more
+        // than the whole run, and all the code run is named.
+        for (const auto& [name, cost] : own) {
+            EXPECT_LE(cost + calling_inclusive[name], totals) << name;
+            EXPECT_NE(name.rfind("0x", 0), 0u) << "code profiled by its address, not its name";
+        }
+        EXPECT_EQ(profile.instructions(), board->cpu.instructions());
+        if (flash) {
+            EXPECT_EQ(calling_inclusive["boot_uart_init"], 0u) << "boot_uart_init calls nothing";
+            EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_uart_init"))], 1u);
+            EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("boot_load"))], 1u);
+            EXPECT_EQ(call_counts[std::make_pair(std::string("reset"), std::string("main"))], 1u);
+            EXPECT_GT(own["source_entry"], 0u) << "the boot program's interrupt entry is named by its label";
+        }
+        if (flash) continue;
 
-    if (std::system("command -v callgrind_annotate > /dev/null") != 0) GTEST_SKIP() << "callgrind_annotate is missing (valgrind)";
-    std::FILE* annotate = popen(("callgrind_annotate --auto=no " + path + " 2>&1").c_str(), "r");
-    ASSERT_NE(annotate, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, annotate)) output += buffer;
-    EXPECT_EQ(pclose(annotate), 0) << output;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(([\d,]+) \(100\.0%\)\s+[\d,]+ \(100\.0%\)\s+PROGRAM TOTALS)")))
-        << output;
-    EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(","), ""), std::to_string(board->cpu.instructions()));
-  }
+        if (std::system("command -v callgrind_annotate > /dev/null") != 0)
+            GTEST_SKIP() << "callgrind_annotate is missing (valgrind)";
+        std::FILE* annotate = popen(("callgrind_annotate --auto=no " + path + " 2>&1").c_str(), "r");
+        ASSERT_NE(annotate, nullptr);
+        std::string output;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, annotate)) output += buffer;
+        EXPECT_EQ(pclose(annotate), 0) << output;
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(output, m, std::regex(R"(([\d,]+) \(100\.0%\)\s+[\d,]+ \(100\.0%\)\s+PROGRAM TOTALS)")))
+            << output;
+        EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(","), ""), std::to_string(board->cpu.instructions()));
+    }
 }
 
 TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersItWrites) {
@@ -236,7 +242,8 @@ TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersIt
     call("sys_init");
     const emu::CoverageData data = recorder.data();
 
-    const std::string system = std::filesystem::path(std::string(KIOSK_FIRMWARE_DIR) + "/BSP/src/system.cpp").lexically_normal();
+    const std::string system =
+        std::filesystem::path(std::string(KIOSK_FIRMWARE_DIR) + "/BSP/src/system.cpp").lexically_normal();
     ASSERT_TRUE(data.files.count(system)) << "no coverage of " << system;
     const emu::CoverageData::File& file = data.files.at(system);
     const std::vector<std::string> source = lines_of(read_text(system));
@@ -250,8 +257,11 @@ TEST_F(TraceProfileCoverageTest, CoverageOfSysInitMarksItsLinesAndTheRegistersIt
         const char* text;
         bool ran;
     } cases[] = {
-        {"WTCON = 0;", true}, {"INTCON = 1;", true}, {"SPUCR = p.spucr;", true},
-        {"SEGS = 0x70;", false}, {"heap_base = reinterpret_cast<void *>(p + nbytes);", false},
+        {"WTCON = 0;", true},
+        {"INTCON = 1;", true},
+        {"SPUCR = p.spucr;", true},
+        {"SEGS = 0x70;", false},
+        {"heap_base = reinterpret_cast<void *>(p + nbytes);", false},
     };
     for (const auto& c : cases) {
         const unsigned n = line_of(c.text);
@@ -306,8 +316,8 @@ TEST(IrqDistribution, EachFigureIsAValueThatOccurredByNearestRank) {
         std::uint64_t min, median, p99, max;
     } cases[] = {
         {{{7, 1}}, 7, 7, 7, 7},
-        {{{10, 1}, {20, 1}}, 10, 10, 20, 20},              // the median of two is the lower
-        {{{10, 99}, {1000, 1}}, 10, 10, 10, 1000},         // one slow service in 100 is past the 99th
+        {{{10, 1}, {20, 1}}, 10, 10, 20, 20},       // the median of two is the lower
+        {{{10, 99}, {1000, 1}}, 10, 10, 10, 1000},  // one slow service in 100 is past the 99th
         {{{10, 98}, {1000, 2}}, 10, 10, 1000, 1000},
         {{{3, 1}, {10, 50}, {500, 1}}, 3, 10, 500, 500},  // under 100 services the 99th is the slowest
     };

@@ -54,21 +54,17 @@ TEST_F(UartTest, GetintAndGethexFollowTheirArithmetic) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"uart0_getint", "-5\n", -5},
-        {"uart0_getint", "258\n", 258},
-        {"uart0_getint", "2\r\n", -15},    // a carriage return counts as 13 - 48
-        {"uart0_getint", "12\r\n", 85},
-        {"uart0_getint", "\n", 0},
-        {"uart0_getint", "-\n", 0},
-        {"uart0_getint", "+5\n", -45},
+        {"uart0_getint", "-5\n", -5},        {"uart0_getint", "258\n", 258},
+        {"uart0_getint", "2\r\n", -15},  // a carriage return counts as 13 - 48
+        {"uart0_getint", "12\r\n", 85},      {"uart0_getint", "\n", 0},
+        {"uart0_getint", "-\n", 0},          {"uart0_getint", "+5\n", -45},
         {"uart0_getint", "4294967297\n", 1},  // wraps modulo 2^32
-        {"uart0_gethex", "ff\n", 255},
-        {"uart0_gethex", "FF\n", 255},
-        {"uart0_gethex", "0x10\n", 0x4810},
-        {"uart0_gethex", "123456789\n", 0x23456789},
+        {"uart0_gethex", "ff\n", 255},       {"uart0_gethex", "FF\n", 255},
+        {"uart0_gethex", "0x10\n", 0x4810},  {"uart0_gethex", "123456789\n", 0x23456789},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(static_cast<std::int32_t>(read_line(c.operation, c.line)), c.value) << c.operation << " \"" << c.line << "\"";
+        EXPECT_EQ(static_cast<std::int32_t>(read_line(c.operation, c.line)), c.value)
+            << c.operation << " \"" << c.line << "\"";
 }
 
 TEST_F(UartTest, LongLinesStayInTheBufferAndTheDialogueStaysInStep) {

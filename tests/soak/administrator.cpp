@@ -20,7 +20,8 @@ void Administrator::exchange(const std::string& line, const std::string& reply) 
         std::size_t at = 0;
         while (at < kiosk_.serial.size() && at < reply.size() && kiosk_.serial[at] == reply[at]) ++at;
         report_.problem("the console answered " + printable(line) + " with " + printable(kiosk_.serial.substr(at)) +
-                        " where it should say " + printable(reply.substr(at)) + " (from byte " + std::to_string(at) + ")");
+                        " where it should say " + printable(reply.substr(at)) + " (from byte " + std::to_string(at) +
+                        ")");
     }
     kiosk_.serial.clear();
 }
@@ -40,7 +41,8 @@ void Administrator::session(Flags& flags) {
                 }
                 int picture = std::uniform_int_distribution<int>(1, 5)(random_);
                 flags[picture - 1] = !flags[picture - 1];
-                exchange(std::to_string(picture + (chance(random_, 0.1) ? 256 : 0)) + "\n", console_list(exhibit_, flags));
+                exchange(std::to_string(picture + (chance(random_, 0.1) ? 256 : 0)) + "\n",
+                         console_list(exhibit_, flags));
             }
             exchange("6\n", kMenu);
             for (int i = 0; i < 5; ++i)

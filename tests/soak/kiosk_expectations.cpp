@@ -8,8 +8,8 @@
 namespace soak {
 
 const Picture kCatalogue[5] = {
-    {0x0, 2, {"pikachu_es", "pikachu_en"}, 48}, {0x4, 0, {"arbol_es", "arbol_en"}, 64},
-    {0x8, 3, {"harry_es", "harry_en"}, 80},     {0xC, 4, {"mapa_es", "mapa_en"}, 96},
+    {0x0, 2, {"pikachu_es", "pikachu_en"}, 48},  {0x4, 0, {"arbol_es", "arbol_en"}, 64},
+    {0x8, 3, {"harry_es", "harry_en"}, 80},      {0xC, 4, {"mapa_es", "mapa_en"}, 96},
     {0x1, 1, {"padrino_es", "padrino_en"}, 112},
 };
 const char* const kFlagSymbols[5] = {"pikachu", "arbol", "harry", "mapa", "padrino"};
@@ -24,7 +24,8 @@ Exhibit::Exhibit(const std::string& folder) {
     const exhibition::Exhibition content = exhibition::load_exhibition(folder);
     for (const exhibition::Diagnostic& d : content.all_diagnostics())
         if (d.severity == exhibition::Severity::error)
-            throw std::runtime_error(folder + " is not the content an image can be built from: " + exhibition::format(d));
+            throw std::runtime_error(folder +
+                                     " is not the content an image can be built from: " + exhibition::format(d));
     for (int n = 0; n < 5; ++n) {
         const exhibition::Picture& picture = content.pictures[static_cast<std::size_t>(n)];
         const std::string number = std::to_string(n + 1);

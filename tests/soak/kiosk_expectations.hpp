@@ -25,7 +25,7 @@ enum Language { kSpanish = 0, kEnglish = 1 };
 
 struct Picture {
     unsigned key;
-    unsigned slot;  // of the five picture slots, in address order
+    unsigned slot;        // of the five picture slots, in address order
     const char* text[2];  // the narration texts' symbols
     std::uint16_t row;
 };
@@ -103,11 +103,11 @@ public:
         auto it = lists_.find(key);
         if (it != lists_.end()) return it->second;
         return lists_[key] = draw([&] {
-            if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
-            else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
-            for (int i = 0; i < 5; ++i)
-                if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, exhibit_.menu_title(i, language).c_str());
-        });
+                   if (language == kSpanish) lcd_puts_x2(0, 0, BLACK, "SELECCIONA UN CUADRO");
+                   else lcd_puts_x2(20, 0, BLACK, "SELECT A PICTURE");
+                   for (int i = 0; i < 5; ++i)
+                       if (flags[i]) lcd_puts(20, kCatalogue[i].row, BLACK, exhibit_.menu_title(i, language).c_str());
+               });
     }
 
     // Which screen of the kiosk `s` is, for a report.
@@ -121,8 +121,9 @@ public:
             for (unsigned bits = 0; bits < 32; ++bits) {
                 Flags f;
                 for (int i = 0; i < 5; ++i) f[i] = (bits >> i) & 1;
-                if (s == list(l, f)) return std::string(l == kSpanish ? "the Spanish" : "the English") + " list of flags " +
-                                            std::to_string(bits);
+                if (s == list(l, f))
+                    return std::string(l == kSpanish ? "the Spanish" : "the English") + " list of flags " +
+                           std::to_string(bits);
             }
         return "a screen the kiosk never draws";
     }
@@ -151,6 +152,5 @@ private:
     std::array<Screen, 5> pictures_;
     std::map<unsigned, Screen> lists_;
 };
-
 
 }  // namespace soak

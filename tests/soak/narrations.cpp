@@ -18,7 +18,8 @@ const std::vector<AudioFrame>& Narrations::narration(const std::string& latin1) 
     // The speech engine built for the host says which slots the kiosk plays for the text.
     for (std::size_t u : syllables::units_spoken(latin1)) {
         const std::uint32_t slot_bytes = kSyllableBank.slot_bytes;
-        const std::uint8_t* slot = board_.board().cpu.host_pointer(kSyllableBank.slot(static_cast<unsigned>(u)), slot_bytes);
+        const std::uint8_t* slot =
+            board_.board().cpu.host_pointer(kSyllableBank.slot(static_cast<unsigned>(u)), slot_bytes);
         for (std::uint32_t i = 0; i + 8 <= slot_bytes; ++i)
             if (std::memcmp(slot + i, "data", 4) == 0) {
                 std::uint32_t n;
@@ -42,7 +43,8 @@ void Narrations::expect_heard(const std::string& symbol) {
     const std::vector<std::size_t> played = board_.units_heard();
     board_.forget_heard();
     if (symbol.empty()) {
-        if (!got.empty()) report_.problem(std::to_string(got.size()) + " frames heard where the kiosk should be silent");
+        if (!got.empty())
+            report_.problem(std::to_string(got.size()) + " frames heard where the kiosk should be silent");
         if (!played.empty())
             report_.problem("the units " + UnitRecorder::names(played) + " recorded where the kiosk should be silent");
         return;
@@ -51,11 +53,12 @@ void Narrations::expect_heard(const std::string& symbol) {
     ++report_.tally.narrations_checked[symbol == "texto_presentacion" ? "the welcome" : "picture descriptions"];
     report_.tally.frames_compared += expected.size();
     if (got != expected)
-        report_.problem("the narration " + symbol + " was not heard whole: " + std::to_string(got.size()) + " frames of " +
-                        std::to_string(expected.size()));
+        report_.problem("the narration " + symbol + " was not heard whole: " + std::to_string(got.size()) +
+                        " frames of " + std::to_string(expected.size()));
     const std::vector<std::size_t> units = syllables::units_spoken(exhibit_.text(symbol));
     report_.tally.units_compared += units.size();
-    if (played != units) report_.problem("the narration " + symbol + " was recorded as the units " + UnitRecorder::names(played));
+    if (played != units)
+        report_.problem("the narration " + symbol + " was recorded as the units " + UnitRecorder::names(played));
 }
 
 }  // namespace soak

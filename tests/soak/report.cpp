@@ -55,8 +55,9 @@ void Report::summary(double wall, bool stopped, const std::string& final_clock, 
                 static_cast<unsigned long long>(t.admin_sessions), static_cast<unsigned long long>(t.clock_settings),
                 static_cast<unsigned long long>(t.serial_bytes));
     std::printf("  screens checked: %s\n", list(t.screens_checked).c_str());
-    std::printf("  narrations heard whole: %s, %llu frames and %llu units compared\n", list(t.narrations_checked).c_str(),
-                static_cast<unsigned long long>(t.frames_compared), static_cast<unsigned long long>(t.units_compared));
+    std::printf("  narrations heard whole: %s, %llu frames and %llu units compared\n",
+                list(t.narrations_checked).c_str(), static_cast<unsigned long long>(t.frames_compared),
+                static_cast<unsigned long long>(t.units_compared));
     std::printf("  clock checks %llu, real-time clock at most %.2f s off the virtual time; final clock %s\n",
                 static_cast<unsigned long long>(t.clock_checks), t.max_clock_off, final_clock.c_str());
     std::printf("  isr_tick: longest %llu instructions (%llu cycles) over all %llu ticks\n",

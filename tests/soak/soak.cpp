@@ -54,8 +54,12 @@ enum class Where { LanguageMenu, Admin, List, Picture };
 class Soak {
 public:
     explicit Soak(const Options& options)
-        : options_(options), random_(options.seed), exhibit_(KIOSK_CONTENT_DIR), kiosk_(report_, KIOSK_IMAGE_DIR),
-          narrations_(kiosk_, exhibit_, report_), clock_(kiosk_, report_),
+        : options_(options),
+          random_(options.seed),
+          exhibit_(KIOSK_CONTENT_DIR),
+          kiosk_(report_, KIOSK_IMAGE_DIR),
+          narrations_(kiosk_, exhibit_, report_),
+          clock_(kiosk_, report_),
           administrator_(kiosk_, exhibit_, report_, clock_, random_) {
         report_.now = [this] { return kiosk_.total_time(); };
         const std::string dir = KIOSK_IMAGE_DIR;
@@ -68,20 +72,23 @@ public:
         clock_.set(seconds_of(kiosk_.board().rtc.counters()), 0);
         kiosk_.boot();
         // The pictures as the boot program places them: the manifest's files in their slots.
-        std::vector<std::vector<std::uint8_t>> slots(kPictureSlots.count, std::vector<std::uint8_t>(kPictureSlots.slot_bytes));
+        std::vector<std::vector<std::uint8_t>> slots(kPictureSlots.count,
+                                                     std::vector<std::uint8_t>(kPictureSlots.slot_bytes));
         for (const MemoryImage& m : read_manifest(dir + "/manifest.txt")) {
             if (!kPictureSlots.starts_slot(m.address)) continue;
             std::ifstream in(m.file, std::ios::binary);
             in.read(reinterpret_cast<char*>(slots[kPictureSlots.index(m.address)].data()), kPictureSlots.slot_bytes);
         }
         book_ = std::make_unique<ScreenBook>(slots, exhibit_);
-        std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n", static_cast<unsigned long long>(options_.seed),
-                    clock_text(options_.duration).c_str(), start);
+        std::printf("kiosk soak, seed %llu: %s of virtual time from %s\n",
+                    static_cast<unsigned long long>(options_.seed), clock_text(options_.duration).c_str(), start);
     }
 
     int run() {
         const auto wall_start = std::chrono::steady_clock::now();
-        const auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count(); };
+        const auto wall = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+        };
         arrive_at_language_menu("the start", true);
         Time next_report = 3600 * kSecond;
         while (!kiosk_.stopped() && kiosk_.total_time() < options_.duration) {
@@ -133,7 +140,8 @@ private:
         if (!kiosk_.wait_until_quiet()) report_.problem(std::string("no welcome after ") + after);
         if (booted) {
             if (banner_.empty() && kiosk_.serial.rfind("\nViRo boot: loading the flash image\n", 0) == 0 &&
-                kiosk_.serial.find(" pieces checked, starting the kiosk\n*******************************************\n\nViRo Firmware") !=
+                kiosk_.serial.find(" pieces checked, starting the "
+                                   "kiosk\n*******************************************\n\nViRo Firmware") !=
                     std::string::npos &&
                 kiosk_.serial.find("ERROR FATAL") == std::string::npos)
                 banner_ = kiosk_.serial;
@@ -249,7 +257,8 @@ private:
         ++report_.tally.idles;
         const Screen before = kiosk_.screen();
         kiosk_.run_for(duration);
-        if (kiosk_.screen() != before) report_.problem("the screen changed while nobody did anything: now " + book_->name_of(kiosk_.screen()));
+        if (kiosk_.screen() != before)
+            report_.problem("the screen changed while nobody did anything: now " + book_->name_of(kiosk_.screen()));
         narrations_.expect_heard("");
         clock_.check();
     }

@@ -57,8 +57,8 @@ void SoakBoard::check_accesses() {
     if (d.refused_count() != refused_ || d.misaligned_count() != misaligned_) {
         refused_ = d.refused_count();
         misaligned_ = d.misaligned_count();
-        std::string what = "refused register accesses " + std::to_string(refused_) + ", misaligned " +
-                           std::to_string(misaligned_);
+        std::string what =
+            "refused register accesses " + std::to_string(refused_) + ", misaligned " + std::to_string(misaligned_);
         for (const RefusedAccess& a : d.refused_accesses()) {
             char text[120];
             std::snprintf(text, sizeof text, "; %s %s 0x%08x (pc 0x%08x)", a.register_name.c_str(),
@@ -67,7 +67,8 @@ void SoakBoard::check_accesses() {
         }
         report_.problem(what);
     }
-    for (; warnings_ < d.warnings().size(); ++warnings_) report_.problem("the board warned: " + d.warnings()[warnings_]);
+    for (; warnings_ < d.warnings().size(); ++warnings_)
+        report_.problem("the board warned: " + d.warnings()[warnings_]);
 }
 
 void SoakBoard::note_ticks() {

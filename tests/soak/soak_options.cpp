@@ -14,7 +14,8 @@ Options parse(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(std::string(what) + " needs a number");
         char* end = nullptr;
         double v = std::strtod(argv[++i], &end);
-        if (*end || !(v > 0)) throw std::invalid_argument(std::string(what) + " " + argv[i] + ": expected a positive number");
+        if (*end || !(v > 0))
+            throw std::invalid_argument(std::string(what) + " " + argv[i] + ": expected a positive number");
         return v;
     };
     for (int i = 1; i < argc; ++i) {

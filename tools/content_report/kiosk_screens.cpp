@@ -27,8 +27,8 @@ void run_board(const BoardRun& board, const fs::path& folder, const std::string&
     const fs::path script_file = folder / (name + ".script");
     std::ofstream(script_file) << script;
     const ProgramOutcome outcome =
-        run_program({board.emulator.string(), "--headless", "--rtc", board_time, "--serial",
-                     "file:" + name + ".serial", "--script", script_file.string(), board.image.string()},
+        run_program({board.emulator.string(), "--headless", "--rtc", board_time, "--serial", "file:" + name + ".serial",
+                     "--script", script_file.string(), board.image.string()},
                     folder);
     if (outcome.status != 0)
         throw std::runtime_error("the emulated board did not run the " + name + " script (" + script_file.string() +
@@ -56,8 +56,9 @@ KioskScreens record_screens(const BoardRun& board, const fs::path& folder) {
                    screens.pictures[k].string() + "\n" + welcome + "press " + key(no_picture_key) + "\nwait 500ms\n";
     }
     run_board(board, folder, "spanish", spanish + "quit\n");
-    run_board(board, folder, "english",
-              welcome + "press " + key(english_key) + "\nwait 500ms\nscreenshot " + screens.menu_en.string() + "\nquit\n");
+    run_board(
+        board, folder, "english",
+        welcome + "press " + key(english_key) + "\nwait 500ms\nscreenshot " + screens.menu_en.string() + "\nquit\n");
     run_board(board, folder, "console",
               welcome + "press " + key(admin_key) + "\nexpect \"Salir\" within 2s\ntype \"2\\n\"\n" +
                   "expect \"6 - Volver\" within 2s\nwait 200ms\nquit\n");
@@ -73,9 +74,8 @@ GreyRaster contact_sheet(const KioskScreens& screens, const exhibition::Exhibiti
         fs::path screen;
         std::string caption;  // ISO 8859-1, drawn in the kiosk's font
     };
-    std::vector<Cell> cells{{screens.language_menu, "Language menu"},
-                            {screens.menu_es, "Spanish menu"},
-                            {screens.menu_en, "English menu"}};
+    std::vector<Cell> cells{
+        {screens.language_menu, "Language menu"}, {screens.menu_es, "Spanish menu"}, {screens.menu_en, "English menu"}};
     for (std::size_t k = 0; k < screens.pictures.size(); ++k)
         cells.push_back({screens.pictures[k], std::to_string(k + 1) + " - " + exhibition.pictures[k].title_es.bytes});
 

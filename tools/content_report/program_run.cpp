@@ -64,8 +64,7 @@ ProgramOutcome run_program(const std::vector<std::string>& argv, const std::file
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(files.out()), contents(files.err())};
 }
 

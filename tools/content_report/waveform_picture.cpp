@@ -38,7 +38,8 @@ std::vector<Label> place_labels(const NarrationFigures& figures, int& rows) {
         const int x = std::max(0, middle - GreyRaster::text_width(name) / 2);
         int row = 0;
         while (row < most_rows && row_end[row] > x) ++row;
-        if (row == most_rows) row = static_cast<int>(std::min_element(row_end.begin(), row_end.end()) - row_end.begin());
+        if (row == most_rows)
+            row = static_cast<int>(std::min_element(row_end.begin(), row_end.end()) - row_end.begin());
         row_end[row] = x + GreyRaster::text_width(name) + gap;
         rows = std::max(rows, row + 1);
         labels.push_back({name, x, row});
@@ -62,10 +63,10 @@ GreyRaster waveform_picture(const NarrationFigures& figures) {
 
     // Each column shows the loudest the sound gets in its stretch, up and down.
     for (int x = margin; x < x_of_frame(figures.frames()); ++x) {
-        const std::size_t first = static_cast<std::size_t>(x - margin) * syllables::sample_rate / waveform_pixels_per_second;
-        const std::size_t end =
-            std::min(figures.frames(), static_cast<std::size_t>(x - margin + 1) * syllables::sample_rate /
-                                           waveform_pixels_per_second);
+        const std::size_t first =
+            static_cast<std::size_t>(x - margin) * syllables::sample_rate / waveform_pixels_per_second;
+        const std::size_t end = std::min(figures.frames(), static_cast<std::size_t>(x - margin + 1) *
+                                                               syllables::sample_rate / waveform_pixels_per_second);
         int low = 0, high = 0;
         for (std::size_t frame = first; frame < end; ++frame) {
             const int mono = (figures.samples[2 * frame] + figures.samples[2 * frame + 1]) / 2;

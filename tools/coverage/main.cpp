@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
         else inputs.push_back(a);
     }
     if (inputs.empty()) {
-        std::fprintf(stderr, "usage: kiosk-coverage [-o MERGED.info] TRACEFILE...\n"
-                             "  merges the tracefiles of s3cev40-emu --coverage (and the board tests') and prints\n"
-                             "  the lines and functions covered, the functions never run and the registers touched\n");
+        std::fprintf(stderr,
+                     "usage: kiosk-coverage [-o MERGED.info] TRACEFILE...\n"
+                     "  merges the tracefiles of s3cev40-emu --coverage (and the board tests') and prints\n"
+                     "  the lines and functions covered, the functions never run and the registers touched\n");
         return 2;
     }
     try {

@@ -9,11 +9,11 @@
 namespace flashimage {
 namespace {
 
-std::string row(const char* flash_offset, const std::string& packed, const std::string& address, const std::string& size,
-                const std::string& crc, const std::string& what) {
+std::string row(const char* flash_offset, const std::string& packed, const std::string& address,
+                const std::string& size, const std::string& crc, const std::string& what) {
     char text[160];
-    std::snprintf(text, sizeof text, "  %-9s %9s  %-10s %9s  %-10s  %s\n", flash_offset, packed.c_str(), address.c_str(),
-                  size.c_str(), crc.c_str(), what.c_str());
+    std::snprintf(text, sizeof text, "  %-9s %9s  %-10s %9s  %-10s  %s\n", flash_offset, packed.c_str(),
+                  address.c_str(), size.c_str(), crc.c_str(), what.c_str());
     return text;
 }
 
@@ -38,7 +38,8 @@ std::string flash_listing(std::span<const std::uint8_t> image) {
     if (image.size() < FLASH_TABLE_OFFSET) throw std::runtime_error("it is shorter than the boot program's room");
     const std::uint8_t* table = image.data() + FLASH_TABLE_OFFSET;
     std::uint32_t bad_piece = 0;
-    flash_status status = flash_check_table(table, static_cast<std::uint32_t>(image.size() - FLASH_TABLE_OFFSET), &bad_piece);
+    flash_status status =
+        flash_check_table(table, static_cast<std::uint32_t>(image.size() - FLASH_TABLE_OFFSET), &bad_piece);
     if (status != FLASH_OK) throw std::runtime_error(reason(status));
     flash_header header;
     std::copy_n(table, sizeof header, reinterpret_cast<std::uint8_t*>(&header));
@@ -46,8 +47,8 @@ std::string flash_listing(std::span<const std::uint8_t> image) {
     std::size_t boot = FLASH_TABLE_OFFSET;
     while (boot > 0 && image[boot - 1] == 0xFF) --boot;  // the padding up to the table is erased flash
     char summary[200];
-    std::snprintf(summary, sizeof summary, "%zu bytes of the %u-byte flash (%.1f %%), %zu bytes to spare\n\n", image.size(),
-                  FLASH_SIZE, 100.0 * static_cast<double>(image.size()) / FLASH_SIZE,
+    std::snprintf(summary, sizeof summary, "%zu bytes of the %u-byte flash (%.1f %%), %zu bytes to spare\n\n",
+                  image.size(), FLASH_SIZE, 100.0 * static_cast<double>(image.size()) / FLASH_SIZE,
                   image.size() <= FLASH_SIZE ? FLASH_SIZE - image.size() : 0);
     std::string text = summary;
     text += row("in flash", "packed", "in SDRAM", "unpacked", "CRC-32", "piece");
@@ -63,8 +64,8 @@ std::string flash_listing(std::span<const std::uint8_t> image) {
         unpacked += p.size;
     }
     char total[120];
-    std::snprintf(total, sizeof total, "\n  %u pieces, %zu bytes in SDRAM, entered at 0x%08X\n", header.piece_count, unpacked,
-                  header.entry);
+    std::snprintf(total, sizeof total, "\n  %u pieces, %zu bytes in SDRAM, entered at 0x%08X\n", header.piece_count,
+                  unpacked, header.entry);
     return text + total;
 }
 

@@ -30,8 +30,8 @@ std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
 // The table's own check of a piece names no reason; this one does, before anything is packed.
 void check_piece(const Piece& p) {
     if (p.name.empty() || p.name.size() >= FLASH_NAME_SIZE)
-        throw std::runtime_error("the piece name \"" + p.name + "\" must have 1 to " + std::to_string(FLASH_NAME_SIZE - 1) +
-                                 " characters: rename the file");
+        throw std::runtime_error("the piece name \"" + p.name + "\" must have 1 to " +
+                                 std::to_string(FLASH_NAME_SIZE - 1) + " characters: rename the file");
     std::uint64_t end = std::uint64_t{p.address} + p.bytes.size();
     if (p.address < BOOT_LOAD_START || end > BOOT_LOAD_END || p.address % 4 != 0)
         throw std::runtime_error(p.name + ": " + std::to_string(p.bytes.size()) + " bytes at " + hex(p.address) +
@@ -46,14 +46,16 @@ void check_no_overlap(const std::vector<Piece>& pieces) {
         for (std::size_t j = 0; j < i; ++j) {
             const Piece &a = pieces[i], &b = pieces[j];
             if (a.address < b.address + b.bytes.size() && b.address < a.address + a.bytes.size())
-                throw std::runtime_error(a.name + " at " + hex(a.address) + " overlaps " + b.name + " at " + hex(b.address) +
+                throw std::runtime_error(a.name + " at " + hex(a.address) + " overlaps " + b.name + " at " +
+                                         hex(b.address) +
                                          ": give each memory image an address of its own in the manifest");
         }
 }
 
 }  // namespace
 
-FlashImage write_flash_image(std::span<const std::uint8_t> boot, const std::vector<Piece>& pieces, std::uint32_t entry) {
+FlashImage write_flash_image(std::span<const std::uint8_t> boot, const std::vector<Piece>& pieces,
+                             std::uint32_t entry) {
     if (boot.size() > FLASH_TABLE_OFFSET)
         throw std::runtime_error("the boot program takes " + std::to_string(boot.size()) + " bytes, more than the " +
                                  std::to_string(FLASH_TABLE_OFFSET) + " before the flash image's table");
@@ -65,7 +67,8 @@ FlashImage write_flash_image(std::span<const std::uint8_t> boot, const std::vect
     if (entry % 4 != 0 || std::none_of(pieces.begin(), pieces.end(), [entry](const Piece& p) {
             return entry >= p.address && entry - p.address < p.bytes.size();
         }))
-        throw std::runtime_error("the entry " + hex(entry) + " lies in none of the pieces, word-aligned: "
+        throw std::runtime_error("the entry " + hex(entry) +
+                                 " lies in none of the pieces, word-aligned: "
                                  "the image's ELF file must be the kiosk's, entered at main");
 
     FlashImage image;
@@ -96,8 +99,8 @@ FlashImage write_flash_image(std::span<const std::uint8_t> boot, const std::vect
     }
     header.data_size = static_cast<std::uint32_t>(image.bytes.size() - FLASH_TABLE_OFFSET);
     constexpr std::size_t checked_from = offsetof(flash_header, format);
-    header.table_crc = crc32_update(0, reinterpret_cast<const std::uint8_t*>(&header) + checked_from,
-                                    sizeof header - checked_from);
+    header.table_crc =
+        crc32_update(0, reinterpret_cast<const std::uint8_t*>(&header) + checked_from, sizeof header - checked_from);
     std::memcpy(image.bytes.data() + FLASH_TABLE_OFFSET, &header, sizeof header);
 
     if (image.bytes.size() > FLASH_SIZE) {
@@ -112,7 +115,8 @@ FlashImage write_flash_image(std::span<const std::uint8_t> boot, const std::vect
     // Unpacked here as the boot program will unpack it: never a flash image it would refuse.
     const std::uint8_t* table = image.bytes.data() + FLASH_TABLE_OFFSET;
     std::uint32_t bad_piece = 0;
-    if (flash_check_table(table, static_cast<std::uint32_t>(image.bytes.size() - FLASH_TABLE_OFFSET), &bad_piece) != FLASH_OK)
+    if (flash_check_table(table, static_cast<std::uint32_t>(image.bytes.size() - FLASH_TABLE_OFFSET), &bad_piece) !=
+        FLASH_OK)
         throw std::logic_error("the flash image written does not pass the boot program's table check");
     for (std::size_t n = 0; n < pieces.size(); ++n) {
         Bytes unpacked(pieces[n].bytes.size());

@@ -12,10 +12,10 @@
 namespace flashimage {
 
 struct Piece {
-    std::string name;        // its file name, for the boot program's messages
-    std::uint32_t address;   // in SDRAM
-    Bytes bytes;             // as they must lie there
-    std::size_t slot_size;   // bytes.size() is a whole number of them
+    std::string name;       // its file name, for the boot program's messages
+    std::uint32_t address;  // in SDRAM
+    Bytes bytes;            // as they must lie there
+    std::size_t slot_size;  // bytes.size() is a whole number of them
 };
 
 struct FlashImage {

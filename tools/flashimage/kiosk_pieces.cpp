@@ -1,7 +1,7 @@
 #include "kiosk_pieces.hpp"
 
-#include "front/files/elf_file.hpp"
 #include "front/app/memory_images.hpp"
+#include "front/files/elf_file.hpp"
 #include "s3cev40.h"
 
 #include <algorithm>

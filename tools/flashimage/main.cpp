@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
             flashimage::Bytes image = read_file(argv[2]);
             try {
                 std::printf("%s: %s", argv[2], flashimage::flash_listing(image).c_str());
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(std::string(argv[2]) + ": " + e.what());
-            }
+            } catch (const std::runtime_error& e) { throw std::runtime_error(std::string(argv[2]) + ": " + e.what()); }
             return 0;
         }
         if (argc != 5 || first.rfind('-', 0) == 0) {

@@ -29,7 +29,8 @@ std::optional<Form> doubled_form(std::span<const std::uint8_t> slot) {
     if (offset % 4 != 0 || size % 4 != 0 || offset > slot.size() || size > slot.size() - offset) return std::nullopt;
     for (std::size_t i = offset; i < offset + size; i += 4)
         if (slot[i] != slot[i + 2] || slot[i + 1] != slot[i + 3]) return std::nullopt;
-    if (!std::all_of(slot.begin() + static_cast<std::ptrdiff_t>(offset + size), slot.end(), [](std::uint8_t b) { return b == 0; }))
+    if (!std::all_of(slot.begin() + static_cast<std::ptrdiff_t>(offset + size), slot.end(),
+                     [](std::uint8_t b) { return b == 0; }))
         return std::nullopt;
     return Form{offset, size / 4};
 }
@@ -44,9 +45,10 @@ Bytes lz4_block(const Bytes& decoded) {
     Bytes block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(decoded.size()))));
     static const char nothing = 0;  // liblz4 dereferences its source even for no bytes at all
     const char* source = decoded.empty() ? &nothing : reinterpret_cast<const char*>(decoded.data());
-    int size = LZ4_compress_HC(source, reinterpret_cast<char*>(block.data()),
-                               static_cast<int>(decoded.size()), static_cast<int>(block.size()), LZ4HC_CLEVEL_MAX);
-    if (size <= 0) throw std::runtime_error("LZ4 could not compress a slot of " + std::to_string(decoded.size()) + " bytes");
+    int size = LZ4_compress_HC(source, reinterpret_cast<char*>(block.data()), static_cast<int>(decoded.size()),
+                               static_cast<int>(block.size()), LZ4HC_CLEVEL_MAX);
+    if (size <= 0)
+        throw std::runtime_error("LZ4 could not compress a slot of " + std::to_string(decoded.size()) + " bytes");
     block.resize(static_cast<std::size_t>(size));
     return block;
 }

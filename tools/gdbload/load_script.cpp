@@ -51,14 +51,17 @@ struct Stack {
 // registers: each is reached without the probe switching modes (what `set $cpsr` then `set $sp`
 // would rely on). User mode's stack pointer is system mode's.
 constexpr Stack kStacks[] = {
-    {"sp_fiq", BOOT_STACK_FIQ, "FIQ"},   {"sp_irq", BOOT_STACK_IRQ, "IRQ"},
-    {"sp_abt", BOOT_STACK_ABT, "abort"}, {"sp_und", BOOT_STACK_UND, "undefined instruction"},
-    {"sp_usr", BOOT_STACK_SYS, "system and user"}, {"sp_svc", BOOT_STACK_SVC, "supervisor"},
+    {"sp_fiq", BOOT_STACK_FIQ, "FIQ"},
+    {"sp_irq", BOOT_STACK_IRQ, "IRQ"},
+    {"sp_abt", BOOT_STACK_ABT, "abort"},
+    {"sp_und", BOOT_STACK_UND, "undefined instruction"},
+    {"sp_usr", BOOT_STACK_SYS, "system and user"},
+    {"sp_svc", BOOT_STACK_SVC, "supervisor"},
 };
 
 std::string set_line(const Register& r) {
-    return std::string("# ") + r.why + "\nset *(unsigned int *) " + hex_address(r.address) + " = " + hex_address(r.value) +
-           "\n";
+    return std::string("# ") + r.why + "\nset *(unsigned int *) " + hex_address(r.address) + " = " +
+           hex_address(r.value) + "\n";
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
          "target extended-remote :3333\n"
          "monitor reset halt\n"
          "# The watchdog runs from reset and would restart the board in the middle of the load.\n"
-         "set *(unsigned int *) " + hex_address(emu::fw::WTCON) + " = 0\n";
+         "set *(unsigned int *) " +
+         hex_address(emu::fw::WTCON) + " = 0\n";
     for (const Register& r : kClock) s += set_line(r);
     const std::string bwscon = "*(unsigned int *) " + hex_address(kBwscon.address);
     s += std::string("# ") + kBwscon.why + "\nset " + bwscon + " = (" + bwscon + " & " + hex_address(BOOT_BWSCON_PINS) +
@@ -97,7 +101,9 @@ std::string load_script(const std::vector<emu::MemoryImage>& images, const std::
     for (const Stack& st : kStacks)
         s += std::string("# The ") + st.mode + " stack.\nset $" + st.banked_sp + " = " + hex_address(st.sp) + "\n";
     s += "# Supervisor mode, IRQ and FIQ masked: start at main.\n"
-         "set $cpsr = " + hex_address(BOOT_MODE_SVC) + "\n"
+         "set $cpsr = " +
+         hex_address(BOOT_MODE_SVC) +
+         "\n"
          "set $pc = main\n"
          "continue\n";
     return s;

@@ -162,7 +162,8 @@ int run(const Options& options) {
         const syllables::Bytes bank = syllables::read_bank(bank_file);
         const say::Rendering rendering = say::render(units, bank);
         for (const std::string& warning : rendering.warnings) std::cerr << "say: warning: " << warning << '\n';
-        syllables::write_file_atomically(*options.output, syllables::encode_wav(rendering.frames, syllables::sample_rate));
+        syllables::write_file_atomically(*options.output,
+                                         syllables::encode_wav(rendering.frames, syllables::sample_rate));
     }
     return 0;
 }

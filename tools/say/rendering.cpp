@@ -18,7 +18,8 @@ Rendering render(std::span<const std::size_t> units, std::span<const std::uint8_
             throw std::runtime_error("the slot of " + name + " (" + std::to_string(unit) +
                                      ") holds no \"data\" chunk, so the kiosk cannot play it: make the bank again");
         if (played.truncated && !warned[unit])
-            rendering.warnings.push_back("the recording of " + name + " claims more samples than its slot holds; "
+            rendering.warnings.push_back("the recording of " + name +
+                                         " claims more samples than its slot holds; "
                                          "only what lies in the slot is played");
         warned[unit] = warned[unit] || played.truncated;
         // The player sends whole frames only.

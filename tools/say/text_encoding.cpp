@@ -15,8 +15,7 @@ std::string hex(unsigned value, int digits) {
 
 [[noreturn]] void not_utf8(std::string_view utf8, std::size_t at) {
     throw std::runtime_error("byte 0x" + hex(static_cast<std::uint8_t>(utf8[at]), 2) + " at offset " +
-                             std::to_string(at) +
-                             " is not UTF-8; if the text is ISO 8859-1 already, give --latin1");
+                             std::to_string(at) + " is not UTF-8; if the text is ISO 8859-1 already, give --latin1");
 }
 
 }  // namespace
@@ -28,8 +27,11 @@ std::string utf8_to_latin1(std::string_view utf8) {
     latin1.reserve(utf8.size());
     for (std::size_t at = mark; at < utf8.size();) {
         const auto lead = static_cast<std::uint8_t>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                   : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || at + length > utf8.size()) not_utf8(utf8, at);
         std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {

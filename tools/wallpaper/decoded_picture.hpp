@@ -10,7 +10,7 @@ namespace wallpaper {
 struct DecodedPicture {
     int width = 0;
     int height = 0;
-    int channels = 0;  // 3: red, green, blue; 4: and alpha (not premultiplied)
+    int channels = 0;                  // 3: red, green, blue; 4: and alpha (not premultiplied)
     std::vector<std::uint8_t> pixels;  // sRGB-encoded, rows from the top, no padding
 };
 

@@ -1,9 +1,9 @@
 #include "jpeg_decoding.hpp"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <csetjmp>
 #include <string>
 
 #include <jerror.h>

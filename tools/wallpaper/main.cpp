@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             std::cout << usage;
             return 0;
         }
-    if (args.size() != 2) return bad_usage("give the picture to convert and the BMP file to write: wallpaper IN OUT.bmp");
+    if (args.size() != 2)
+        return bad_usage("give the picture to convert and the BMP file to write: wallpaper IN OUT.bmp");
     const std::filesystem::path input(args[0]), output(args[1]);
 
     std::error_code ignored;

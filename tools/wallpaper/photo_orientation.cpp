@@ -28,16 +28,34 @@ DecodedPicture upright(const DecodedPicture& picture, int orientation) {
             // The stored pixel that shows at (x, y) of the upright picture.
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = w - 1 - x; break;                    // mirrored left to right
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;    // half a turn
-                case 4: sy = h - 1 - y; break;                    // mirrored top to bottom
-                case 5: sx = y; sy = x; break;                    // mirrored across the diagonal
-                case 6: sx = y; sy = h - 1 - x; break;            // a quarter turn clockwise
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;    // across the other diagonal
-                case 8: sx = w - 1 - y; sy = x; break;            // a quarter turn anticlockwise
+                case 2: sx = w - 1 - x; break;  // mirrored left to right
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;                      // half a turn
+                case 4: sy = h - 1 - y; break;  // mirrored top to bottom
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;  // mirrored across the diagonal
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;  // a quarter turn clockwise
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;  // across the other diagonal
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;  // a quarter turn anticlockwise
             }
-            const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx)) * channels;
-            const std::size_t to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(turned.width) + static_cast<std::size_t>(x)) * channels;
+            const std::size_t from =
+                (static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx)) * channels;
+            const std::size_t to =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(turned.width) + static_cast<std::size_t>(x)) *
+                channels;
             for (std::size_t c = 0; c < channels; ++c) turned.pixels[to + c] = picture.pixels[from + c];
         }
     return turned;

@@ -26,8 +26,8 @@ struct KnownSignature {
     std::string_view name;
 };
 constexpr std::array known_signatures{
-    KnownSignature{"GIF8"sv, "a GIF picture"sv},   KnownSignature{"BM"sv, "a BMP picture"sv},
-    KnownSignature{"II*\0"sv, "a TIFF picture"sv}, KnownSignature{"MM\0*"sv, "a TIFF picture"sv},
+    KnownSignature{"GIF8"sv, "a GIF picture"sv},       KnownSignature{"BM"sv, "a BMP picture"sv},
+    KnownSignature{"II*\0"sv, "a TIFF picture"sv},     KnownSignature{"MM\0*"sv, "a TIFF picture"sv},
     KnownSignature{"RIFF"sv, "a RIFF file (WebP?)"sv}, KnownSignature{"%PDF"sv, "a PDF document"sv},
 };
 
@@ -57,9 +57,7 @@ ReadPicture read_picture(const std::filesystem::path& file) {
             const int orientation = exif_orientation(bytes);
             return {upright(decode_jpeg(bytes), orientation), "JPEG", orientation_words(orientation)};
         }
-    } catch (const PictureError& error) {
-        throw PictureError(name + ": " + error.what());
-    }
+    } catch (const PictureError& error) { throw PictureError(name + ": " + error.what()); }
     std::string not_kiosk_format;
     if (bmp4::decode(bytes, not_kiosk_format))
         throw PictureError(name + " is a picture in the kiosk's format already; use it as it is");

@@ -29,9 +29,7 @@ std::uint32_t big_endian32(std::span<const std::uint8_t> bytes, std::size_t at) 
 
 }  // namespace
 
-bool is_png(std::span<const std::uint8_t> file) {
-    return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0;
-}
+bool is_png(std::span<const std::uint8_t> file) { return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0; }
 
 DecodedPicture decode_png(std::span<const std::uint8_t> file) {
     // The size straight from the header, before libpng: it refuses a zero size as a bad header,
@@ -54,7 +52,8 @@ std::vector<std::uint8_t> encode_png(int width, int height, int channels, std::s
     png.image.width = static_cast<png_uint_32>(width);
     png.image.height = static_cast<png_uint_32>(height);
     png.image.format = channels == 1 ? PNG_FORMAT_GRAY : channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    if (pixels.size() != PNG_IMAGE_SIZE(png.image)) throw std::invalid_argument("encode_png: pixel count and size differ");
+    if (pixels.size() != PNG_IMAGE_SIZE(png.image))
+        throw std::invalid_argument("encode_png: pixel count and size differ");
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&png.image, nullptr, &size, 0, pixels.data(), 0, nullptr))
         throw std::runtime_error(std::string("libpng: ") + png.image.message);

@@ -35,7 +35,8 @@ std::vector<std::vector<Tap>> footprints(int source_size, int target_size) {
         const int last = std::min(source_size, static_cast<int>(std::ceil(end - 1e-9)));
         for (int source = static_cast<int>(std::floor(begin)); source < last; ++source) {
             const double overlap = std::min(end, source + 1.0) - std::max(begin, static_cast<double>(source));
-            if (overlap > 1e-9) taps[static_cast<std::size_t>(target)].push_back({source, static_cast<float>(overlap / ratio)});
+            if (overlap > 1e-9)
+                taps[static_cast<std::size_t>(target)].push_back({source, static_cast<float>(overlap / ratio)});
         }
     }
     return taps;
@@ -44,8 +45,8 @@ std::vector<std::vector<Tap>> footprints(int source_size, int target_size) {
 }  // namespace
 
 FittedPicture fit_to_screen(const DecodedPicture& picture) {
-    const double scale = std::min(static_cast<double>(bmp4::width) / picture.width,
-                                  static_cast<double>(bmp4::height) / picture.height);
+    const double scale =
+        std::min(static_cast<double>(bmp4::width) / picture.width, static_cast<double>(bmp4::height) / picture.height);
     Placement placement;
     placement.width = std::clamp(static_cast<int>(std::lround(picture.width * scale)), 1, bmp4::width);
     placement.height = std::clamp(static_cast<int>(std::lround(picture.height * scale)), 1, bmp4::height);
@@ -62,7 +63,8 @@ FittedPicture fit_to_screen(const DecodedPicture& picture) {
         for (int x = 0; x < placement.width; ++x) {
             float sum = 0;
             for (const Tap& tap : across[static_cast<std::size_t>(x)])
-                sum += tap.weight * luma(row + static_cast<std::size_t>(tap.source) * picture.channels, picture.channels);
+                sum +=
+                    tap.weight * luma(row + static_cast<std::size_t>(tap.source) * picture.channels, picture.channels);
             narrowed[static_cast<std::size_t>(y) * placement.width + x] = sum;
         }
     }

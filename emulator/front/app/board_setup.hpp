@@ -17,9 +17,9 @@ struct BoardSetup {
     BoardOptions options;
     // A direct start loads it; a start from reset takes only its symbols (it may have none).
     std::optional<ElfImage> image;
-    std::vector<MemoryImage> media;     // a direct start's
-    std::vector<std::uint8_t> flash;    // a start from reset's (options.start == Start::Reset)
-    std::string image_file;             // names the image in messages
+    std::vector<MemoryImage> media;   // a direct start's
+    std::vector<std::uint8_t> flash;  // a start from reset's (options.start == Start::Reset)
+    std::string image_file;           // names the image in messages
 };
 
 // A board with the setup loaded and not yet booted, so that its clock can be set first.

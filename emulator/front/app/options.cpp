@@ -199,7 +199,8 @@ F12 saves a screenshot); without a display it runs headless.
         // Each option's help starts in this column, on the option's line where it fits.
         constexpr std::size_t kHelpColumn = 24;
         for (const OptionSpec& spec : option_specs()) {
-            std::string line = "  " + std::string(spec.name) + (spec.value.empty() ? "" : " " + std::string(spec.value));
+            std::string line =
+                "  " + std::string(spec.name) + (spec.value.empty() ? "" : " " + std::string(spec.value));
             if (line.size() < kHelpColumn) line.resize(kHelpColumn, ' ');
             else line += "\n" + std::string(kHelpColumn, ' ');
             for (const char c : spec.help) {
@@ -249,17 +250,20 @@ Options parse_options(int argc, char** argv) {
         if (attached && spec->value.empty()) throw UsageError(a + " takes no value (" + a + "=" + *attached + ")");
     }
     if (!o.control.empty() && !o.script.empty())
-        throw UsageError("--control and --script both drive the board: give the script's commands over the socket, or drop --control");
+        throw UsageError(
+            "--control and --script both drive the board: give the script's commands over the socket, or drop "
+            "--control");
     if (o.window && o.headless) throw UsageError("--window shows the run, --headless hides it: use one of them");
-    if (!o.control.empty() && o.gdb_port)
-        throw UsageError("--control and --gdb both drive the board: use one of them");
+    if (!o.control.empty() && o.gdb_port) throw UsageError("--control and --gdb both drive the board: use one of them");
     if (!o.trace_devices.empty() && o.trace.empty())
         throw UsageError("--trace-devices chooses what --trace FILE shows: give --trace FILE too");
     const bool direct_loads = !o.loads.empty() || !o.manifest.empty() || o.no_images;
-    if (!o.flash.empty() && o.direct) throw UsageError("--flash boots from reset, --direct starts at main: use one of them");
+    if (!o.flash.empty() && o.direct)
+        throw UsageError("--flash boots from reset, --direct starts at main: use one of them");
     if (!o.flash.empty() && direct_loads)
-        throw UsageError("--load, --manifest and --no-images are for a direct start; booting from --flash " + o.flash +
-                         ", the board loads what the flash image holds (add --direct instead of --flash to load files)");
+        throw UsageError(
+            "--load, --manifest and --no-images are for a direct start; booting from --flash " + o.flash +
+            ", the board loads what the flash image holds (add --direct instead of --flash to load files)");
     o.image_given = !o.image.empty();
     if (!o.image_given)
         o.image = o.flash.empty() ? (executable_dir().parent_path() / "image" / "kiosk.elf").string()

@@ -42,7 +42,7 @@ struct Options {
     std::string units_out;
     std::string load_state;  // a snapshot the board goes on from
     std::string record;      // where the run's inputs are written as a script
-    std::string control;  // "PORT" on 127.0.0.1 (0: any free port) or "unix:PATH"
+    std::string control;     // "PORT" on 127.0.0.1 (0: any free port) or "unix:PATH"
     std::string trace;
     std::vector<std::string> trace_devices;  // the blocks a trace shows the accesses of; empty for all
     std::string profile;

@@ -10,7 +10,8 @@ std::optional<std::string> output_path_problem(const std::filesystem::path& file
     std::error_code ec;
     if (fs::is_directory(file, ec)) return "this is a folder: name a file in it";
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::exists(folder, ec)) return "the folder " + folder.string() + " does not exist: create it or choose another file";
+    if (!fs::exists(folder, ec))
+        return "the folder " + folder.string() + " does not exist: create it or choose another file";
     if (!fs::is_directory(folder, ec)) return folder.string() + " is not a folder: choose another file";
     if (fs::exists(file, ec)) {
         if (::access(file.c_str(), W_OK) != 0) return "this file cannot be overwritten: choose another file";

@@ -1,39 +1,38 @@
 #include "front/app/run.hpp"
 
 #include "board/board.hpp"
-#include "front/files/panel_png.hpp"
-#include "front/control/audio_commands.hpp"
-#include "front/instruments/profile.hpp"
-#include "front/files/audio_out.hpp"
 #include "front/app/board_setup.hpp"
+#include "front/app/output_paths.hpp"
+#include "front/app/terminal_text.hpp"
+#include "front/control/audio_commands.hpp"
 #include "front/control/control_session.hpp"
-#include "front/instruments/coverage.hpp"
-#include "front/files/debug_lines.hpp"
 #include "front/control/display_commands.hpp"
+#include "front/control/keypad_commands.hpp"
+#include "front/control/replay_commands.hpp"
+#include "front/control/script.hpp"
+#include "front/control/speech_commands.hpp"
+#include "front/debugger/gdb_stub.hpp"
+#include "front/files/audio_out.hpp"
+#include "front/files/debug_lines.hpp"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
 #include "front/files/input_file.hpp"
-#include "front/debugger/gdb_stub.hpp"
-#include "front/instruments/input_recorder.hpp"
-#include "front/control/keypad_commands.hpp"
-#include "front/app/output_paths.hpp"
-#include "front/app/terminal_text.hpp"
-#include "front/control/replay_commands.hpp"
+#include "front/files/panel_png.hpp"
+#include "front/files/snapshot_file.hpp"
 #include "front/host/rtc_battery.hpp"
+#include "front/host/serial_endpoint.hpp"
+#include "front/host/window.hpp"
+#include "front/instruments/coverage.hpp"
+#include "front/instruments/input_recorder.hpp"
+#include "front/instruments/profile.hpp"
 #include "front/instruments/run_stats.hpp"
 #include "front/instruments/sound_gaps.hpp"
-#include "front/control/script.hpp"
-#include "front/host/serial_endpoint.hpp"
-#include "front/files/snapshot_file.hpp"
-#include "front/control/speech_commands.hpp"
 #include "front/instruments/trace.hpp"
 #include "front/instruments/unit_recorder.hpp"
-#include "front/host/window.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -127,14 +127,16 @@ BoardSetup board_setup(const Options& o) {
             try {
                 add_boot_program_names(*setup.image, setup.flash, fs::path(o.flash).parent_path() / "boot.elf");
             } catch (const std::runtime_error& e) {  // only names are lost: the run goes on
-                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n", error_message(e).c_str());
+                std::fprintf(stderr, "s3cev40-emu: the boot program's names are left out: %s\n",
+                             error_message(e).c_str());
             }
         }
         return setup;
     }
     setup.image = read_elf(o.image);
     if (!o.no_images) {
-        fs::path manifest = o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
+        fs::path manifest =
+            o.manifest.empty() ? fs::path(o.image).parent_path() / "manifest.txt" : fs::path(o.manifest);
         if (!o.manifest.empty() || fs::exists(manifest)) setup.media = read_manifest(manifest);
     }
     for (const std::string& load : o.loads) setup.media.push_back(parse_load_option(load));
@@ -158,9 +160,9 @@ public:
     int execute() {
         catch_stop_signals();
         std::vector<ScriptLine> lines;
-        if (!o_.script.empty()) lines = parse_script(read_input_text(o_.script, "the script", kLargestScript,
-                                                                              "a script is a text of commands"),
-                                                             o_.script);
+        if (!o_.script.empty())
+            lines = parse_script(
+                read_input_text(o_.script, "the script", kLargestScript, "a script is a text of commands"), o_.script);
         scripted_ = !o_.script.empty();
         check_output_paths(lines);
         // What the board connects to comes first: a console that cannot be had is reported
@@ -172,22 +174,28 @@ public:
         if (o_.window || (!o_.headless && !driven)) {
             std::string why_not;
             window_ = Window::open(why_not);
-            if (!window_) std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n", why_not.c_str());
+            if (!window_)
+                std::fprintf(stderr, "s3cev40-emu: %s: running headless, the serial console on the terminal\n",
+                             why_not.c_str());
         } else if (!o_.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
-            std::fprintf(stderr, "s3cev40-emu: the %s runs headless, as fast as it can; add --window to watch it in the "
-                         "window at the wall clock's pace\n", scripted_ ? "script" : "control socket's session");
+            std::fprintf(stderr,
+                         "s3cev40-emu: the %s runs headless, as fast as it can; add --window to watch it in the "
+                         "window at the wall clock's pace\n",
+                         scripted_ ? "script" : "control socket's session");
         }
         serial_ = open_serial(o_.serial, !scripted_ && !control_, o_.serial_charset);
         if (!serial_->address().empty()) {
             const std::string& address = serial_->address();
-            const std::string host_port = address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
+            const std::string host_port =
+                address.substr(0, address.find(':')) + " " + address.substr(address.find(':') + 1);
             std::string hint = o_.serial == "pty" ? "picocom -b 115200 --omap crlf --imap lfcrlf " + address
                                                   : "telnet " + host_port + ", or nc " + host_port;
             std::fprintf(stderr, "s3cev40-emu: serial console on %s (%s)\n", serial_->address().c_str(), hint.c_str());
             std::fflush(stderr);
         }
         board_ = load_board(setup_);
-        image_ = identify_loaded_image(*board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
+        image_ = identify_loaded_image(
+            *board_, o_.flash.empty() ? o_.image + " started directly" : o_.flash + " booted from reset");
         open_observers();
         if (o_.load_state.empty()) {
             if (auto battery = power_up_rtc(board_->rtc, o_.rtc, o_.rtc_state)) battery_.emplace(std::move(*battery));
@@ -208,7 +216,8 @@ public:
         }
         if (!o_.audio_out.empty()) audio_out_ = std::make_unique<AudioFileOut>(o_.audio_out, *board_);
         // The bank's loads are watched only where the units played are asked for.
-        const bool speech_expected = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
+        const bool speech_expected =
+            std::any_of(lines.begin(), lines.end(), [](const ScriptLine& l) { return l.command == "expect-spoken"; });
         if (!o_.units_out.empty() || !o_.stats.empty() || control_ || speech_expected) {
             units_ = std::make_unique<UnitRecorder>();
             units_->attach(*board_);
@@ -234,10 +243,12 @@ public:
                 gdb_->save_state = [this](const std::string& file) { save_snapshot(*board_, image_, file); };
                 gdb_->load_state = [this](const std::string& file) {
                     if (recorder_)
-                        throw std::runtime_error("a recording (--record) holds inputs, not a jump to a snapshot: record "
-                                                 "the run from the snapshot with --load-state instead");
+                        throw std::runtime_error(
+                            "a recording (--record) holds inputs, not a jump to a snapshot: record "
+                            "the run from the snapshot with --load-state instead");
                     instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
-                    instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
+                    instructions_at_start_ =
+                        board_->cpu.instructions();  // a refused snapshot leaves the board as it was
                     replace_board([&] { load_snapshot(*board_, image_, file); }, true);
                     went_on_from_snapshot();
                 };
@@ -261,14 +272,15 @@ private:
     // is left out: its folder is made when the clock is first kept.
     void check_output_paths(const std::vector<ScriptLine>& lines) const {
         std::vector<std::pair<std::string, std::string>> outputs = {
-            {"--stats", o_.stats}, {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out}, {"--units-out", o_.units_out},
-            {"--record", o_.record},
-            {"--trace", o_.trace}, {"--profile", o_.profile}, {"--coverage", o_.coverage}};
+            {"--stats", o_.stats},         {"--screenshot", o_.screenshot}, {"--audio-out", o_.audio_out},
+            {"--units-out", o_.units_out}, {"--record", o_.record},         {"--trace", o_.trace},
+            {"--profile", o_.profile},     {"--coverage", o_.coverage}};
         if (!o_.coverage.empty()) outputs.push_back({"--coverage", o_.coverage + ".registers"});
         if (o_.rtc_state != "none") outputs.push_back({"--rtc-state", o_.rtc_state});
         for (const std::string& file : screenshot_files(lines)) outputs.push_back({o_.script + ": screenshot", file});
         for (const ScriptLine& line : lines)
-            if (line.command == "save-state" && line.args.size() == 1) outputs.push_back({o_.script + ": save-state", line.args[0]});
+            if (line.command == "save-state" && line.args.size() == 1)
+                outputs.push_back({o_.script + ": save-state", line.args[0]});
         for (const auto& [what, file] : outputs)
             if (!file.empty())
                 if (auto problem = output_path_problem(file)) throw UsageError(what + " " + file + ": " + *problem);
@@ -289,10 +301,13 @@ private:
         std::string kept;
         if (battery_) kept = "it is kept in " + o_.rtc_state + " when the run ends";
         else if (o_.rtc_state == "none") kept = "no clock is kept";
-        else kept = "the kept clock" + (default_rtc_state_file().empty() ? std::string() : " (" + default_rtc_state_file().string() + ")") +
-                    " is left alone (--rtc-state FILE keeps this one)";
-        std::fprintf(stderr, "s3cev40-emu: the clock runs on from the snapshot, at %s%s; %s\n", board_->rtc.date_time().c_str(),
-                     o_.rtc ? " (--rtc is not used)" : "", terminal_text(kept).c_str());
+        else
+            kept = "the kept clock" +
+                   (default_rtc_state_file().empty() ? std::string() : " (" + default_rtc_state_file().string() + ")") +
+                   " is left alone (--rtc-state FILE keeps this one)";
+        std::fprintf(stderr, "s3cev40-emu: the clock runs on from the snapshot, at %s%s; %s\n",
+                     board_->rtc.date_time().c_str(), o_.rtc ? " (--rtc is not used)" : "",
+                     terminal_text(kept).c_str());
     }
 
     // The recording's first lines: how to replay it.
@@ -304,9 +319,10 @@ private:
         if (o_.cpi != 4) replay += " --cpi " + std::to_string(o_.cpi);
         if (!o_.load_state.empty()) replay += " --load-state " + o_.load_state;
         replay += o_.flash.empty() ? " --direct" : " --flash " + o_.flash;
-        return "The inputs of a run of " + o_.image + ", each at its virtual time, recorded with --record.\n"
-               "Replayed with the same image and memory images, it is the same run:\n  " + replay + " --script " +
-               o_.record + " " + o_.image;
+        return "The inputs of a run of " + o_.image +
+               ", each at its virtual time, recorded with --record.\n"
+               "Replayed with the same image and memory images, it is the same run:\n  " +
+               replay + " --script " + o_.record + " " + o_.image;
     }
 
     // The trace, the profile and the coverage, each only where asked for: without them the
@@ -348,11 +364,14 @@ private:
 
     // The script runner: it taps UART0 and holds the device commands.
     void connect(std::vector<ScriptLine> lines) {
-        runner_ = std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
+        runner_ =
+            std::make_unique<ScriptRunner>(*board_, o_.script.empty() ? "(no script)" : o_.script, std::move(lines));
         ScriptRunner& runner = *runner_;
         runner.serial_sink = [this](std::uint8_t byte) { serial_->write(byte); };
         runner.interrupted = [this] { return run_ending(); };
-        runner.on_reading = [](const std::string& reading) { std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(reading).c_str()); };
+        runner.on_reading = [](const std::string& reading) {
+            std::fprintf(stderr, "s3cev40-emu: %s\n", terminal_text(reading).c_str());
+        };
         // Script commands of the board's devices.
         add_keypad_commands(runner);
         add_audio_commands(runner);
@@ -363,30 +382,29 @@ private:
             if (line.args.size() != 1) return ScriptStatus::usage("usage: save-state FILE");
             try {
                 save_snapshot(r.board(), image_, line.args[0]);
-            } catch (const std::runtime_error& e) {
-                return ScriptStatus::failed(e.what());
-            }
+            } catch (const std::runtime_error& e) { return ScriptStatus::failed(e.what()); }
             return ScriptStatus{};
         });
         runner.add_command("load-state", [this](ScriptRunner&, const ScriptLine& line) {
             if (line.args.size() != 1) return ScriptStatus::usage("usage: load-state FILE");
             if (recorder_)
-                return ScriptStatus::usage("a recording (--record) holds inputs, not a jump to a snapshot: record the run "
-                                           "from the snapshot with --load-state instead");
+                return ScriptStatus::usage(
+                    "a recording (--record) holds inputs, not a jump to a snapshot: record the run "
+                    "from the snapshot with --load-state instead");
             try {
                 instructions_before_ += board_->cpu.instructions() - instructions_at_start_;
                 instructions_at_start_ = board_->cpu.instructions();  // a refused snapshot leaves the board as it was
                 replace_board([&] { load_snapshot(*board_, image_, line.args[0]); });
-            } catch (const std::runtime_error& e) {
-                return ScriptStatus::failed(e.what());
-            }
+            } catch (const std::runtime_error& e) { return ScriptStatus::failed(e.what()); }
             went_on_from_snapshot();
             return ScriptStatus{};
         });
         runner.add_command("trace", [this](ScriptRunner&, const ScriptLine& line) {
             if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off"))
                 return ScriptStatus::usage("usage: trace on|off");
-            if (!trace_) return ScriptStatus::usage("there is no trace to turn " + line.args[0] + ": start the run with --trace FILE");
+            if (!trace_)
+                return ScriptStatus::usage("there is no trace to turn " + line.args[0] +
+                                           ": start the run with --trace FILE");
             trace_->set_on(line.args[0] == "on");
             return ScriptStatus{};
         });
@@ -511,12 +529,15 @@ private:
     void open_control() {
         const bool unix_socket = o_.control.rfind("unix:", 0) == 0;
         const std::string what = "--control " + o_.control;
-        ListeningSocket listener = unix_socket ? ListeningSocket::unix_path(o_.control.substr(5), what)
-                                               : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
+        ListeningSocket listener =
+            unix_socket ? ListeningSocket::unix_path(o_.control.substr(5), what)
+                        : ListeningSocket::loopback(static_cast<std::uint16_t>(std::stoul(o_.control)), what);
         control_ = std::make_unique<ControlChannel>(
             std::move(listener),
-            qmp_line(qmp_error("Busy", "another client holds the control socket: try again when it has left", std::nullopt)));
-        std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "", control_->address().c_str());
+            qmp_line(qmp_error("Busy", "another client holds the control socket: try again when it has left",
+                               std::nullopt)));
+        std::fprintf(stderr, "s3cev40-emu: control socket on %s%s\n", unix_socket ? "unix:" : "",
+                     control_->address().c_str());
         std::fflush(stderr);
     }
 
@@ -599,7 +620,8 @@ private:
                 if (gdb_ && gdb_->reset_requested()) continue;  // the debugger stopped the board to reset it
                 if (outcome == Board::Outcome::BusError || outcome == Board::Outcome::Halted ||
                     outcome == Board::Outcome::Stopped || outcome == Board::Outcome::BootStopped) {
-                    if (outcome == Board::Outcome::Halted) board_->diagnostics.warn("main returned: the board has nothing to run");
+                    if (outcome == Board::Outcome::Halted)
+                        board_->diagnostics.warn("main returned: the board has nothing to run");
                     status = 3;
                     stopped = outcome == Board::Outcome::BusError      ? "BUS ERROR"
                               : outcome == Board::Outcome::Halted      ? "MAIN RETURNED"
@@ -624,15 +646,18 @@ private:
     // Virtual time counts 64 THz ticks in 64 bits: a run ends, like any other, at its end.
     void say_if_time_ran_out() const {
         if (board_->now() >= kEndOfTime)
-            std::fprintf(stderr, "s3cev40-emu: the board's virtual time reached its end, after %llu hours: the run "
-                         "ends there\n", static_cast<unsigned long long>(kEndOfTime / kTicksPerSecond / 3600));
+            std::fprintf(stderr,
+                         "s3cev40-emu: the board's virtual time reached its end, after %llu hours: the run "
+                         "ends there\n",
+                         static_cast<unsigned long long>(kEndOfTime / kTicksPerSecond / 3600));
     }
 
     std::string status_line(bool paused, const std::string& stopped) const {
         char text[80];
         if (!stopped.empty()) std::snprintf(text, sizeof text, "STOPPED: %s - F5 RESETS", stopped.c_str());
-        else std::snprintf(text, sizeof text, "%s %.1f S%s", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()),
-                           recorder_ ? " - RECORDING" : "");
+        else
+            std::snprintf(text, sizeof text, "%s %.1f S%s", paused ? "PAUSED" : "RUNNING", to_seconds(board_->now()),
+                          recorder_ ? " - RECORDING" : "");
         return text;
     }
 
@@ -641,9 +666,7 @@ private:
         try {
             write_png(file, window_->screenshot());
             std::fprintf(stderr, "s3cev40-emu: screenshot saved as %s\n", file.c_str());
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str());
-        }
+        } catch (const std::exception& e) { std::fprintf(stderr, "s3cev40-emu: %s\n", error_message(e).c_str()); }
     }
 
     // The outputs of the run, the clock first; one that fails is reported and the others are

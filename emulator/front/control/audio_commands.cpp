@@ -20,7 +20,8 @@ ScriptStatus until_quiet(ScriptRunner& runner, const ScriptLine& line) {
         auto d = parse_duration(line.args[0]);
         if (!d) return ScriptStatus::usage(duration_problem(line.args[0]));
         if (*d == 0) return ScriptStatus::usage("quiet lasts some time: give its duration (e.g. 300ms, 1.5s)");
-        if (*d > kLongestWait) return ScriptStatus::usage("until-quiet waits at most 10 minutes; give a shorter DURATION");
+        if (*d > kLongestWait)
+            return ScriptStatus::usage("until-quiet waits at most 10 minutes; give a shorter DURATION");
         quiet = *d;
     }
     Board& board = runner.board();
@@ -34,10 +35,12 @@ ScriptStatus until_quiet(ScriptRunner& runner, const ScriptLine& line) {
     });
     if (done || board.now() < later(start, kLongestWait)) return {};  // quiet, or the run's own end came first
     if (!fed)
-        return ScriptStatus::failed("the firmware fed the sound interface nothing in 10 minutes: nothing was "
-                                    "played to wait for");
-    return ScriptStatus::failed("the firmware was still feeding the sound interface after 10 minutes: it may be "
-                                "looping a transfer (iis_play with loop) or never stopping");
+        return ScriptStatus::failed(
+            "the firmware fed the sound interface nothing in 10 minutes: nothing was "
+            "played to wait for");
+    return ScriptStatus::failed(
+        "the firmware was still feeding the sound interface after 10 minutes: it may be "
+        "looping a transfer (iis_play with loop) or never stopping");
 }
 
 }  // namespace

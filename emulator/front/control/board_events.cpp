@@ -33,7 +33,8 @@ std::optional<std::pair<std::string, std::string>> fatal_report(const std::strin
     const std::size_t colon = text.find(": ", start);
     if (colon == std::string::npos) return std::nullopt;
     const std::string report = text.substr(start + 4, colon - start - 4);
-    if (report.empty() || report.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") != std::string::npos) return std::nullopt;
+    if (report.empty() || report.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") != std::string::npos)
+        return std::nullopt;
     std::string message = text.substr(colon + 2);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     return std::pair{report, message};
@@ -55,7 +56,8 @@ void BoardEvents::attach(Board& board, UnitRecorder* units) {
     if (units_) {
         unit_listener_ = units_->unit_started.listen([this](std::size_t index) {
             const std::size_t unit = units_->units()[index];
-            push("UNIT_SPOKEN", {{"index", index}, {"name", UnitRecorder::name(unit)}, {"number", unit}}, board_->now());
+            push("UNIT_SPOKEN", {{"index", index}, {"name", UnitRecorder::name(unit)}, {"number", unit}},
+                 board_->now());
         });
         narration_from_ = units_->units().size();
     }
@@ -120,8 +122,14 @@ void BoardEvents::look() {
         }
         const RefusedAccess& a = kept[refusals_seen_];
         push("REFUSED_ACCESS",
-             {{"kind", refusal_name(a.kind)}, {"address", a.address}, {"size", a.size}, {"write", a.write},
-              {"value", a.value}, {"pc", a.pc}, {"register", a.register_name}, {"count", refusals_seen_ + 1}},
+             {{"kind", refusal_name(a.kind)},
+              {"address", a.address},
+              {"size", a.size},
+              {"write", a.write},
+              {"value", a.value},
+              {"pc", a.pc},
+              {"register", a.register_name},
+              {"count", refusals_seen_ + 1}},
              now);
     }
 
@@ -132,7 +140,8 @@ void BoardEvents::look() {
         if (fed && now >= later(*fed, kSerialPause)) {
             const std::vector<std::size_t>& units = units_->units();
             push("NARRATION_FINISHED",
-                 {{"units", UnitRecorder::json({units.begin() + static_cast<std::ptrdiff_t>(narration_from_), units.end()})}},
+                 {{"units",
+                   UnitRecorder::json({units.begin() + static_cast<std::ptrdiff_t>(narration_from_), units.end()})}},
                  *fed);
             narration_from_ = units.size();
         }
@@ -146,7 +155,9 @@ void BoardEvents::look() {
     try {
         // The font is read anew: at power-on the boot program has yet to unpack the image.
         for (const TextRun& run : ScreenFont::of(board).read_screen(picture))
-            runs.push_back({{"x", run.place.x}, {"y", run.place.y}, {"double", run.place.scale == 2},
+            runs.push_back({{"x", run.place.x},
+                            {"y", run.place.y},
+                            {"double", run.place.scale == 2},
                             {"text", screen_text_utf8(run.text)}});
     } catch (const std::runtime_error&) {
         // an image without a font: the change is told, with no text

@@ -139,8 +139,9 @@ std::string console_bytes(const std::string& utf8, const std::string& what) {
         else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
             bytes.push_back(static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
         else
-            throw bad_arguments("'" + what + "' holds a character beyond U+00FF, and the console's bytes are ISO 8859-1 "
-                               "(U+0000 to U+00FF, each the byte of that number)");
+            throw bad_arguments("'" + what +
+                                "' holds a character beyond U+00FF, and the console's bytes are ISO 8859-1 "
+                                "(U+0000 to U+00FF, each the byte of that number)");
     }
     return bytes;
 }
@@ -181,7 +182,8 @@ ScriptLine script_line(const Command& command, const nlohmann::json& arguments) 
     }
     for (const CommandArgument& a : command.arguments) {
         if (!arguments.contains(a.name)) {
-            if (a.required) throw bad_arguments(std::string(command.name) + " needs '" + a.name + "'; " + list_of(command));
+            if (a.required)
+                throw bad_arguments(std::string(command.name) + " needs '" + a.name + "'; " + list_of(command));
             continue;
         }
         const nlohmann::json& value = arguments[a.name];
@@ -211,7 +213,8 @@ nlohmann::json commands_json() {
     for (const Command& command : command_table()) {
         if (command.reach == Reach::Script) continue;
         nlohmann::json arguments = nlohmann::json::array();
-        for (const CommandArgument& a : command.arguments) arguments.push_back({{"name", a.name}, {"optional", !a.required}});
+        for (const CommandArgument& a : command.arguments)
+            arguments.push_back({{"name", a.name}, {"optional", !a.required}});
         nlohmann::json entry = {{"name", command.name}, {"arguments", arguments}, {"what", command.what}};
         if (*command.syntax) entry["script"] = command.syntax;
         if (command.out_of_band) entry["allow-oob"] = true;

@@ -14,7 +14,10 @@ bool send_all(int fd, const std::string& data, std::chrono::milliseconds timeout
     std::size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) { sent += static_cast<std::size_t>(n); continue; }
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
         pollfd p{fd, POLLOUT, 0};

@@ -20,7 +20,8 @@ RefusedRequest bad_arguments(std::string desc) { return {"GenericError", std::mo
 std::size_t since_of(const nlohmann::json& arguments) {
     if (!arguments.contains("since")) return 0;
     const nlohmann::json& since = arguments["since"];
-    if (!since.is_number_unsigned()) throw bad_arguments("'since' must be a mark a previous reply gave (a whole number)");
+    if (!since.is_number_unsigned())
+        throw bad_arguments("'since' must be a mark a previous reply gave (a whole number)");
     return since.get<std::size_t>();
 }
 
@@ -96,7 +97,8 @@ void ControlSession::send_events() {
         if (!awaited_.empty() && event.name == awaited_ && !arrived_)
             arrived_ = nlohmann::json{{"event", event.name}, {"data", event.data}};
         // Before the negotiation a client is sent no events.
-        if (negotiated_ && channel_.has_client() && !client_left_) send(qmp_event(event.name, event.data, wall_microseconds()));
+        if (negotiated_ && channel_.has_client() && !client_left_)
+            send(qmp_event(event.name, event.data, wall_microseconds()));
     }
 }
 
@@ -153,7 +155,9 @@ void ControlSession::handle(const ControlChannel::Message& message, Outcome& out
             negotiated_ = oob_ = false;
             waiting_.clear();
             return;
-        case ControlChannel::Message::Refused: outcome.message = qmp_error("GenericError", message.text, std::nullopt); return;
+        case ControlChannel::Message::Refused:
+            outcome.message = qmp_error("GenericError", message.text, std::nullopt);
+            return;
         case ControlChannel::Message::Value: break;
     }
     auto read = read_request(message.text);
@@ -182,11 +186,13 @@ void ControlSession::out_of_band(const QmpRequest& request) {
     };
     if (!negotiated_) return refuse("CommandNotFound", "Expecting capabilities negotiation with 'qmp_capabilities'");
     if (!oob_)
-        return refuse("GenericError", "exec-oob needs the capability oob: enable it with "
-                                      "{\"execute\": \"qmp_capabilities\", \"arguments\": {\"enable\": [\"oob\"]}}");
+        return refuse("GenericError",
+                      "exec-oob needs the capability oob: enable it with "
+                      "{\"execute\": \"qmp_capabilities\", \"arguments\": {\"enable\": [\"oob\"]}}");
     const Command* command = socket_command(request.command);
     if (!command || !command->out_of_band)
-        return refuse("GenericError", "'" + request.command + "' does not run out of band (only cancel does): send it with execute");
+        return refuse("GenericError",
+                      "'" + request.command + "' does not run out of band (only cancel does): send it with execute");
     if (!request.arguments.empty()) return refuse("GenericError", "cancel takes no arguments");
     if (!running_) return refuse("GenericError", "no command runs now: there is nothing to cancel");
     runner_.cancel("cancelled by the client (cancel) at " + format_duration(runner_.board().now()));
@@ -253,13 +259,16 @@ nlohmann::json ControlSession::execute(const QmpRequest& request, Outcome& outco
     }
     if (name == "query-commands") return commands_json();
     if (name == "query-status")
-        return {{"virtual_seconds", to_seconds(board.now())}, {"board_stopped", runner_.board_stopped()},
+        return {{"virtual_seconds", to_seconds(board.now())},
+                {"board_stopped", runner_.board_stopped()},
                 {"rtc", board.rtc.date_time()}};
     if (name == "query-stats") return stats_();
     if (name == "query-screen") {
         nlohmann::json runs = nlohmann::json::array();
         for (const TextRun& run : ScreenFont::of(board).read_screen(board.panel()))
-            runs.push_back({{"x", run.place.x}, {"y", run.place.y}, {"double", run.place.scale == 2},
+            runs.push_back({{"x", run.place.x},
+                            {"y", run.place.y},
+                            {"double", run.place.scale == 2},
                             {"text", screen_text_utf8(run.text)}});
         return {{"text", runs}};
     }
@@ -276,15 +285,19 @@ nlohmann::json ControlSession::execute(const QmpRequest& request, Outcome& outco
                 {"mark", units.size()}};
     }
     if (name == "register") {  // read without its effects, as the debugger's `monitor reg`
-        const std::string register_name = arguments["name"].is_string() ? arguments["name"].get<std::string>() : arguments["name"].dump();
+        const std::string register_name =
+            arguments["name"].is_string() ? arguments["name"].get<std::string>() : arguments["name"].dump();
         const std::optional<RegisterView> view = find_register(board, register_name);
         if (!view)
             throw bad_arguments("the board has no register '" + register_name +
                                 "': names are the manual's (IISCON, ULCON0, PDATG)");
         nlohmann::json fields = nlohmann::json::object();
         for (const FieldView& f : view->fields) fields[std::string(f.name)] = f.value;
-        return {{"name", view->name}, {"block", view->block}, {"address", view->address},
-                {"value", view->value ? nlohmann::json(*view->value) : nlohmann::json(nullptr)}, {"fields", fields}};
+        return {{"name", view->name},
+                {"block", view->block},
+                {"address", view->address},
+                {"value", view->value ? nlohmann::json(*view->value) : nlohmann::json(nullptr)},
+                {"fields", fields}};
     }
     if (name == "screenshot") return {{"png", base64(png_bytes(board.panel()))}};
     throw RefusedRequest{"CommandNotFound", "no command '" + name + "' is served here"};
@@ -310,7 +323,8 @@ nlohmann::json ControlSession::run_script_command(const Command& command, const 
         case ScriptRunner::Result::Quit: outcome.quit = true; return nlohmann::json::object();
         case ScriptRunner::Result::BadUsage: throw bad_arguments(runner_.failure());
         case ScriptRunner::Result::Failed: throw RefusedRequest{"CommandFailed", runner_.failure()};
-        case ScriptRunner::Result::Cancelled: throw RefusedRequest{"Cancelled", command.name + std::string(": ") + runner_.failure()};
+        case ScriptRunner::Result::Cancelled:
+            throw RefusedRequest{"Cancelled", command.name + std::string(": ") + runner_.failure()};
         case ScriptRunner::Result::Interrupted:
             outcome.interrupted = true;
             throw RefusedRequest{"Interrupted", "the emulator is ending the run (it was sent a signal)"};

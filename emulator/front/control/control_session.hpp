@@ -69,8 +69,8 @@ private:
     // The client's session.
     bool negotiated_ = false;
     bool oob_ = false;
-    bool running_ = false;      // a command runs the board
-    bool client_left_ = false;  // while it ran
+    bool running_ = false;                         // a command runs the board
+    bool client_left_ = false;                     // while it ran
     std::deque<ControlChannel::Message> waiting_;  // requests that came while a command ran
     bool told_stopped_ = false;
     // wait-event's: the event it waits for, and the one that came.

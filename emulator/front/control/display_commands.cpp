@@ -1,7 +1,7 @@
 #include "front/control/display_commands.hpp"
 
-#include "front/files/panel_png.hpp"
 #include "front/control/screen_text.hpp"
+#include "front/files/panel_png.hpp"
 #include "front/host/serial_charset.hpp"
 
 #include <charconv>
@@ -57,7 +57,9 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
         if (a[i] == "double") scale = 2;
         else if (a[i] == "at" && i + 1 < a.size()) {
             auto xy = parse_numbers(a[++i], 2);
-            if (!xy) return ScriptStatus::usage("'" + a[i] + "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
+            if (!xy)
+                return ScriptStatus::usage("'" + a[i] +
+                                           "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
             at = TextPlace{(*xy)[0], (*xy)[1], 1};
         } else if (a[i] == "within" && i + 1 < a.size()) {
             auto d = parse_duration(a[++i]);
@@ -90,7 +92,8 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
 
     const Picture picture = board.panel();
     const std::string size = scale == 2 ? " (double)" : "";
-    std::string message = "expected \"" + a[0] + "\"" + size + (at ? " at " + std::to_string(at->x) + "," + std::to_string(at->y) : " on the screen") +
+    std::string message = "expected \"" + a[0] + "\"" + size +
+                          (at ? " at " + std::to_string(at->x) + "," + std::to_string(at->y) : " on the screen") +
                           " within " + format_duration(within);
     if (at) {
         message += "; there the screen shows \"" +
@@ -100,8 +103,9 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
     }
     // The text at the other size is the likeliest slip of all: say so before the whole screen.
     if (const std::vector<TextPlace> resized = font->find(picture, wanted, 3 - scale); !resized.empty())
-        message += std::string("; it looked at ") + (scale == 2 ? "double" : "normal") + " size only, and the text is at " +
-                   describe_place(resized.front()) + (scale == 2 ? " (leave out double)" : " (add double)");
+        message += std::string("; it looked at ") + (scale == 2 ? "double" : "normal") +
+                   " size only, and the text is at " + describe_place(resized.front()) +
+                   (scale == 2 ? " (leave out double)" : " (add double)");
     return ScriptStatus::failed(message + "; the screen's text:\n" + describe_screen(font->read_screen(picture), "  "));
 }
 
@@ -117,7 +121,9 @@ ScriptStatus expect_not_screen(ScriptRunner& runner, const ScriptLine& line) {
         if (a[i] == "double") scale = 2;
         else if (a[i] == "at" && i + 1 < a.size()) {
             auto xy = parse_numbers(a[++i], 2);
-            if (!xy) return ScriptStatus::usage("'" + a[i] + "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
+            if (!xy)
+                return ScriptStatus::usage("'" + a[i] +
+                                           "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
             at = TextPlace{(*xy)[0], (*xy)[1], 1};
         } else if (a[i] == "for" && i + 1 < a.size()) {
             auto d = parse_duration(a[++i]);
@@ -160,10 +166,12 @@ ScriptStatus expect_not_screen(ScriptRunner& runner, const ScriptLine& line) {
 ScriptStatus screen_text(ScriptRunner& runner, const ScriptLine& line) {
     const auto& a = line.args;
     if (a.empty() || a.size() > 2 || (a.size() == 2 && a[1] != "double"))
-        return ScriptStatus::usage("usage: screen-text X,Y,N [double] (the N cells from X,Y, e.g. screen-text 20,48,11)");
+        return ScriptStatus::usage(
+            "usage: screen-text X,Y,N [double] (the N cells from X,Y, e.g. screen-text 20,48,11)");
     auto xyn = parse_numbers(a[0], 3);
     if (!xyn || (*xyn)[2] == 0)
-        return ScriptStatus::usage("'" + a[0] + "' is not X,Y,N: a place in pixels and a number of cells, e.g. 20,48,11");
+        return ScriptStatus::usage("'" + a[0] +
+                                   "' is not X,Y,N: a place in pixels and a number of cells, e.g. 20,48,11");
     std::string problem;
     const std::optional<ScreenFont> font = font_of(runner.board(), problem);
     if (!font) return ScriptStatus::failed(problem);
@@ -185,9 +193,7 @@ void add_display_commands(ScriptRunner& runner) {
         if (line.args.size() != 1) return ScriptStatus::usage("usage: screenshot FILE.png");
         try {
             save_png(r.board().panel(), line.args[0]);
-        } catch (const std::runtime_error& e) {
-            return ScriptStatus::failed(e.what());
-        }
+        } catch (const std::runtime_error& e) { return ScriptStatus::failed(e.what()); }
         return {};
     });
     runner.add_command("expect-screen", expect_screen);

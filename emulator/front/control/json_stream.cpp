@@ -49,8 +49,9 @@ void JsonStream::feed(std::string_view bytes) {
             // request that a cut left, followed by the next one).
             if (c == '\n' || c == '{') {
                 if (!skipping_)
-                    ready_.push_back({Piece::Refused, "a request is a JSON object: {\"execute\": COMMAND, "
-                                                      "\"arguments\": {...}}"});
+                    ready_.push_back({Piece::Refused,
+                                      "a request is a JSON object: {\"execute\": COMMAND, "
+                                      "\"arguments\": {...}}"});
                 start_over();
                 if (c == '{') {
                     state_ = State::Value;
@@ -66,14 +67,16 @@ void JsonStream::feed(std::string_view bytes) {
         }
         if (cuts(c)) {
             if (!skipping_)
-                ready_.push_back({Piece::Refused, "a control character cut the request short: it was dropped, and "
-                                                  "the next request starts afresh"});
+                ready_.push_back({Piece::Refused,
+                                  "a control character cut the request short: it was dropped, and "
+                                  "the next request starts afresh"});
             start_over();
             continue;
         }
         if (!skipping_) value_.push_back(byte);
         if (++size_ > kSizeLimit && !skipping_)
-            refuse("the request is longer than " + std::to_string(kSizeLimit) + " bytes: it was skipped to its end", state_);
+            refuse("the request is longer than " + std::to_string(kSizeLimit) + " bytes: it was skipped to its end",
+                   state_);
         switch (state_) {
             case State::String:
                 if (c == '\\') state_ = State::Escape;

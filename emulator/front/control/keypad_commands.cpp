@@ -5,9 +5,7 @@ namespace {
 
 constexpr Time kDefaultHold = 120 * kTicksPerMs;
 
-std::string not_a_key(const std::string& text) {
-    return "'" + text + "' is not a key: the keys are 0-9 and A-F";
-}
+std::string not_a_key(const std::string& text) { return "'" + text + "' is not a key: the keys are 0-9 and A-F"; }
 
 }  // namespace
 

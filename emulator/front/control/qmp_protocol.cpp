@@ -17,8 +17,10 @@ QmpRefusal generic(std::string desc, std::optional<nlohmann::json> id = std::nul
 
 std::variant<QmpRequest, QmpRefusal> read_request(std::string_view json_text) {
     nlohmann::json request = nlohmann::json::parse(json_text, nullptr, false);
-    if (request.is_discarded()) return generic("the request is no valid JSON: send {\"execute\": COMMAND, \"arguments\": {...}}");
-    if (!request.is_object()) return generic("a request is a JSON object: {\"execute\": COMMAND, \"arguments\": {...}}");
+    if (request.is_discarded())
+        return generic("the request is no valid JSON: send {\"execute\": COMMAND, \"arguments\": {...}}");
+    if (!request.is_object())
+        return generic("a request is a JSON object: {\"execute\": COMMAND, \"arguments\": {...}}");
     std::optional<nlohmann::json> id;
     if (request.contains("id")) {
         const std::size_t size = request["id"].dump().size();
@@ -49,8 +51,9 @@ std::variant<QmpRequest, QmpRefusal> read_request(std::string_view json_text) {
 
 nlohmann::json qmp_greeting() {
     return {{"QMP",
-             {{"version", {{"qemu", {{"major", kProtocolMajor}, {"minor", kProtocolMinor}, {"micro", 0}}},
-                           {"package", "s3cev40-emu"}}},
+             {{"version",
+               {{"qemu", {{"major", kProtocolMajor}, {"minor", kProtocolMinor}, {"micro", 0}}},
+                {"package", "s3cev40-emu"}}},
               {"capabilities", {"oob"}}}}};
 }
 
@@ -60,16 +63,18 @@ nlohmann::json qmp_return(nlohmann::json value, const std::optional<nlohmann::js
     return reply;
 }
 
-nlohmann::json qmp_error(const std::string& error_class, const std::string& desc, const std::optional<nlohmann::json>& id) {
+nlohmann::json qmp_error(const std::string& error_class, const std::string& desc,
+                         const std::optional<nlohmann::json>& id) {
     nlohmann::json reply = {{"error", {{"class", error_class}, {"desc", mixed_text_to_utf8(desc)}}}};
     if (id) reply["id"] = *id;
     return reply;
 }
 
 nlohmann::json qmp_event(const std::string& name, nlohmann::json data, std::int64_t wall_microseconds) {
-    return {{"event", name},
-            {"data", std::move(data)},
-            {"timestamp", {{"seconds", wall_microseconds / 1'000'000}, {"microseconds", wall_microseconds % 1'000'000}}}};
+    return {
+        {"event", name},
+        {"data", std::move(data)},
+        {"timestamp", {{"seconds", wall_microseconds / 1'000'000}, {"microseconds", wall_microseconds % 1'000'000}}}};
 }
 
 std::string qmp_line(const nlohmann::json& message) {

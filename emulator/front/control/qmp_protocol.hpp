@@ -41,7 +41,8 @@ std::variant<QmpRequest, QmpRefusal> read_request(std::string_view json_text);
 nlohmann::json qmp_greeting();
 nlohmann::json qmp_return(nlohmann::json value, const std::optional<nlohmann::json>& id);
 // `desc` may quote what the board sent, in its ISO 8859-1, beside UTF-8: it is sent as UTF-8.
-nlohmann::json qmp_error(const std::string& error_class, const std::string& desc, const std::optional<nlohmann::json>& id);
+nlohmann::json qmp_error(const std::string& error_class, const std::string& desc,
+                         const std::optional<nlohmann::json>& id);
 // `wall_microseconds` since the Unix epoch; the data carries the board's virtual time too.
 nlohmann::json qmp_event(const std::string& name, nlohmann::json data, std::int64_t wall_microseconds);
 

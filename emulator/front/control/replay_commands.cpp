@@ -26,7 +26,8 @@ void add_replay_commands(ScriptRunner& runner) {
         // Time only goes forward: a recording whose times go back is damaged or edited wrongly.
         if (*t < r.board().now())
             return ScriptStatus::usage("at " + format_exact_time(*t) + " is before the board's present, " +
-                                       format_exact_time(r.board().now()) + ": the times of a script's at lines only go forward");
+                                       format_exact_time(r.board().now()) +
+                                       ": the times of a script's at lines only go forward");
         r.run_board_until(*t);
         return ScriptStatus{};
     });
@@ -68,7 +69,9 @@ void add_replay_commands(ScriptRunner& runner) {
             hex = ec == std::errc() && end == a[1].data() + i + 2;
             bytes.push_back(b);
         }
-        if (!address || !hex) return ScriptStatus::usage("usage: poke ADDRESS HEX (the address with 0x, the bytes as hex digits: poke 0x... 01FF)");
+        if (!address || !hex)
+            return ScriptStatus::usage(
+                "usage: poke ADDRESS HEX (the address with 0x, the bytes as hex digits: poke 0x... 01FF)");
         if (!write_debugger_memory(r.board(), *address, bytes))
             return ScriptStatus::failed("nothing at " + a[0] + " takes " + std::to_string(bytes.size()) + " bytes");
         return ScriptStatus{};
@@ -76,9 +79,13 @@ void add_replay_commands(ScriptRunner& runner) {
     runner.add_command("set-register", [](ScriptRunner& r, const ScriptLine& line) {
         auto n = line.args.size() == 2 ? debugger_register_number(line.args[0]) : std::nullopt;
         auto value = line.args.size() == 2 ? parse_word(line.args[1]) : std::nullopt;
-        if (!n || !value) return ScriptStatus::usage("usage: set-register r0..r12|sp|lr|pc|cpsr|spsr|sp_irq|lr_svc|r8_fiq|spsr_abt|... VALUE");
+        if (!n || !value)
+            return ScriptStatus::usage(
+                "usage: set-register r0..r12|sp|lr|pc|cpsr|spsr|sp_irq|lr_svc|r8_fiq|spsr_abt|... VALUE");
         if (!write_debugger_register(r.board(), *n, *value))
-            return ScriptStatus::failed(line.args[0] == "cpsr" ? "a CPSR of no processor mode" : "the processor's mode has no " + line.args[0] + " now");
+            return ScriptStatus::failed(line.args[0] == "cpsr"
+                                            ? "a CPSR of no processor mode"
+                                            : "the processor's mode has no " + line.args[0] + " now");
         return ScriptStatus{};
     });
 }

@@ -27,7 +27,8 @@ bool fits(TextPlace p, int cells) {
 // cell's top-left pixel on the screen.
 struct GlyphPixels {
     std::vector<int> ink, paper;
-    template <typename Rows> GlyphPixels(const Rows& rows, int scale) {
+    template <typename Rows>
+    GlyphPixels(const Rows& rows, int scale) {
         for (int r = 0; r < ScreenFont::kHeight * scale; ++r)
             for (int c = 0; c < ScreenFont::kWidth * scale; ++c)
                 (rows[static_cast<std::size_t>(r / scale)] & (0x80 >> (c / scale)) ? ink : paper).push_back(r * W + c);
@@ -51,7 +52,9 @@ public:
             for (int x = 0; x < W; ++x)
                 at(x + 1, y + 1) = ink[static_cast<std::size_t>(y * W + x)] + at(x, y + 1) + at(x + 1, y) - at(x, y);
     }
-    unsigned count(int x, int y, int w, int h) const { return at(x + w, y + h) - at(x, y + h) - at(x + w, y) + at(x, y); }
+    unsigned count(int x, int y, int w, int h) const {
+        return at(x + w, y + h) - at(x, y + h) - at(x + w, y) + at(x, y);
+    }
 
 private:
     unsigned& at(int x, int y) { return sums_[static_cast<std::size_t>(y * (W + 1) + x)]; }
@@ -94,8 +97,11 @@ char ScreenFont::read_cell(const std::vector<std::uint8_t>& ink, TextPlace cell)
         for (int c = 0; c < kWidth; ++c) {
             int inked = 0;
             for (int dy = 0; dy < s; ++dy)
-                for (int dx = 0; dx < s; ++dx) inked += ink[static_cast<std::size_t>((cell.y + r * s + dy) * W + cell.x + c * s + dx)];
-            if (inked == s * s) rows[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(rows[static_cast<std::size_t>(r)] | 0x80 >> c);
+                for (int dx = 0; dx < s; ++dx)
+                    inked += ink[static_cast<std::size_t>((cell.y + r * s + dy) * W + cell.x + c * s + dx)];
+            if (inked == s * s)
+                rows[static_cast<std::size_t>(r)] =
+                    static_cast<std::uint8_t>(rows[static_cast<std::size_t>(r)] | 0x80 >> c);
             else if (inked != 0) return kUnreadableCell;
         }
     if (rows == Rows{}) return ' ';
@@ -106,7 +112,8 @@ char ScreenFont::read_cell(const std::vector<std::uint8_t>& ink, TextPlace cell)
 std::string ScreenFont::read(const Picture& picture, TextPlace place, int count) const {
     const std::vector<std::uint8_t> ink = ink_of(picture);
     std::string text;
-    for (int i = 0; i < count; ++i) text.push_back(read_cell(ink, {place.x + i * kWidth * place.scale, place.y, place.scale}));
+    for (int i = 0; i < count; ++i)
+        text.push_back(read_cell(ink, {place.x + i * kWidth * place.scale, place.y, place.scale}));
     return text;
 }
 
@@ -130,7 +137,8 @@ std::vector<TextPlace> ScreenFont::find(const Picture& picture, std::string_view
     for (int y = 0; y + kHeight * scale <= H; ++y)
         for (int x = 0; x + static_cast<int>(cells.size()) * step <= W; ++x) {
             bool all = true;
-            for (std::size_t i = 0; i < cells.size() && all; ++i) all = cells[i].at(ink, x + static_cast<int>(i) * step, y);
+            for (std::size_t i = 0; i < cells.size() && all; ++i)
+                all = cells[i].at(ink, x + static_cast<int>(i) * step, y);
             if (all) places.push_back({x, y, scale});
         }
     return places;
@@ -209,7 +217,8 @@ std::string describe_screen(const std::vector<TextRun>& runs, const std::string&
     if (runs.empty()) return indent + "(no text)";
     std::string out;
     for (const TextRun& run : runs)
-        out += (out.empty() ? "" : "\n") + indent + describe_place(run.place) + " \"" + screen_text_utf8(run.text) + "\"";
+        out +=
+            (out.empty() ? "" : "\n") + indent + describe_place(run.place) + " \"" + screen_text_utf8(run.text) + "\"";
     return out;
 }
 

@@ -66,10 +66,9 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         if (a.size() != 1) return ScriptStatus::usage("usage: type \"TEXT\"");
         Uart& line = board_->uart0;
         if (line.line_queue() + a[0].size() > Uart::kLineQueueLimit)
-            return ScriptStatus::usage("the console has " + std::to_string(line.line_queue()) +
-                                       " bytes still to take in, and takes at most " +
-                                       std::to_string(Uart::kLineQueueLimit) +
-                                       " ahead: run the board (wait, expect) before typing more");
+            return ScriptStatus::usage(
+                "the console has " + std::to_string(line.line_queue()) + " bytes still to take in, and takes at most " +
+                std::to_string(Uart::kLineQueueLimit) + " ahead: run the board (wait, expect) before typing more");
         line.send_to_board(a[0]);
         return {};
     }
@@ -93,7 +92,8 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
             if (cut_short()) return {};
             std::string came = output_.substr(expect_from_);
             return ScriptStatus::failed("expected \"" + wanted + "\" within " + format_duration(within) +
-                   "; the serial output since the previous match was:\n" + (came.empty() ? "(nothing)" : came));
+                                        "; the serial output since the previous match was:\n" +
+                                        (came.empty() ? "(nothing)" : came));
         }
         expect_from_ = found + wanted.size();
         return {};
@@ -114,16 +114,21 @@ ScriptStatus ScriptRunner::execute(const ScriptLine& line) {
         const Time came = board_->now();
         // The rest of its line, so that the message shows what it was.
         run_board_until(later(came, 20 * kTicksPerMs), [&] { return output_.back() == '\n'; });
-        return ScriptStatus::failed("expected nothing on the serial line for " + format_duration(during) + ", and after " +
-                                    format_duration(came - start) + " came:\n" + output_.substr(from));
+        return ScriptStatus::failed("expected nothing on the serial line for " + format_duration(during) +
+                                    ", and after " + format_duration(came - start) + " came:\n" + output_.substr(from));
     }
     if (c == "exception") {
-        static const std::pair<const char*, Exception> kinds[] = {
-            {"undef", Exception::Undefined}, {"swi", Exception::SoftwareInterrupt},
-            {"pabort", Exception::PrefetchAbort}, {"dabort", Exception::DataAbort}, {"fiq", Exception::Fiq}};
+        static const std::pair<const char*, Exception> kinds[] = {{"undef", Exception::Undefined},
+                                                                  {"swi", Exception::SoftwareInterrupt},
+                                                                  {"pabort", Exception::PrefetchAbort},
+                                                                  {"dabort", Exception::DataAbort},
+                                                                  {"fiq", Exception::Fiq}};
         if (a.size() == 1)
             for (auto& [name, e] : kinds)
-                if (a[0] == name) { board_->cpu.raise(e); return {}; }
+                if (a[0] == name) {
+                    board_->cpu.raise(e);
+                    return {};
+                }
         return ScriptStatus::usage("usage: exception undef|swi|pabort|dabort|fiq");
     }
     if (c == "quit") {

@@ -29,7 +29,6 @@ struct ScriptStatus {
     static ScriptStatus failed(std::string text) { return {Failed, std::move(text)}; }
 };
 
-
 class ScriptRunner {
 public:
     enum class Result { Finished, Quit, Failed, BadUsage, BoardStopped, Interrupted, Cancelled };

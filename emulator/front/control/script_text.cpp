@@ -10,7 +10,10 @@ std::optional<std::string> unescape(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
-        if (c != '\\') { out.push_back(c); continue; }
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
         if (++i >= s.size()) return std::nullopt;
         switch (s[i]) {
             case 'n': out.push_back('\n'); break;
@@ -54,7 +57,9 @@ std::vector<ScriptLine> parse_script(const std::string& text, const std::string&
                 }
                 if (j >= raw.size()) throw std::runtime_error(where() + "a quoted text has no closing \"");
                 auto value = unescape(body);
-                if (!value) throw std::runtime_error(where() + "bad escape in \"" + body + "\" (use \\n \\r \\t \\\\ \\\" \\xNN)");
+                if (!value)
+                    throw std::runtime_error(where() + "bad escape in \"" + body +
+                                             "\" (use \\n \\r \\t \\\\ \\\" \\xNN)");
                 word = *value;
                 i = j + 1;
             } else {

@@ -47,7 +47,8 @@ void add_speech_commands(ScriptRunner& runner, const UnitRecorder& recorder) {
         std::vector<std::size_t> wanted;
         for (std::size_t unit : syllables::units_spoken(utf8_text_to_latin1(a[0]))) wanted.push_back(unit);
         if (wanted.empty())
-            return ScriptStatus::usage("the kiosk says nothing for \"" + a[0] + "\": give a text with letters, digits or punctuation it speaks");
+            return ScriptStatus::usage("the kiosk says nothing for \"" + a[0] +
+                                       "\": give a text with letters, digits or punctuation it speaks");
 
         const std::vector<std::size_t>& played = recorder.units();
         std::size_t looked_at = 0;
@@ -81,12 +82,14 @@ void add_speech_commands(ScriptRunner& runner, const UnitRecorder& recorder) {
         std::string message = "expected the " + count_of(wanted.size()) + " of \"" + a[0] + "\" within " +
                               format_duration(within) + ": " + UnitRecorder::names(wanted) + "\n";
         if (since.empty()) return ScriptStatus::failed(message + "the kiosk played nothing since the previous match");
-        message += "since the previous match the kiosk played " + count_of(since.size()) + ": " + UnitRecorder::names(since);
+        message +=
+            "since the previous match the kiosk played " + count_of(since.size()) + ": " + UnitRecorder::names(since);
         const auto [at, n] = longest_start(played, start, wanted);
         if (n > 1) {
             message += "\nits first " + count_of(n) + " came as units " + std::to_string(at - start + 1) + " to " +
                        std::to_string(at - start + n) + " of those, then ";
-            message += at + n < played.size() ? "'" + UnitRecorder::name(played[at + n]) + "' where '" + UnitRecorder::name(wanted[n]) + "' was due"
+            message += at + n < played.size() ? "'" + UnitRecorder::name(played[at + n]) + "' where '" +
+                                                    UnitRecorder::name(wanted[n]) + "' was due"
                                               : "nothing more";
         }
         return ScriptStatus::failed(message);

@@ -5,7 +5,7 @@
 namespace emu {
 namespace {
 
-constexpr std::string_view kNames[kGdbRegisterCount] = {"r0", "r1", "r2",  "r3",  "r4", "r5", "r6",   "r7",  "r8",
+constexpr std::string_view kNames[kGdbRegisterCount] = {"r0", "r1",  "r2",  "r3",  "r4", "r5", "r6", "r7",   "r8",
                                                         "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr", "spsr"};
 
 struct BankedRegister {
@@ -63,7 +63,8 @@ bool write_debugger_register(Board& board, unsigned n, std::uint32_t value) {
     Cpu& cpu = board.cpu;
     if (n < kGdbPc) cpu.set_reg(static_cast<Reg>(n), value);
     else if (n == kGdbPc) cpu.set_pc(value);
-    else if (n == kGdbCpsr && processor_mode(value)) cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
+    else if (n == kGdbCpsr && processor_mode(value))
+        cpu.set_cpsr(value);  // a mode change swaps in that mode's banked registers
     else if (n == kGdbSpsr && has_spsr(cpu)) cpu.set_reg(Reg::Spsr, value);
     else if (const BankedRegister* b = banked(n)) cpu.set_banked_reg(b->mode, b->reg, value);
     else return false;

@@ -19,15 +19,16 @@ void ExecutionHistory::attach(Board& board) {
     detach();
     board_ = &board;
     keypad_tap_ = board.keypad.input.listen([this](Keypad::Input in) {
-        log([in](Board& b) {
-            if (in.bounce) b.keypad.bounce(in.key, in.bounce);
-            else if (in.down) b.keypad.press(in.key);
-            else b.keypad.release(in.key);
-        }, sizeof in);
+        log(
+            [in](Board& b) {
+                if (in.bounce) b.keypad.bounce(in.key, in.bounce);
+                else if (in.down) b.keypad.press(in.key);
+                else b.keypad.release(in.key);
+            },
+            sizeof in);
     });
-    uart_tap_ = board.uart0.sent_to_board.listen([this](const std::string& bytes) {
-        log([bytes](Board& b) { b.uart0.send_to_board(bytes); }, bytes.size());
-    });
+    uart_tap_ = board.uart0.sent_to_board.listen(
+        [this](const std::string& bytes) { log([bytes](Board& b) { b.uart0.send_to_board(bytes); }, bytes.size()); });
 }
 
 void ExecutionHistory::detach() {
@@ -61,7 +62,8 @@ ExecutionHistory::State ExecutionHistory::save(const State* like) const {
         if (comparable && std::memcmp(like->pages[i]->data(), bytes.data() + at, length) == 0)
             state.pages.push_back(like->pages[i]);
         else
-            state.pages.push_back(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + at, bytes.begin() + at + length));
+            state.pages.push_back(
+                std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + at, bytes.begin() + at + length));
     }
     return state;
 }
@@ -85,7 +87,8 @@ void ExecutionHistory::tick() {
 
 void ExecutionHistory::checkpoint_now() {
     const RunPosition here = now();
-    if (!checkpoints_.empty() && checkpoints_.back().at == here) checkpoints_.pop_back();  // taken again, with the inputs since
+    if (!checkpoints_.empty() && checkpoints_.back().at == here)
+        checkpoints_.pop_back();  // taken again, with the inputs since
     checkpoints_.push_back({here, save(checkpoints_.empty() ? nullptr : &checkpoints_.back().state), next_input_});
     if (checkpoints_.size() > kCheckpoints) drop_checkpoints_before(checkpoints_.size() - kCheckpoints);
 }
@@ -106,7 +109,9 @@ void ExecutionHistory::log(std::function<void(Board&)> apply, std::size_t bytes)
         const RunPosition here = now();
         std::erase_if(checkpoints_, [&](const Checkpoint& c) { return c.at > here; });
         // At a checkpoint put back, the inputs given there after it was taken are of that future too.
-        const auto lived = [&](const Input& i) { return i.at > here || (standing_input_ && i.number >= *standing_input_); };
+        const auto lived = [&](const Input& i) {
+            return i.at > here || (standing_input_ && i.number >= *standing_input_);
+        };
         while (!inputs_.empty() && lived(inputs_.back())) {
             input_bytes_ -= inputs_.back().bytes;
             inputs_.pop_back();
@@ -210,7 +215,8 @@ ExecutionHistory::Arrival ExecutionHistory::run_to(RunPosition target, std::size
         RunPosition stop = target;
         if (next != inputs_.end() && next->at < stop) stop = next->at;
         if (!b.cpu.inside_block() && (b.clock.idle() || (b.cpu.pc() == kHaltAddress && !b.cpu.exception_pending()))) {
-            const Time until = std::min(stop.instructions == here.instructions ? stop.time : kNever, b.scheduler.next_due());
+            const Time until =
+                std::min(stop.instructions == here.instructions ? stop.time : kNever, b.scheduler.next_due());
             if (until == kNever || until <= here.time) {  // nothing will wake the processor
                 at = Arrival::At::Ended;
                 break;
@@ -257,7 +263,8 @@ ExecutionHistory::Arrival ExecutionHistory::run_from(const Checkpoint& c, RunPos
 }
 
 void ExecutionHistory::enter_past() {
-    if (!present_) present_ = Checkpoint{now(), save(checkpoints_.empty() ? nullptr : &checkpoints_.back().state), next_input_};
+    if (!present_)
+        present_ = Checkpoint{now(), save(checkpoints_.empty() ? nullptr : &checkpoints_.back().state), next_input_};
 }
 
 void ExecutionHistory::back_to_present() {
@@ -286,7 +293,8 @@ ExecutionHistory::Arrival ExecutionHistory::travel_to(std::uint64_t instructions
     const State start = save(&present_->state);
     const std::optional<std::uint64_t> standing = standing_input_;
     const RunPosition target{instructions, 0};
-    auto from = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(), [&](const Checkpoint& c) { return c.at <= target; });
+    auto from =
+        std::find_if(checkpoints_.rbegin(), checkpoints_.rend(), [&](const Checkpoint& c) { return c.at <= target; });
     if (from == checkpoints_.rend()) {  // before the oldest checkpoint: not kept
         stand_at(checkpoints_.front());
         return {Arrival::At::Oldest};

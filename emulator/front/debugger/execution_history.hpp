@@ -39,7 +39,7 @@ struct RunPosition {
 class ExecutionHistory {
 public:
     static constexpr Time kInterval = 500 * kTicksPerMs;  // of virtual time
-    static constexpr std::size_t kCheckpoints = 24;      // 12 s of history
+    static constexpr std::size_t kCheckpoints = 24;       // 12 s of history
     static constexpr std::size_t kInputBytes = 8u << 20;
 
     // Follows `board` from now; what was kept of another board is dropped.

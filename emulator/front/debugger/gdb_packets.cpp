@@ -38,11 +38,12 @@ std::optional<GdbFramer::Frame> GdbFramer::take(std::uint8_t byte) {
                 body_.shrink_to_fit();
                 return Frame{Kind::Oversized, {}};
             }
-            const bool good = first_digit_ >= 0 && second >= 0 &&
-                              static_cast<unsigned>(first_digit_ * 16 + second) == (sum_ & 0xFF);
+            const bool good =
+                first_digit_ >= 0 && second >= 0 && static_cast<unsigned>(first_digit_ * 16 + second) == (sum_ & 0xFF);
             Frame frame{good ? Kind::Packet : Kind::BadChecksum, {}};
             for (std::size_t i = 0; i < body_.size(); ++i) {
-                if (body_[i] == '}' && i + 1 < body_.size()) frame.payload.push_back(static_cast<char>(body_[++i] ^ 0x20));
+                if (body_[i] == '}' && i + 1 < body_.size())
+                    frame.payload.push_back(static_cast<char>(body_[++i] ^ 0x20));
                 else frame.payload.push_back(body_[i]);
             }
             return frame;

@@ -1,8 +1,8 @@
 #include "front/debugger/gdb_stub.hpp"
 
 #include "front/debugger/debugger_access.hpp"
-#include "front/debugger/register_view.hpp"
 #include "front/debugger/gdb_packets.hpp"
+#include "front/debugger/register_view.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -61,8 +61,8 @@ std::string target_xml() {
     std::string xml = kTargetXml;
     xml += "  <feature name=\"org.s3cev40.arm.banked\">\n";
     for (unsigned n = kGdbRegisterCount; n < kGdbAllRegisterCount; ++n)
-        xml += "    <reg name=\"" + std::string(debugger_register_name(n)) + "\" bitsize=\"32\" type=\"uint32\" regnum=\"" +
-               std::to_string(n) + "\" group=\"banked\"/>\n";
+        xml += "    <reg name=\"" + std::string(debugger_register_name(n)) +
+               "\" bitsize=\"32\" type=\"uint32\" regnum=\"" + std::to_string(n) + "\" group=\"banked\"/>\n";
     return xml + "  </feature>\n</target>\n";
 }
 
@@ -117,8 +117,10 @@ public:
                 case GdbFramer::Kind::Nack: continue;  // acknowledgements between packets
                 case GdbFramer::Kind::Oversized:
                     if (!no_ack_) send_raw("+");
-                    std::fprintf(stderr, "s3cev40-emu: the debugger sent a packet longer than the %zu bytes the stub "
-                                 "takes; it is refused\n", kGdbPacketSize);
+                    std::fprintf(stderr,
+                                 "s3cev40-emu: the debugger sent a packet longer than the %zu bytes the stub "
+                                 "takes; it is refused\n",
+                                 kGdbPacketSize);
                     send_packet("E01");
                     continue;
                 case GdbFramer::Kind::BadChecksum:
@@ -423,13 +425,12 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
         case 'b':
             // Reverse execution: one instruction back, or back to the last stop.
             if (args == "s") return last_stop_ = reply_for(history_.step_back());
-            if (args == "c") return last_stop_ = reply_for(history_.continue_back(!breakpoints_.empty() || !watchpoints_.empty()));
+            if (args == "c")
+                return last_stop_ = reply_for(history_.continue_back(!breakpoints_.empty() || !watchpoints_.empty()));
             return "";
         case 'Z': return set_point(args, true);
         case 'z': return set_point(args, false);
-        case 'k':
-            client_.reset();
-            throw Killed{};
+        case 'k': client_.reset(); throw Killed{};
         case 'D':
             client_->send_packet("OK");
             drop_client();
@@ -441,7 +442,9 @@ std::optional<std::string> GdbStub::handle(const std::string& p, bool& resume) {
     }
     if (p.rfind("qSupported", 0) == 0)
         // The protocol gives the size in hex: in decimal the debugger read 16384 as 0x16384.
-        return "PacketSize=" + hex_number(kPacketSize) + ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;ReverseContinue+";
+        return "PacketSize=" + hex_number(kPacketSize) +
+               ";qXfer:features:read+;qXfer:memory-map:read+;QStartNoAckMode+;hwbreak+;vContSupported+;ReverseStep+;"
+               "ReverseContinue+";
     if (p == "QStartNoAckMode") {
         client_->send_packet("OK");
         client_->set_no_ack();
@@ -493,12 +496,13 @@ std::string GdbStub::transfer(const std::string& args, const std::string& annex,
 // debugger reads a device register afresh each time): the special registers, and the devices on
 // the external banks. Anywhere else the debugger does not go.
 std::string GdbStub::memory_map() const {
-    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
-                      "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n<memory-map>\n";
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE memory-map PUBLIC \"+//IDN gnu.org//DTD GDB Memory Map V1.0//EN\" "
+        "\"http://sourceware.org/gdb/gdb-memory-map.dtd\">\n<memory-map>\n";
     auto region = [&xml](const char* type, const AddressRange& r, const char* properties = "") {
         char line[200];
-        std::snprintf(line, sizeof line, "  <memory type=\"%s\" start=\"0x%x\" length=\"0x%x\">%s</memory>\n", type, r.base,
-                      r.size, properties);
+        std::snprintf(line, sizeof line, "  <memory type=\"%s\" start=\"0x%x\" length=\"0x%x\">%s</memory>\n", type,
+                      r.base, r.size, properties);
         xml += line;
     };
     // The flash's erase blocks do not matter to a board that does not program it: one block.
@@ -518,9 +522,7 @@ std::optional<std::uint32_t> GdbStub::read_register(unsigned n) const { return r
 bool GdbStub::write_register(unsigned n, std::uint32_t value) {
     const std::optional<std::uint32_t> old = read_debugger_register(*board_, n);
     if (!write_debugger_register(*board_, n, value)) return false;
-    if (old != value) {
-        history_.register_written(n, value);
-    }
+    if (old != value) { history_.register_written(n, value); }
     return true;
 }
 
@@ -547,8 +549,10 @@ std::string GdbStub::read_registers() const {
 bool GdbStub::sdram_closed(std::uint32_t address, std::uint32_t length, bool write) {
     if (board_->cpu.sdram_open() || !kSdram.holds(address, length)) return false;
     if (write && !said_sdram_closed_)
-        std::fprintf(stderr, "s3cev40-emu: the debugger's write to SDRAM at 0x%08X is refused: the memory controller "
-                     "has not set SDRAM up yet (load.gdb sets it up first)\n", address);
+        std::fprintf(stderr,
+                     "s3cev40-emu: the debugger's write to SDRAM at 0x%08X is refused: the memory controller "
+                     "has not set SDRAM up yet (load.gdb sets it up first)\n",
+                     address);
     said_sdram_closed_ = said_sdram_closed_ || write;
     return true;
 }
@@ -692,7 +696,9 @@ std::optional<std::string> GdbStub::monitor(const std::string& command, bool& re
     }
     if (words.size() == 2 && words[0] == "reg") {
         if (auto v = find_register(*board_, words[1])) say(format_register(*v) + "\n");
-        else say("monitor reg: the board has no register \"" + words[1] + "\" (a name as in the manual: IISCON, ULCON0)\n");
+        else
+            say("monitor reg: the board has no register \"" + words[1] +
+                "\" (a name as in the manual: IISCON, ULCON0)\n");
         return "OK";
     }
     if (!words.empty() && (words[0] == "save-state" || words[0] == "load-state")) {

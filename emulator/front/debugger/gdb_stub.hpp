@@ -57,7 +57,7 @@ public:
     // `monitor save-state FILE` and `monitor load-state FILE`: the run's snapshots, of the board
     // as it stands and onto it (a load makes another run: the history goes). Each throws
     // std::runtime_error saying why it cannot; unset, the command says the run has none.
-    std::function<void(const std::string& file)> save_state, load_state;
+    std::function<void(const std::string&file)> save_state, load_state;
     bool reset_requested() const { return reset_ != Reset::None; }
     void reset_done();
 

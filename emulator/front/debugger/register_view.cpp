@@ -16,8 +16,12 @@ bool same_name(std::string_view a, std::string_view b) {
 RegisterView view_of(Device& device, unsigned index, unsigned element) {
     const Register& r = device.registers()[index];
     const std::uint32_t offset = r.offset + element * r.stride;
-    RegisterView v{device.register_name(index, element), device.identifier(), r.description, device.base() + offset,
-                   device.peek(offset), {}};
+    RegisterView v{device.register_name(index, element),
+                   device.identifier(),
+                   r.description,
+                   device.base() + offset,
+                   device.peek(offset),
+                   {}};
     if (v.value)
         for (const Field& f : r.fields) {
             const std::uint32_t mask = f.width >= 32 ? 0xFFFFFFFFu : (1u << f.width) - 1;
@@ -57,7 +61,8 @@ std::vector<RegisterView> block_registers(Board& board, std::string_view block) 
 std::vector<std::string_view> block_names(const Board& board) {
     std::vector<std::string_view> names;
     for (Device* device : board.devices())
-        if (std::find(names.begin(), names.end(), device->identifier()) == names.end()) names.push_back(device->identifier());
+        if (std::find(names.begin(), names.end(), device->identifier()) == names.end())
+            names.push_back(device->identifier());
     return names;
 }
 

@@ -20,8 +20,8 @@ struct FieldView {
 };
 
 struct RegisterView {
-    std::string name;         // "IISCON", "ULCON0", "KEYPAD[5]"
-    std::string_view block;   // the block's identifier: "IIS"
+    std::string name;        // "IISCON", "ULCON0", "KEYPAD[5]"
+    std::string_view block;  // the block's identifier: "IIS"
     std::string_view description;
     std::uint32_t address = 0;
     std::optional<std::uint32_t> value;  // nullopt: write-only, or not modelled

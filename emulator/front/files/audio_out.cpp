@@ -46,7 +46,8 @@ void AudioFileOut::open(std::uint32_t rate) {
 void AudioFileOut::attach(Board& board) {
     detach();
     board_ = &board;
-    listener_ = board_->codec.add_output_listener([this](Time, AudioFrame frame, std::uint64_t count) { take(frame, count); });
+    listener_ =
+        board_->codec.add_output_listener([this](Time, AudioFrame frame, std::uint64_t count) { take(frame, count); });
 }
 
 void AudioFileOut::detach() {

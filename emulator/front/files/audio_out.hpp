@@ -40,9 +40,9 @@ private:
     Board* board_ = nullptr;
     Connection listener_;
     SNDFILE* file_ = nullptr;
-    std::uint32_t rate_ = 0;     // the rate in the header; 0 until the first frame sets it (the
-                                 // empty file says kRateBeforeSound until then)
-    std::uint64_t frames_ = 0;   // frames in the file
+    std::uint32_t rate_ = 0;             // the rate in the header; 0 until the first frame sets it (the
+                                         // empty file says kRateBeforeSound until then)
+    std::uint64_t frames_ = 0;           // frames in the file
     std::vector<std::int16_t> pending_;  // frames not yet written, left and right interleaved
     bool full_ = false;
     bool warned_rate_ = false;

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace emu {
@@ -19,11 +19,15 @@ namespace {
 
 struct FileDescriptor {
     int fd;
-    ~FileDescriptor() { if (fd >= 0) close(fd); }
+    ~FileDescriptor() {
+        if (fd >= 0) close(fd);
+    }
 };
 struct DwarfHandle {
     Dwarf* dwarf;
-    ~DwarfHandle() { if (dwarf) dwarf_end(dwarf); }
+    ~DwarfHandle() {
+        if (dwarf) dwarf_end(dwarf);
+    }
 };
 
 std::string die_string(Dwarf_Die* die, unsigned name) {
@@ -87,7 +91,8 @@ DebugLines DebugLines::read(const std::string& path) {
             std::filesystem::path p = path;
             return p.is_relative() && !directory.empty() ? std::filesystem::path(directory) / p : p;
         };
-        if (has_unit && dwarf_diename(&unit)) lines.units_.push_back(in_unit(dwarf_diename(&unit)).lexically_normal().string());
+        if (has_unit && dwarf_diename(&unit))
+            lines.units_.push_back(in_unit(dwarf_diename(&unit)).lexically_normal().string());
         if (has_unit && dwarf_getsrclines(&unit, &table, &count) == 0) {
             // Each row holds from its address to the next row's; a row that ends a sequence
             // holds nothing.
@@ -103,7 +108,8 @@ DebugLines DebugLines::read(const std::string& path) {
                     continue;
                 const char* name = dwarf_linesrc(row, nullptr, nullptr);
                 if (!name) continue;
-                lines.ranges_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(end),
+                lines.ranges_.push_back({static_cast<std::uint32_t>(address),
+                                         static_cast<std::uint32_t>(end),
                                          {index_of(name), static_cast<std::uint32_t>(number)}});
             }
         }
@@ -119,7 +125,8 @@ DebugLines DebugLines::read(const std::string& path) {
                         function_of.erase(it);
                         return;
                     }
-                    lines.functions_.push_back({name, {index_of(in_unit(file)), static_cast<std::uint32_t>(line)}, std::nullopt, {}});
+                    lines.functions_.push_back(
+                        {name, {index_of(in_unit(file)), static_cast<std::uint32_t>(line)}, std::nullopt, {}});
                 }
                 Function& f = lines.functions_[it->second];
                 if (inlined) f.inlined.push_back(entry);
@@ -127,7 +134,8 @@ DebugLines DebugLines::read(const std::string& path) {
             });
         offset = next;
     }
-    std::sort(lines.ranges_.begin(), lines.ranges_.end(), [](const Range& a, const Range& b) { return a.address < b.address; });
+    std::sort(lines.ranges_.begin(), lines.ranges_.end(),
+              [](const Range& a, const Range& b) { return a.address < b.address; });
     // Rows that share an address (a line that compiled to nothing) give way to the last one.
     std::vector<Range> kept;
     for (const Range& r : lines.ranges_) {
@@ -145,7 +153,10 @@ std::string DebugLines::source_root() const {
         std::error_code ec;
         if (!std::filesystem::exists(unit, ec)) continue;
         const std::filesystem::path folder = std::filesystem::path(unit).parent_path();
-        if (!root) { root = folder; continue; }
+        if (!root) {
+            root = folder;
+            continue;
+        }
         std::filesystem::path common;
         for (auto a = root->begin(), b = folder.begin(); a != root->end() && b != folder.end() && *a == *b; ++a, ++b)
             common /= *a;
@@ -165,7 +176,8 @@ std::optional<SourceLine> DebugLines::at(std::uint32_t address) const {
 
 std::string demangled(const std::string& symbol) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : symbol;
 }
 

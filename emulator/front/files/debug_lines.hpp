@@ -41,7 +41,7 @@ public:
     // the entry of every copy the compiler inlined into a caller. A function whose every call
     // was inlined still ran when one of those did.
     struct Function {
-        std::string name;   // the linkage name where it has one (the symbol's), else the source's
+        std::string name;  // the linkage name where it has one (the symbol's), else the source's
         SourceLine declared;
         std::optional<std::uint32_t> address;  // the out-of-line copy's first instruction
         std::vector<std::uint32_t> inlined;    // the first instruction of each inlined copy

@@ -68,8 +68,8 @@ std::vector<ElfSegment> read_segments(const Reader& r) {
                             flags = r.u32(p + 24);
         const std::string which = "loadable segment " + std::to_string(i) + " (at " + hex(paddr) + ")";
         if (memsz < filesz)
-            throw r.fault(which + " holds " + std::to_string(filesz) + " bytes of the file in " + std::to_string(memsz) +
-                          " bytes of memory");
+            throw r.fault(which + " holds " + std::to_string(filesz) + " bytes of the file in " +
+                          std::to_string(memsz) + " bytes of memory");
         if (std::uint64_t{paddr} + memsz > 0x100000000ull) throw r.fault(which + " runs past the 4 GB address space");
         r.need(offset, filesz, which);
         if (memsz == 0) continue;
@@ -125,8 +125,12 @@ Tables read_sections(const Reader& r) {
     if (shstrndx != 0) names = string_table(shstrndx, "the section name table");
     for (unsigned i = 0; i < shnum; ++i) {
         const std::size_t s = header(i);
-        ElfSection sec{shstrndx ? r.str(names.first, names.second, r.u32(s)) : std::string(), r.u32(s + 4),
-                       r.u32(s + 8), r.u32(s + 12), r.u32(s + 20), r.u32(s + 16)};
+        ElfSection sec{shstrndx ? r.str(names.first, names.second, r.u32(s)) : std::string(),
+                       r.u32(s + 4),
+                       r.u32(s + 8),
+                       r.u32(s + 12),
+                       r.u32(s + 20),
+                       r.u32(s + 16)};
         if (sec.type != kShtSymtab) {
             t.sections.push_back(std::move(sec));
             continue;
@@ -152,7 +156,10 @@ Tables read_sections(const Reader& r) {
 
 ElfImage parse_elf(const std::vector<std::uint8_t>& data, const std::string& path) {
     Reader r{data, path};
-    if (data.size() < kHeaderSize || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0)
+    if (data.size() < kHeaderSize || std::memcmp(data.data(),
+                                                 "\x7f"
+                                                 "ELF",
+                                                 4) != 0)
         throw std::runtime_error(path + ": not an ELF file (build it with 'make', or give the path of a kiosk.elf)");
     if (data[4] != 1 || data[5] != 1 || data[6] != 1 || r.u16(18) != kEmArm)
         throw r.fault("not a 32-bit little-endian ARM ELF file");

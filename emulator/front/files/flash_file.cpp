@@ -22,14 +22,15 @@ std::vector<std::uint8_t> read_flash_image(const std::filesystem::path& file) {
     // A file that cannot hold a flash image's table boots nothing: the board would run what its
     // erased flash reads, with no word why. A damaged table the boot program reports itself.
     constexpr std::size_t kTableEnd = FLASH_TABLE_OFFSET + sizeof(flash_header);
-    const std::string what_it_is = "a flash image is the boot program from address 0, the table of its pieces at " +
-                                   hex_address(FLASH_TABLE_OFFSET) +
-                                   " and the pieces: make one with kiosk-flashimage (make flash makes build/image/flash.bin)";
+    const std::string what_it_is =
+        "a flash image is the boot program from address 0, the table of its pieces at " +
+        hex_address(FLASH_TABLE_OFFSET) +
+        " and the pieces: make one with kiosk-flashimage (make flash makes build/image/flash.bin)";
     if (bytes.empty()) throw std::runtime_error(file.string() + ": is empty: " + what_it_is);
     if (bytes.size() < kTableEnd)
         throw std::runtime_error(file.string() + ": is " + std::to_string(bytes.size()) +
-                                 " bytes, too few for a flash image (at least " + std::to_string(kTableEnd) + "): " +
-                                 what_it_is);
+                                 " bytes, too few for a flash image (at least " + std::to_string(kTableEnd) +
+                                 "): " + what_it_is);
     // An intact table whose pieces reach past the file's end: the copy stopped short.
     std::uint32_t bad_piece = 0;
     flash_header header;
@@ -67,7 +68,8 @@ std::string kiosk_mismatch(const std::vector<std::uint8_t>& flash, const ElfImag
     return "no piece of the flash goes to its address " + hex_address(base);
 }
 
-void add_boot_program_names(ElfImage& image, const std::vector<std::uint8_t>& flash, const std::filesystem::path& boot) {
+void add_boot_program_names(ElfImage& image, const std::vector<std::uint8_t>& flash,
+                            const std::filesystem::path& boot) {
     if (!std::filesystem::exists(boot)) return;
     const ElfImage boot_image = read_elf(boot.string());
     std::uint32_t base = 0;

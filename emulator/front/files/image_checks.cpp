@@ -34,14 +34,16 @@ void check_picture(const std::uint8_t* file, std::size_t size, std::vector<std::
     }
     if (!bmp_is_panel_picture(p)) {
         const std::uint32_t offset = bmp_pixel_offset(p), header = le32(p + 14);
-        const std::int32_t width = static_cast<std::int32_t>(le32(p + 18)), height = static_cast<std::int32_t>(le32(p + 22));
+        const std::int32_t width = static_cast<std::int32_t>(le32(p + 18)),
+                           height = static_cast<std::int32_t>(le32(p + 22));
         const std::uint16_t bpp = le16(p + 28);
         const std::uint32_t compression = le32(p + 30);
         const std::size_t before = problems.size();
         if (header < 40) problems.push_back(format("BMP information header of %lu bytes: expected 40 or more", header));
         if (width == 320 && height == -240)
-            problems.push_back("a top-down BMP (top row first): the kiosk reads bottom-up ones; convert it with "
-                               "build/bin/wallpaper");
+            problems.push_back(
+                "a top-down BMP (top row first): the kiosk reads bottom-up ones; convert it with "
+                "build/bin/wallpaper");
         else if (width != 320 || height != 240)
             problems.push_back(std::to_string(width) + " x " + std::to_string(height) +
                                " pixels: the panel needs 320 x 240 (bottom-up); convert it with build/bin/wallpaper");
@@ -54,9 +56,10 @@ void check_picture(const std::uint8_t* file, std::size_t size, std::vector<std::
         if (problems.size() == before)
             problems.push_back("the kiosk does not take it for a picture: it shows its 'no picture' screen instead");
     } else if (bmp_pixel_offset(p) + 38400 > size) {
-        problems.push_back(format("the file ends %lu bytes before its pixel data does: the rest of the picture shows "
-                                  "whatever memory holds there",
-                                  bmp_pixel_offset(p) + 38400 - size));
+        problems.push_back(
+            format("the file ends %lu bytes before its pixel data does: the rest of the picture shows "
+                   "whatever memory holds there",
+                   bmp_pixel_offset(p) + 38400 - size));
     }
     if (size > kPictureSlots.slot_bytes)
         problems.push_back(format("%lu bytes: more than the 64 KB slot, it overwrites the next picture", size));
@@ -92,9 +95,10 @@ void check_recording(unsigned unit, const std::uint8_t* p, std::size_t size, std
         }
         if (std::memcmp(p + at, "data", 4) == 0) {
             if (played != at)
-                problem(format("the bytes \"data\" at offset %lu come before its data chunk (at %lu): the kiosk plays "
-                               "from the first ones; remove them (pack it with the bank packer)",
-                               *played, at));
+                problem(
+                    format("the bytes \"data\" at offset %lu come before its data chunk (at %lu): the kiosk plays "
+                           "from the first ones; remove them (pack it with the bank packer)",
+                           *played, at));
             else if (at + 8 + static_cast<std::uint64_t>(length) > size)
                 problem(format("its data chunk of %lu bytes runs past the end of the slot", length));
             return;

@@ -16,18 +16,16 @@ bool parse_address(const std::string& text, std::uint32_t& out) {
         if (used != text.size() || value > 0xFFFFFFFFul) return false;
         out = static_cast<std::uint32_t>(value);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    } catch (const std::exception&) { return false; }
 }
 
 }  // namespace
 
 std::vector<MemoryImage> read_manifest(const std::filesystem::path& manifest) {
     // A manifest names a few dozen files.
-    return parse_manifest(read_input_text(manifest.string(), "the manifest of memory images", 1u << 20,
-                                          "a line per memory image"),
-                          manifest);
+    return parse_manifest(
+        read_input_text(manifest.string(), "the manifest of memory images", 1u << 20, "a line per memory image"),
+        manifest);
 }
 
 std::vector<MemoryImage> parse_manifest(const std::string& text, const std::filesystem::path& manifest) {

@@ -31,8 +31,13 @@ RtcKeptState kept_state_of(const nlohmann::json& state) {
     const nlohmann::json& j = state["bcd_counters"];
     RtcKeptState kept;
     RtcCounters& c = kept.counters;
-    for (auto [name, field] : {std::pair{"year", &c.year}, {"mon", &c.mon}, {"mday", &c.mday}, {"wday", &c.wday},
-                               {"hour", &c.hour}, {"min", &c.min}, {"sec", &c.sec}}) {
+    for (auto [name, field] : {std::pair{"year", &c.year},
+                               {"mon", &c.mon},
+                               {"mday", &c.mday},
+                               {"wday", &c.wday},
+                               {"hour", &c.hour},
+                               {"min", &c.min},
+                               {"sec", &c.sec}}) {
         const std::optional<std::uint8_t> value = j.contains(name) ? bcd_byte(j[name]) : std::nullopt;
         if (!value)
             throw std::runtime_error(std::string("its counter \"") + name +
@@ -58,7 +63,8 @@ std::optional<std::int64_t> saved_at_of(const nlohmann::json& state) {
     const nlohmann::json& at = state["saved_at"];
     if (!at.is_number_integer() || at.get<std::int64_t>() < kFirst || at.get<std::int64_t>() >= kEnd ||
         (at.is_number_unsigned() && at.get<std::uint64_t>() >= static_cast<std::uint64_t>(kEnd)))
-        throw std::runtime_error("its \"saved_at\" is not a host time of the years 2000 to 2199, in seconds since 1970");
+        throw std::runtime_error(
+            "its \"saved_at\" is not a host time of the years 2000 to 2199, in seconds since 1970");
     return at.get<std::int64_t>();
 }
 

@@ -109,11 +109,12 @@ void load_snapshot(Board& board, const ImageIdentity& image, const std::string& 
     const std::span<const std::uint8_t> name(bytes.data() + sizeof header, header.name_length);
     const std::span<const std::uint8_t> state(name.data() + name.size(), header.state_length);
     if (checksum(header, name, state) != header.checksum)
-        throw refused("the snapshot is damaged: its checksum does not match its contents (the file was changed or "
-                      "cut since it was saved): take the snapshot again");
+        throw refused(
+            "the snapshot is damaged: its checksum does not match its contents (the file was changed or "
+            "cut since it was saved): take the snapshot again");
     if (header.image_hash != image.hash)
-        throw refused("a snapshot of another image (" + std::string(name.begin(), name.end()) + ", " + hex(header.image_hash) +
-                      "); this run loaded " + image.name + " (" + hex(image.hash) +
+        throw refused("a snapshot of another image (" + std::string(name.begin(), name.end()) + ", " +
+                      hex(header.image_hash) + "); this run loaded " + image.name + " (" + hex(image.hash) +
                       "): run the image and memory images the snapshot was taken of");
     // A snapshot refused half-way through leaves the board as it was.
     StateArchive before;

@@ -10,8 +10,9 @@ namespace {
 // Which block raises each interrupt source, by its identifier (UERR01 serves both UARTs; it is
 // listed with UART0).
 constexpr std::string_view kSourceOwner[InterruptController::kSources] = {
-    "ADC",  "RTC",  "UART1", "UART0", "SIO",  "IIC",  "UART1", "UART0", "PWM",    "PWM",    "PWM",    "PWM",    "PWM",
-    "PWM",  "UART0", "WDT",  "BDMA",  "BDMA", "ZDMA", "ZDMA",  "RTC",   "IOPORT", "IOPORT", "IOPORT", "IOPORT", "IOPORT",
+    "ADC",  "RTC",  "UART1", "UART0",  "SIO",    "IIC",    "UART1",  "UART0",  "PWM",
+    "PWM",  "PWM",  "PWM",   "PWM",    "PWM",    "UART0",  "WDT",    "BDMA",   "BDMA",
+    "ZDMA", "ZDMA", "RTC",   "IOPORT", "IOPORT", "IOPORT", "IOPORT", "IOPORT",
 };
 
 std::string hex(std::uint32_t value, int digits = 8) {
@@ -133,8 +134,9 @@ std::string s3c44b0x_svd(const Board& board) {
     xml.element("vendor", "Samsung");
     xml.element("name", fw::CPU);
     xml.element("version", "1.0");
-    xml.element("description", "ARM7TDMI microcontroller, its special registers as the kiosk's emulated board "
-                               "models them (names as in the processor's manual)");
+    xml.element("description",
+                "ARM7TDMI microcontroller, its special registers as the kiosk's emulated board "
+                "models them (names as in the processor's manual)");
     xml.element("addressUnitBits", "8");
     xml.element("width", "32");
     xml.element("size", "32");

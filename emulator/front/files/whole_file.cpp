@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace emu {
 namespace {
@@ -16,11 +16,14 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+
 private:
     int fd_;
 };
@@ -52,7 +55,8 @@ std::string unused_name_beside(const std::filesystem::path& path) {
 void write_whole_file(const std::filesystem::path& path, std::initializer_list<std::span<const std::uint8_t>> parts,
                       const std::string& what) {
     const auto fail = [&](const std::string& why, int error) {
-        return std::runtime_error(path.string() + ": cannot write " + what + ": " + why + " (" + std::strerror(error) + ")");
+        return std::runtime_error(path.string() + ": cannot write " + what + ": " + why + " (" + std::strerror(error) +
+                                  ")");
     };
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     // O_TMPFILE: the file has no name until it is linked, so that a writer killed half-way
@@ -79,7 +83,8 @@ void write_whole_file(const std::filesystem::path& path, std::initializer_list<s
     const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd.get());
     const auto link_as = [&](const std::string& name) {
         if (::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-        if (errno == ENOENT && ::linkat(fd.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;  // no /proc
+        if (errno == ENOENT && ::linkat(fd.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;  // no /proc
         return errno;
     };
     int error = link_as(path.string());

@@ -36,8 +36,8 @@ ListeningSocket ListeningSocket::loopback(std::uint16_t port, const std::string&
 ListeningSocket ListeningSocket::unix_path(const std::string& path, const std::string& what) {
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof address.sun_path)
-        throw std::runtime_error(what + ": a Unix socket's path has 1 to " + std::to_string(sizeof address.sun_path - 1) +
-                                 " bytes: choose a shorter one");
+        throw std::runtime_error(what + ": a Unix socket's path has 1 to " +
+                                 std::to_string(sizeof address.sun_path - 1) + " bytes: choose a shorter one");
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode))
@@ -68,9 +68,7 @@ ListeningSocket::~ListeningSocket() {
     if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-std::string ListeningSocket::address() const {
-    return path_.empty() ? "127.0.0.1:" + std::to_string(port_) : path_;
-}
+std::string ListeningSocket::address() const { return path_.empty() ? "127.0.0.1:" + std::to_string(port_) : path_; }
 
 int ListeningSocket::accept_client(bool non_blocking) const {
     return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0));

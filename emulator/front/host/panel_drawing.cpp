@@ -7,10 +7,22 @@
 namespace emu {
 
 const std::array<KeyCap, 16> kKeyCaps = {{
-    {0x0, '0', '1'}, {0x1, '1', '2'}, {0x2, '2', '3'}, {0x3, '3', '4'},
-    {0x4, '4', 'Q'}, {0x5, '5', 'W'}, {0x6, '6', 'E'}, {0x7, '7', 'R'},
-    {0x8, '8', 'A'}, {0x9, '9', 'S'}, {0xA, 'A', 'D'}, {0xB, 'B', 'F'},
-    {0xC, 'C', 'Z'}, {0xD, 'D', 'X'}, {0xE, 'E', 'C'}, {0xF, 'F', 'V'},
+    {0x0, '0', '1'},
+    {0x1, '1', '2'},
+    {0x2, '2', '3'},
+    {0x3, '3', '4'},
+    {0x4, '4', 'Q'},
+    {0x5, '5', 'W'},
+    {0x6, '6', 'E'},
+    {0x7, '7', 'R'},
+    {0x8, '8', 'A'},
+    {0x9, '9', 'S'},
+    {0xA, 'A', 'D'},
+    {0xB, 'B', 'F'},
+    {0xC, 'C', 'Z'},
+    {0xD, 'D', 'X'},
+    {0xE, 'E', 'C'},
+    {0xF, 'F', 'V'},
 }};
 
 std::optional<unsigned> keypad_key_for(char key) {
@@ -64,9 +76,7 @@ void text(SDL_Renderer* r, int x, int y, const std::string& s, int scale, Colour
     }
 }
 
-int text_width(const std::string& s, int scale) {
-    return static_cast<int>(s.size()) * kGlyphAdvance * scale - scale;
-}
+int text_width(const std::string& s, int scale) { return static_cast<int>(s.size()) * kGlyphAdvance * scale - scale; }
 
 // Segment a..g and the decimal point as latch bits 0..7; a segment is lit where its bit is 0.
 void draw_seven_segment(SDL_Renderer* r, int x, int y, std::uint8_t latch) {
@@ -75,14 +85,14 @@ void draw_seven_segment(SDL_Renderer* r, int x, int y, std::uint8_t latch) {
     auto seg = [&](unsigned bit, int sx, int sy, int sw, int sh) {
         fill(r, x + sx, y + sy, sw, sh, (latch >> bit) & 1 ? kSegmentOff : kSegmentOn);
     };
-    seg(0, t, 0, w - 2 * t, t);                      // a
-    seg(1, w - t, t, t, h / 2 - t - t / 2);          // b
+    seg(0, t, 0, w - 2 * t, t);                          // a
+    seg(1, w - t, t, t, h / 2 - t - t / 2);              // b
     seg(2, w - t, h / 2 + t / 2, t, h / 2 - t - t / 2);  // c
-    seg(3, t, h - t, w - 2 * t, t);                  // d
-    seg(4, 0, h / 2 + t / 2, t, h / 2 - t - t / 2);  // e
-    seg(5, 0, t, t, h / 2 - t - t / 2);              // f
-    seg(6, t, h / 2 - t / 2, w - 2 * t, t);          // g
-    seg(7, w + 6, h - t, t, t);                      // dp
+    seg(3, t, h - t, w - 2 * t, t);                      // d
+    seg(4, 0, h / 2 + t / 2, t, h / 2 - t - t / 2);      // e
+    seg(5, 0, t, t, h / 2 - t - t / 2);                  // f
+    seg(6, t, h / 2 - t / 2, w - 2 * t, t);              // g
+    seg(7, w + 6, h - t, t, t);                          // dp
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ struct WindowLayout {
     static constexpr int kHeight = kStatusY + 40;
     // The key under window point (x, y), if any.
     static std::optional<unsigned> key_at(int x, int y);
-    struct Rect { int x, y, w, h; };
+    struct Rect {
+        int x, y, w, h;
+    };
     static Rect key_rect(unsigned scancode);
 };
 

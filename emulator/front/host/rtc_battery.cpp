@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace emu {
 namespace {
@@ -45,8 +45,12 @@ nlohmann::json json_of(const RtcKeptState& kept) {
     const RtcCounters& c = kept.counters;
     nlohmann::json state = {{"clock", format_rtc_date_time(c)},
                             {"bcd_counters",
-                             {{"year", bcd_text(c.year)}, {"mon", bcd_text(c.mon)}, {"mday", bcd_text(c.mday)},
-                              {"wday", bcd_text(c.wday)}, {"hour", bcd_text(c.hour)}, {"min", bcd_text(c.min)},
+                             {{"year", bcd_text(c.year)},
+                              {"mon", bcd_text(c.mon)},
+                              {"mday", bcd_text(c.mday)},
+                              {"wday", bcd_text(c.wday)},
+                              {"hour", bcd_text(c.hour)},
+                              {"min", bcd_text(c.min)},
                               {"sec", bcd_text(c.sec)}}}};
     if (kept.next_carry_in) state["next_carry_in_ticks"] = *kept.next_carry_in;
     return state;
@@ -68,7 +72,8 @@ std::optional<RtcCounters> parse_rtc_date_time(std::string_view text) {
         return std::nullopt;
     for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
         if (copy[i] < '0' || copy[i] > '9') return std::nullopt;
-    if (std::sscanf(copy.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
+    if (std::sscanf(copy.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+        return std::nullopt;
     if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
     if (d > rtc_days_in_month(y, mo)) return std::nullopt;
     return rtc_counters_of(y, mo, d, h, mi, s);
@@ -86,9 +91,7 @@ bool RtcBattery::restore() {
     try {
         // The state the clock keeps is a few hundred bytes.
         text = read_input_text(file_.string(), "the real-time clock's state", 64u << 10, "it holds a date and a time");
-    } catch (const std::runtime_error& e) {
-        throw fail(e.what());
-    }
+    } catch (const std::runtime_error& e) { throw fail(e.what()); }
     try {
         const RtcStateFile state = parse_rtc_state(text);
         std::uint64_t away = 0;
@@ -96,9 +99,7 @@ bool RtcBattery::restore() {
         if (host_clock_ && state.saved_at && now > *state.saved_at)  // a host clock set back counts nothing
             away = static_cast<std::uint64_t>(now - *state.saved_at);
         rtc_->restore(state.kept, away);
-    } catch (const std::runtime_error& e) {
-        throw fail(e.what());
-    }
+    } catch (const std::runtime_error& e) { throw fail(e.what()); }
     return true;
 }
 
@@ -122,7 +123,8 @@ void RtcBattery::hold_for_the_run() {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) throw cannot_keep(file_, lock_file.string() + ": " + std::strerror(errno));
         keeps_ = false;
-        std::fprintf(stderr, "s3cev40-emu: %s: another emulator keeps its real-time clock in this file: this run "
+        std::fprintf(stderr,
+                     "s3cev40-emu: %s: another emulator keeps its real-time clock in this file: this run "
                      "starts from it but does not keep its own (give it a file of its own with --rtc-state)\n",
                      file_.c_str());
         return;
@@ -138,7 +140,8 @@ void RtcBattery::save() const {
     if (create_folder_ && file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     std::string temporary = file_.string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw cannot_keep(file_, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
+    if (fd < 0)
+        throw cannot_keep(file_, std::string("cannot make a temporary file beside it: ") + std::strerror(errno));
     const std::string text = state.dump(2) + "\n";
     bool written = ::fchmod(fd, 0644) == 0;
     for (std::size_t done = 0; written && done < text.size();) {
@@ -172,8 +175,8 @@ std::optional<RtcBattery> power_up_rtc(RealTimeClock& rtc, const std::optional<R
                                        const std::string& state_file) {
     std::filesystem::path file;
     const bool default_file = state_file.empty() && !set_to;
-    if (state_file == "none") {}
-    else if (!state_file.empty()) file = state_file;
+    if (state_file == "none") {
+    } else if (!state_file.empty()) file = state_file;
     else if (default_file) file = default_rtc_state_file();
     if (set_to) {
         rtc.set_counters(*set_to);

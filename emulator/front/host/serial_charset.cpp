@@ -33,10 +33,19 @@ std::string Utf8ToLatin1::feed(const std::string& bytes) {
             needed_ = 0;
         }
         if (c < 0x80) out += ch;
-        else if (c >= 0xC2 && c <= 0xDF) { pending_ = ch; needed_ = 1; code_ = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { pending_ = ch; needed_ = 2; code_ = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { pending_ = ch; needed_ = 3; code_ = c & 0x07; }
-        else out += ch;  // a continuation byte alone, or a byte no UTF-8 sequence starts with
+        else if (c >= 0xC2 && c <= 0xDF) {
+            pending_ = ch;
+            needed_ = 1;
+            code_ = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            pending_ = ch;
+            needed_ = 2;
+            code_ = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            pending_ = ch;
+            needed_ = 3;
+            code_ = c & 0x07;
+        } else out += ch;  // a continuation byte alone, or a byte no UTF-8 sequence starts with
     }
     return out;
 }
@@ -55,9 +64,13 @@ std::string mixed_text_to_utf8(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                                   : c >= 0xE0 && c <= 0xEF ? 3
+                                   : c >= 0xF0 && c <= 0xF4 ? 4
+                                                            : 1;
         bool sequence = length > 1 && i + length <= text.size();
-        for (std::size_t k = 1; sequence && k < length; ++k) sequence = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        for (std::size_t k = 1; sequence && k < length; ++k)
+            sequence = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
         if (sequence) {
             out.append(text, i, length);
             i += length;

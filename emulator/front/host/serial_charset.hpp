@@ -27,8 +27,8 @@ public:
     std::string flush();
 
 private:
-    std::string pending_;   // the bytes of a sequence under way
-    unsigned needed_ = 0;   // continuation bytes it still needs
+    std::string pending_;  // the bytes of a sequence under way
+    unsigned needed_ = 0;  // continuation bytes it still needs
     std::uint32_t code_ = 0;
 };
 

@@ -4,20 +4,20 @@
 #include "front/host/telnet.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <optional>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
 #include <utility>
 
 namespace emu {
@@ -25,8 +25,9 @@ namespace emu {
 void OutputBacklog::push(std::uint8_t byte) {
     if (bytes_.size() - start_ >= kLimit) {
         if (dropped_ == 0)
-            std::fprintf(stderr, "s3cev40-emu: 1 MiB of serial output is waiting for a terminal; "
-                                 "the oldest bytes are dropped until one connects\n");
+            std::fprintf(stderr,
+                         "s3cev40-emu: 1 MiB of serial output is waiting for a terminal; "
+                         "the oldest bytes are dropped until one connects\n");
         ++start_;
         ++dropped_;
     }
@@ -45,7 +46,10 @@ public:
         if (!file_) throw std::runtime_error("--serial file:" + path + ": cannot create this file");
     }
     ~FileEndpoint() override { std::fclose(file_); }
-    void write(std::uint8_t byte) override { std::fputc(byte, file_); std::fflush(file_); }
+    void write(std::uint8_t byte) override {
+        std::fputc(byte, file_);
+        std::fflush(file_);
+    }
 
 private:
     std::FILE* file_;
@@ -63,7 +67,10 @@ public:
     }
     void write(std::uint8_t byte) override {
         std::fputc(byte, stdout);
-        if (byte == '\n' || ++unflushed_ >= 64) { std::fflush(stdout); unflushed_ = 0; }
+        if (byte == '\n' || ++unflushed_ >= 64) {
+            std::fflush(stdout);
+            unflushed_ = 0;
+        }
     }
     std::string take_input(std::size_t most) override {
         std::lock_guard lock(mutex_);
@@ -111,7 +118,8 @@ public:
     PtyEndpoint() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (master_ < 0 || ::grantpt(master_) < 0 || ::unlockpt(master_) < 0)
-            throw std::runtime_error("--serial pty: cannot create a pseudo-terminal: " + std::string(std::strerror(errno)));
+            throw std::runtime_error("--serial pty: cannot create a pseudo-terminal: " +
+                                     std::string(std::strerror(errno)));
         path_ = ::ptsname(master_);
         int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave < 0) throw std::runtime_error("--serial pty: cannot open " + path_ + ": " + std::strerror(errno));
@@ -149,7 +157,8 @@ private:
     }
     void flush() {
         if (backlog_.empty() || !terminal_open()) return;
-        backlog_.drain([this](const char* data, std::size_t size) { return static_cast<long>(::write(master_, data, size)); });
+        backlog_.drain(
+            [this](const char* data, std::size_t size) { return static_cast<long>(::write(master_, data, size)); });
     }
     int master_ = -1;
     std::string path_;
@@ -168,7 +177,8 @@ public:
         unsigned long port = std::strtoul(port_text.c_str(), &end, 10);
         if (port_text.empty() || *end || port > 65535)
             throw std::runtime_error("--serial tcp:" + port_text + ": expected a port number, e.g. tcp:5555");
-        listener_.emplace(ListeningSocket::loopback(static_cast<std::uint16_t>(port), "--serial tcp:" + port_text, true));
+        listener_.emplace(
+            ListeningSocket::loopback(static_cast<std::uint16_t>(port), "--serial tcp:" + port_text, true));
         address_ = listener_->address();
     }
     ~TcpEndpoint() override {
@@ -187,7 +197,10 @@ public:
         char buffer[4096];
         while (client_ >= 0 && bytes.size() < most) {
             ssize_t n = ::recv(client_, buffer, std::min(sizeof buffer, most - bytes.size()), MSG_DONTWAIT);
-            if (n > 0) { bytes.append(buffer, static_cast<std::size_t>(n)); continue; }
+            if (n > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                 ::close(client_);
                 client_ = -1;
@@ -280,8 +293,7 @@ std::unique_ptr<SerialEndpoint> open_serial(const std::string& where, bool read_
     else if (where.rfind("file:", 0) == 0 && where.size() > 5) {
         endpoint = std::make_unique<FileEndpoint>(where.substr(5));
         terminal = false;
-    }
-    else if (where == "pty") endpoint = std::make_unique<PtyEndpoint>();
+    } else if (where == "pty") endpoint = std::make_unique<PtyEndpoint>();
     else if (where.rfind("tcp:", 0) == 0) endpoint = std::make_unique<TcpEndpoint>(where.substr(4));
     else throw std::runtime_error("--serial " + where + ": expected stdio, file:PATH, pty or tcp:PORT");
     if (charset.value_or(terminal ? SerialCharset::Utf8 : SerialCharset::Raw) == SerialCharset::Utf8)

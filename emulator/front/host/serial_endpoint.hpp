@@ -25,7 +25,10 @@ public:
     // reads no more from its terminal than it hands on, and holds a few KB at most: while the
     // board's line is full a socket or a pipe is simply not read, and the kernel's buffer then
     // holds the sender back, as flow control on a real line would.
-    virtual std::string take_input(std::size_t most) { (void)most; return {}; }
+    virtual std::string take_input(std::size_t most) {
+        (void)most;
+        return {};
+    }
     // True once after a new client took the console over from an earlier one: whatever that one
     // typed and the board has still to take in is not the new client's.
     virtual bool line_changed_hands() { return false; }
@@ -44,16 +47,23 @@ public:
     void push(std::uint8_t byte);
     bool empty() const { return bytes_.empty(); }
     // Hands as much as `sink` takes (it returns the count it took, or a negative value).
-    template <typename Sink> void drain(Sink&& sink) {
+    template <typename Sink>
+    void drain(Sink&& sink) {
         while (!bytes_.empty()) {
             long n = sink(bytes_.data() + start_, bytes_.size() - start_);
             if (n <= 0) return;
             start_ += static_cast<std::size_t>(n);
-            if (start_ == bytes_.size()) { bytes_.clear(); start_ = 0; }
+            if (start_ == bytes_.size()) {
+                bytes_.clear();
+                start_ = 0;
+            }
         }
     }
     std::uint64_t dropped() const { return dropped_; }
-    void clear() { bytes_.clear(); start_ = 0; }
+    void clear() {
+        bytes_.clear();
+        start_ = 0;
+    }
 
 private:
     std::string bytes_;

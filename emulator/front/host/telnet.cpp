@@ -20,17 +20,29 @@ void TelnetSession::negotiate(unsigned char verb, unsigned char option, std::str
     switch (verb) {
         case kDo:
             if (!we_support(option)) send(replies, kWont, option);
-            else if (!ours_[option]) { ours_[option] = true; send(replies, kWill, option); }
+            else if (!ours_[option]) {
+                ours_[option] = true;
+                send(replies, kWill, option);
+            }
             break;
         case kDont:
-            if (ours_[option]) { ours_[option] = false; send(replies, kWont, option); }
+            if (ours_[option]) {
+                ours_[option] = false;
+                send(replies, kWont, option);
+            }
             break;
         case kWill:
             if (!they_may(option)) send(replies, kDont, option);
-            else if (!theirs_[option]) { theirs_[option] = true; send(replies, kDo, option); }
+            else if (!theirs_[option]) {
+                theirs_[option] = true;
+                send(replies, kDo, option);
+            }
             break;
         case kWont:
-            if (theirs_[option]) { theirs_[option] = false; send(replies, kDont, option); }
+            if (theirs_[option]) {
+                theirs_[option] = false;
+                send(replies, kDont, option);
+            }
             break;
     }
 }
@@ -59,9 +71,13 @@ std::string TelnetSession::feed(const std::string& bytes, std::string& replies) 
                 break;
             case State::Command:
                 after_cr_ = false;
-                if (c == kIac) { out += ch; state_ = State::Data; }
-                else if (c >= kWill && c <= kDont) { verb_ = c; state_ = State::Option; }
-                else if (c == kSb) state_ = State::Subnegotiation;
+                if (c == kIac) {
+                    out += ch;
+                    state_ = State::Data;
+                } else if (c >= kWill && c <= kDont) {
+                    verb_ = c;
+                    state_ = State::Option;
+                } else if (c == kSb) state_ = State::Subnegotiation;
                 else state_ = State::Data;  // a two-byte command (NOP, AYT, ...): nothing to do
                 break;
             case State::Option:
@@ -71,9 +87,7 @@ std::string TelnetSession::feed(const std::string& bytes, std::string& replies) 
             case State::Subnegotiation:
                 if (c == kIac) state_ = State::SubnegotiationCommand;
                 break;
-            case State::SubnegotiationCommand:
-                state_ = c == kSe ? State::Data : State::Subnegotiation;
-                break;
+            case State::SubnegotiationCommand: state_ = c == kSe ? State::Data : State::Subnegotiation; break;
         }
     }
     return out;

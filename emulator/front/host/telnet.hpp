@@ -25,8 +25,7 @@ public:
     // The client has spoken telnet: a 0xFF data byte to it must then be sent doubled.
     bool telnet() const { return telnet_; }
 
-    static constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                                   kSe = 240;
+    static constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
     static constexpr unsigned char kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 
 private:

@@ -3,15 +3,15 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace emu {
 
@@ -35,10 +35,12 @@ void write_png(const std::filesystem::path& file, const Screenshot& shot) {
 namespace {
 
 // The keypad model's press and release, once it offers them.
-template <typename Keypad> void keypad_press(Keypad& keypad, unsigned scancode) {
+template <typename Keypad>
+void keypad_press(Keypad& keypad, unsigned scancode) {
     if constexpr (requires { keypad.press(scancode); }) keypad.press(scancode);
 }
-template <typename Keypad> void keypad_release(Keypad& keypad, unsigned scancode) {
+template <typename Keypad>
+void keypad_release(Keypad& keypad, unsigned scancode) {
     if constexpr (requires { keypad.release(scancode); }) keypad.release(scancode);
 }
 
@@ -217,9 +219,7 @@ std::vector<Window::Action> Window::handle_events(Board& board) {
     return actions;
 }
 
-void Window::detach() {
-    listener_.reset();
-}
+void Window::detach() { listener_.reset(); }
 
 void Window::attach(Board& board) {
     detach();

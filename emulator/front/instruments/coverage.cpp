@@ -18,7 +18,8 @@ std::uint64_t block_key(std::uint32_t pc, std::uint64_t instructions) {
 }
 
 bool under(const std::string& path, const std::string& root) {
-    return !root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+    return !root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           path[root.size()] == '/';
 }
 
 // A register of the table by its name for the whole array ("KEYPAD", not "KEYPAD[0]").
@@ -30,7 +31,8 @@ std::string register_of(const Device& device, unsigned index) {
 
 std::string percent(std::size_t part, std::size_t whole) {
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f %%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+    std::snprintf(text, sizeof text, "%.1f %%",
+                  whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
     return text;
 }
 
@@ -78,7 +80,8 @@ void CoverageData::write(const std::string& path) const {
     if (!regs) throw std::runtime_error(path + ".registers: cannot write the registers touched");
     regs << "# block register reads writes\n";
     for (const auto& [block, registers] : registers)
-        for (const auto& [name, counts] : registers) regs << block << " " << name << " " << counts[0] << " " << counts[1] << "\n";
+        for (const auto& [name, counts] : registers)
+            regs << block << " " << name << " " << counts[0] << " " << counts[1] << "\n";
     if (!regs.flush()) throw std::runtime_error(path + ".registers: cannot write the registers touched");
 }
 
@@ -101,12 +104,12 @@ CoverageData CoverageData::read(const std::string& path) {
             if (comma == std::string::npos) fail("a record without its comma");
             const std::string first = value.substr(0, comma), rest = value.substr(comma + 1);
             try {
-                if (key == "DA") file->lines[static_cast<unsigned>(std::stoul(first))] += std::stoull(rest.substr(0, rest.find(',')));
+                if (key == "DA")
+                    file->lines[static_cast<unsigned>(std::stoul(first))] +=
+                        std::stoull(rest.substr(0, rest.find(',')));
                 else if (key == "FN") file->functions[rest].line = static_cast<unsigned>(std::stoul(first));
                 else file->functions[rest].hits += std::stoull(first);
-            } catch (const std::logic_error&) {
-                fail("a count that is not a number");
-            }
+            } catch (const std::logic_error&) { fail("a count that is not a number"); }
         } else if (key == "end_of_record") file = nullptr;
     }
     std::ifstream regs(path + ".registers");
@@ -125,7 +128,8 @@ CoverageData CoverageData::read(const std::string& path) {
 }
 
 std::string CoverageData::summary() const {
-    std::string root = files.empty() ? std::string() : std::filesystem::path(files.begin()->first).parent_path().string();
+    std::string root =
+        files.empty() ? std::string() : std::filesystem::path(files.begin()->first).parent_path().string();
     for (const auto& [path, file] : files)
         while (!root.empty() && !under(path, root)) root = std::filesystem::path(root).parent_path().string();
     std::size_t lines = 0, lines_hit = 0, functions = 0, functions_hit = 0;
@@ -146,7 +150,8 @@ std::string CoverageData::summary() const {
     std::ostringstream out;
     out << "coverage of " << (root.empty() ? "the firmware" : root + "/") << "\n";
     out << "lines covered: " << lines_hit << " of " << lines << " (" << percent(lines_hit, lines) << ")\n"
-        << "functions covered: " << functions_hit << " of " << functions << " (" << percent(functions_hit, functions) << ")\n";
+        << "functions covered: " << functions_hit << " of " << functions << " (" << percent(functions_hit, functions)
+        << ")\n";
     out << "functions never run (" << never.size() << "):\n";
     for (const std::string& f : never) out << "  " << f << "\n";
     out << "registers touched, per block (reads or writes; the ones never touched named):\n";
@@ -255,9 +260,7 @@ SuiteCoverage::~SuiteCoverage() {
     detach();
     try {
         recorder_.data().write(file_);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "coverage: %s\n", e.what());
-    }
+    } catch (const std::exception& e) { std::fprintf(stderr, "coverage: %s\n", e.what()); }
 }
 
 void SuiteCoverage::attach(Board& board) {

@@ -26,8 +26,8 @@ struct CoverageData {
         std::uint64_t hits = 0;  // entries: runs of the first instruction of each of its copies
     };
     struct File {
-        std::map<unsigned, std::uint64_t> lines;     // every line with code, and how often it ran
-        std::map<std::string, Function> functions;   // by symbol
+        std::map<unsigned, std::uint64_t> lines;    // every line with code, and how often it ran
+        std::map<std::string, Function> functions;  // by symbol
     };
     std::map<std::string, File> files;  // by absolute path
     // block -> register -> {reads, writes}

@@ -65,16 +65,17 @@ void InputRecorder::attach(Board& board, bool with_clock) {
         at_now();
         clock_setting_ = clock_line();
     });
-    memory_tap_ = board.debugger_wrote_memory.listen([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-        at_now();
-        std::string hex;
-        for (std::uint8_t b : bytes) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02X", b);
-            hex += two;
-        }
-        line("poke " + hex32(address) + " " + hex);
-    });
+    memory_tap_ =
+        board.debugger_wrote_memory.listen([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+            at_now();
+            std::string hex;
+            for (std::uint8_t b : bytes) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02X", b);
+                hex += two;
+            }
+            line("poke " + hex32(address) + " " + hex);
+        });
     register_tap_ = board.debugger_wrote_register.listen([this](unsigned n, std::uint32_t value) {
         at_now();
         line("set-register " + std::string(debugger_register_name(n)) + " " + hex32(value));
@@ -84,7 +85,8 @@ void InputRecorder::attach(Board& board, bool with_clock) {
 void InputRecorder::detach() {
     if (!board_) return;
     write_clock_setting();
-    for (Connection* tap : {&keypad_tap_, &uart_tap_, &drop_tap_, &exception_tap_, &clock_tap_, &memory_tap_, &register_tap_})
+    for (Connection* tap :
+         {&keypad_tap_, &uart_tap_, &drop_tap_, &exception_tap_, &clock_tap_, &memory_tap_, &register_tap_})
         tap->reset();
     board_ = nullptr;
 }
@@ -114,7 +116,8 @@ void InputRecorder::finish(bool board_stopped) {
     }
     line("# the end of the recorded run");
     out_.flush();
-    if (!out_) std::fprintf(stderr, "s3cev40-emu: --record %s: the recording could not be written whole\n", file_.c_str());
+    if (!out_)
+        std::fprintf(stderr, "s3cev40-emu: --record %s: the recording could not be written whole\n", file_.c_str());
 }
 
 void InputRecorder::at_now() {
@@ -133,8 +136,10 @@ void InputRecorder::line(const std::string& text) {
 std::string InputRecorder::quoted(const std::string& bytes) {
     std::string s = "\"";
     for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\') { s += '\\'; s += static_cast<char>(c); }
-        else if (c == '\n') s += "\\n";
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c == '\n') s += "\\n";
         else if (c == '\r') s += "\\r";
         else if (c == '\t') s += "\\t";
         else if (c < 0x20 || c >= 0x7F) {

@@ -204,9 +204,9 @@ void Profile::write(const std::string& path) {
             const std::string callee_file = place(functions_[callee].address, callee_line);
             // A call made from code inlined from another file is placed at the function's line.
             if (place(std::get<1>(key), site_line) != file) site_line = line;
-            out << "cfi=" << file_ref(callee_file) << "\ncfn=" << function_ref(callee) << "\ncalls=" << call.count << " "
-                << callee_line << "\n" << site_line << " " << call.inclusive.instructions << " " << call.inclusive.cycles
-                << "\n";
+            out << "cfi=" << file_ref(callee_file) << "\ncfn=" << function_ref(callee) << "\ncalls=" << call.count
+                << " " << callee_line << "\n"
+                << site_line << " " << call.inclusive.instructions << " " << call.inclusive.cycles << "\n";
         }
     }
     out << "\ntotals: " << now_.instructions << " " << now_.cycles << "\n";

@@ -66,7 +66,7 @@ private:
         Cost own;
         bool exception = false;
         std::uint32_t resume = 0, mode = 0;
-        bool has_previous = false;     // of a block run in this context
+        bool has_previous = false;  // of a block run in this context
         std::uint32_t previous_last = 0, previous_function = 0;
         bool previous_linked = false;  // it ended with a call's branch
     };

@@ -34,9 +34,9 @@ public:
     void detach();
 
     struct Stutter {
-        Time at;              // the first frame that found the FIFO empty
+        Time at;               // the first frame that found the FIFO empty
         std::uint64_t frames;  // how many went out silent
-        std::size_t unit;     // the recording being played
+        std::size_t unit;      // the recording being played
     };
     struct Count {
         std::uint64_t gaps = 0, frames = 0;

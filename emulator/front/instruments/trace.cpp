@@ -123,7 +123,8 @@ void Trace::detach() {
 void Trace::sources(const char* what, std::uint32_t bits) {
     if (!on_) return;
     for (unsigned n = 0; n < InterruptController::kSources; ++n)
-        if (bits & (1u << n)) line("--------", "-", "IRQ " + std::string(InterruptController::source_name(n)) + " " + what);
+        if (bits & (1u << n))
+            line("--------", "-", "IRQ " + std::string(InterruptController::source_name(n)) + " " + what);
 }
 
 void Trace::line(const char* pc, const std::string& function, const std::string& event, std::optional<Time> at) {
@@ -133,7 +134,8 @@ void Trace::line(const char* pc, const std::string& function, const std::string&
                                 (now % kTicksPerSecond) / (kTicksPerSecond / 1'000'000'000), pc, function.c_str());
     if (n < 0) return;
     const std::size_t head = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
-    if (std::fwrite(text, 1, head, file_) != head || std::fputs(event.c_str(), file_) < 0 || std::fputc('\n', file_) < 0)
+    if (std::fwrite(text, 1, head, file_) != head || std::fputs(event.c_str(), file_) < 0 ||
+        std::fputc('\n', file_) < 0)
         failed_ = true;
     bytes_ += head + event.size() + 1;
     ++lines_;
@@ -156,7 +158,8 @@ void Trace::exception(Exception e, std::uint32_t resume, std::uint32_t handler, 
     if (!on_) return;
     std::string event = std::string("EXC ") + exception_name(e);
     if (e == Exception::Irq && board_->irq_timing.serving() >= 0)
-        event += " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->irq_timing.serving())));
+        event +=
+            " " + std::string(InterruptController::source_name(static_cast<unsigned>(board_->irq_timing.serving())));
     char target[12];
     std::snprintf(target, sizeof target, "%08x", handler);
     event += std::string(" -> ") + target + " " + (board_->image() ? board_->image()->describe(handler) : "") +
@@ -202,7 +205,8 @@ void Trace::close() {
     const bool flushed = std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (failed_ || !flushed || !closed) throw std::runtime_error(path_ + ": cannot write the trace file (is the disk full?)");
+    if (failed_ || !flushed || !closed)
+        throw std::runtime_error(path_ + ": cannot write the trace file (is the disk full?)");
 }
 
 std::string Trace::size() const {
@@ -212,8 +216,6 @@ std::string Trace::size() const {
     return size;
 }
 
-std::string Trace::summary() const {
-    return "trace: " + std::to_string(lines_) + " lines, " + size() + " in " + path_;
-}
+std::string Trace::summary() const { return "trace: " + std::to_string(lines_) + " lines, " + size() + " in " + path_; }
 
 }  // namespace emu

@@ -15,7 +15,8 @@ namespace {
 // The samples the kiosk sends for a slot's recording (iis_playwawFile), as its own locator
 // (built for the host) finds them: where they begin in the slot and their bytes, whole frames.
 WavSamples played_samples(const Board& board, std::size_t unit) {
-    const std::uint8_t* slot = board.cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
+    const std::uint8_t* slot =
+        board.cpu.host_pointer(kSyllableBank.slot(static_cast<std::uint32_t>(unit)), kSyllableBank.slot_bytes);
     WavSamples samples{};
     if (!slot || !wav_locate(slot, kSyllableBank.slot_bytes, &samples)) return {0, 0};
     samples.bytes &= ~3u;

@@ -67,11 +67,11 @@ private:
 
     Board* board_ = nullptr;
     Connection sample_listener_;
-    std::optional<std::size_t> began_;         // the slot whose first byte was loaded since the last sample
-    bool one_began_ = false;                   // since the recorder was attached
-    std::optional<std::uint32_t> under_way_;   // before that, the load heard of since the last sample
+    std::optional<std::size_t> began_;        // the slot whose first byte was loaded since the last sample
+    bool one_began_ = false;                  // since the recorder was attached
+    std::optional<std::uint32_t> under_way_;  // before that, the load heard of since the last sample
     bool under_way_counted_ = false;
-    std::uint32_t samples_left_ = 0;           // of the recording playing
+    std::uint32_t samples_left_ = 0;  // of the recording playing
     std::optional<Playing> playing_;
     std::vector<std::size_t> units_;
 };

@@ -3,14 +3,14 @@
 #ifndef COMMON_TYPES_H
 #define COMMON_TYPES_H
 
-typedef unsigned char      uint8;
-typedef signed char        int8;
-typedef unsigned short     uint16;
-typedef signed short       int16;
-typedef unsigned int       uint32;
-typedef signed int         int32;
+typedef unsigned char uint8;
+typedef signed char int8;
+typedef unsigned short uint16;
+typedef signed short int16;
+typedef unsigned int uint32;
+typedef signed int int32;
 typedef unsigned long long uint64;
-typedef uint8              boolean;
+typedef uint8 boolean;
 
 #define TRUE  1
 #define FALSE 0

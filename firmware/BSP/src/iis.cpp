@@ -67,16 +67,13 @@ volatile uint8 flag = 0;  // also written by isr_bdma0
 inline uint32 whole_frames_bytes(uint32 length) { return length & ~(FRAME_BYTES - 1); }
 
 // A DMA count must fit its 20-bit field and keep the left/right order of the next transfer.
-inline uint32 dma_count(uint32 length) {
-    return whole_frames_bytes(length > BDMA_MAX_BYTES ? BDMA_MAX_BYTES : length);
-}
+inline uint32 dma_count(uint32 length) { return whole_frames_bytes(length > BDMA_MAX_BYTES ? BDMA_MAX_BYTES : length); }
 
 // Samples travel as their 16-bit patterns, loaded zero-extended: the loop spends nothing on
 // sign extension. A frame goes in once the transmit count (IISFCON bits 7..4) is 6 or less,
 // tested in place.
 inline void put_frame(uint16 ch0, uint16 ch1) {
-    while ((IISFCON & 0xF0) > (FIFO_SAMPLES - 2) << 4) {
-    }
+    while ((IISFCON & 0xF0) > (FIFO_SAMPLES - 2) << 4) {}
     IISFIF = ch0;
     IISFIF = ch1;
 }
@@ -133,8 +130,7 @@ extern "C" void iis_init(uint8 mode) {
 extern "C" void iis_putSample(int16 ch0, int16 ch1) { put_frame(static_cast<uint16>(ch0), static_cast<uint16>(ch1)); }
 
 extern "C" void iis_getSample(int16 *ch0, int16 *ch1) {
-    while ((IISFCON & 0xF) <= 1) {
-    }
+    while ((IISFCON & 0xF) <= 1) {}
     *ch0 = static_cast<int16>(IISFIF);
     *ch1 = static_cast<int16>(IISFIF);
 }
@@ -143,8 +139,7 @@ extern "C" void iis_play(int16 *buffer, uint32 length, uint8 loop) {
     if (iomode == IIS_DMA) {
         uint32 count = dma_count(length);
         if (count == 0) return;  // nothing to send: no transfer starts, the flag stays as it is
-        while (flag) {
-        }
+        while (flag) {}
         BDISRC0 = reinterpret_cast<uint32>(buffer) | BDMA_HALFWORDS_INCREMENTING;
         BDIDES0 = BDMA_TO_PERIPHERAL_FIXED | address_of(IISFIF);
         BDCON0 = 0;
@@ -163,8 +158,7 @@ extern "C" void iis_rec(int16 *buffer, uint32 length) {
     if (iomode == IIS_DMA) {
         uint32 count = dma_count(length);
         if (count == 0) return;
-        while (flag) {
-        }
+        while (flag) {}
         BDISRC0 = BDMA_HALFWORDS_FIXED | address_of(IISFIF);
         BDIDES0 = reinterpret_cast<uint32>(buffer) | BDMA_TO_MEMORY_INCREMENTING;
         BDCON0 = 0;

@@ -40,8 +40,12 @@ constexpr uint16 TIMEOUT_MAX_MS = 6553;    // ms x 10 must fit timer 3's 16-bit 
 static_assert(TIMEOUT_MAX_MS * 10 <= 0xFFFF);
 
 bool key_down(void) { return (PDATG & KEY_DOWN_LINE) == 0; }
-void wait_down(void) { while (!key_down()) {} }
-void wait_up(void) { while (key_down()) {} }
+void wait_down(void) {
+    while (!key_down()) {}
+}
+void wait_up(void) {
+    while (key_down()) {}
+}
 
 uint8 row_keys(uint8 offset) { return static_cast<uint8>(KEYPAD_ADDR[offset] & KEY_BITS); }
 
@@ -61,10 +65,10 @@ void debounced_release(void) {
 
 extern "C" void keypad_init(void) {
     power_on(GPIO);
-    PCONB = PCONB | 0x100;                 // PB8 as nGCS3: bank 3 is where the rows are read
-    PCONG = PCONG | 0xC;                   // GPG1 as EINT1
-    PUPG = PUPG & ~0x2u;                   // its pull-up holds the line high with no key down
-    EXTINT = (EXTINT & ~0xF0u) | 0x20;     // EINT1 on the falling edge: a key going down
+    PCONB = PCONB | 0x100;              // PB8 as nGCS3: bank 3 is where the rows are read
+    PCONG = PCONG | 0xC;                // GPG1 as EINT1
+    PUPG = PUPG & ~0x2u;                // its pull-up holds the line high with no key down
+    EXTINT = (EXTINT & ~0xF0u) | 0x20;  // EINT1 on the falling edge: a key going down
     timers_init();
 }
 

@@ -45,7 +45,7 @@ inline uint32 led_bits(void) {
 
 extern "C" void L3_init(void) {
     uint32 leds = led_bits();
-    CLKCON = CLKCON | 0x480;         // GPIO and bridge clocks: the ports sit behind the bridge
+    CLKCON = CLKCON | 0x480;  // GPIO and bridge clocks: the ports sit behind the bridge
     PCONA = PCONA & ~(1u << L3DATA_PIN);
     PCONB = PCONB & ~(L3MODE | L3CLOCK);
     PDATB = leds | L3MODE | L3CLOCK;  // idle: both lines high
@@ -60,9 +60,9 @@ extern "C" void L3_putByte(uint8 byte, uint8 mode) {
         PDATB = leds | m;
         // Bits 0 to 8 of port A written 0: PA0 and PA8 are outputs nothing else uses.
         PDATA = static_cast<uint32>((byte >> i) & 1u) << L3DATA_PIN;
-        SHORT_DELAY();  // clock low time and data set-up
+        SHORT_DELAY();               // clock low time and data set-up
         PDATB = leds | L3CLOCK | m;  // the codec takes the bit on this rising edge
-        SHORT_DELAY();  // clock high time and data hold
+        SHORT_DELAY();               // clock high time and data hold
     }
     PDATB = leds | L3MODE | L3CLOCK;
 }

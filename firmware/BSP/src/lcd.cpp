@@ -75,6 +75,4 @@ extern "C" void lcd_off(void) {
     state = OFF;
 }
 
-extern "C" uint8 lcd_status(void) {
-    return state;
-}
+extern "C" uint8 lcd_status(void) { return state; }

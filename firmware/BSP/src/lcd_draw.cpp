@@ -43,17 +43,25 @@ void draw_no_picture() {
 #if defined(__arm__)
 // Eight source words into eight screen words, complemented: r3 holds the word before them on
 // entry and the last of them on exit, ip and lr the two shifts that realign them.
-#define COPY_BLOCK                                     \
-    "ldmia %1!, {r4-r11}\n\t"                          \
-    "mvn r3, r3, lsr ip\n\t"   "eor r3, r3, r4, lsl lr\n\t"   \
-    "mvn r4, r4, lsr ip\n\t"   "eor r4, r4, r5, lsl lr\n\t"   \
-    "mvn r5, r5, lsr ip\n\t"   "eor r5, r5, r6, lsl lr\n\t"   \
-    "mvn r6, r6, lsr ip\n\t"   "eor r6, r6, r7, lsl lr\n\t"   \
-    "mvn r7, r7, lsr ip\n\t"   "eor r7, r7, r8, lsl lr\n\t"   \
-    "mvn r8, r8, lsr ip\n\t"   "eor r8, r8, r9, lsl lr\n\t"   \
-    "mvn r9, r9, lsr ip\n\t"   "eor r9, r9, r10, lsl lr\n\t"  \
-    "mvn r10, r10, lsr ip\n\t" "eor r10, r10, r11, lsl lr\n\t" \
-    "stmia %0!, {r3-r10}\n\t"                          \
+#define COPY_BLOCK                  \
+    "ldmia %1!, {r4-r11}\n\t"       \
+    "mvn r3, r3, lsr ip\n\t"        \
+    "eor r3, r3, r4, lsl lr\n\t"    \
+    "mvn r4, r4, lsr ip\n\t"        \
+    "eor r4, r4, r5, lsl lr\n\t"    \
+    "mvn r5, r5, lsr ip\n\t"        \
+    "eor r5, r5, r6, lsl lr\n\t"    \
+    "mvn r6, r6, lsr ip\n\t"        \
+    "eor r6, r6, r7, lsl lr\n\t"    \
+    "mvn r7, r7, lsr ip\n\t"        \
+    "eor r7, r7, r8, lsl lr\n\t"    \
+    "mvn r8, r8, lsr ip\n\t"        \
+    "eor r8, r8, r9, lsl lr\n\t"    \
+    "mvn r9, r9, lsr ip\n\t"        \
+    "eor r9, r9, r10, lsl lr\n\t"   \
+    "mvn r10, r10, lsr ip\n\t"      \
+    "eor r10, r10, r11, lsl lr\n\t" \
+    "stmia %0!, {r3-r10}\n\t"       \
     "mov r3, r11\n\t"
 
 // The bytes of a block.
@@ -83,7 +91,8 @@ void copy_pixels_complemented(const uint8 *pixels) {
     static_assert(LCD_ROW_BYTES == 5 * BLOCK_BYTES, "a row is five blocks");
     asm volatile(
         "1:\n\t"
-        ".rept 5\n\t" COPY_BLOCK ".endr\n\t"
+        ".rept 5\n\t" COPY_BLOCK
+        ".endr\n\t"
         "sub %0, %0, %6\n\t"  // back to the start of the row above
         "subs %2, %2, #1\n\t"
         "bne 1b\n\t"
@@ -121,9 +130,7 @@ extern "C" void lcd_clear(void) {
 #endif
 }
 
-extern "C" void lcd_putpixel(uint16 x, uint16 y, uint8 c) {
-    frame_putpixel(x, y, c);
-}
+extern "C" void lcd_putpixel(uint16 x, uint16 y, uint8 c) { frame_putpixel(x, y, c); }
 
 // Off the screen there is nothing to read: WHITE, like a cleared screen.
 extern "C" uint8 lcd_getpixel(uint16 x, uint16 y) {

@@ -11,8 +11,8 @@
 // is written a row at a time, each glyph row turned into its frame-buffer bytes by one table
 // look-up and stored with the widest stores the address allows. Only a clipped cell goes pixel
 // by pixel.
-#include "lcd.h"
 #include "font8x16.h"
+#include "lcd.h"
 #include "lcd_frame.h"
 
 namespace {
@@ -185,7 +185,8 @@ const char *put_cells_at(uint32 x, uint32 y, const char *s, uint32 room, uint8 c
     uint8 *dst = lcd_buffer + y * LCD_ROW_BYTES + x / 2;
     const uint32 *expansion = expansion_for<SCALE>(color);
     switch (layout_at(x)) {
-        case CellLayout::HALF_WORD_ALIGNED: return put_cells<SCALE, CellLayout::HALF_WORD_ALIGNED>(dst, s, room, expansion);
+        case CellLayout::HALF_WORD_ALIGNED:
+            return put_cells<SCALE, CellLayout::HALF_WORD_ALIGNED>(dst, s, room, expansion);
         case CellLayout::WORD_ALIGNED: return put_cells<SCALE, CellLayout::WORD_ALIGNED>(dst, s, room, expansion);
         case CellLayout::BYTE_ALIGNED: return put_cells<SCALE, CellLayout::BYTE_ALIGNED>(dst, s, room, expansion);
         default: return put_cells<SCALE, CellLayout::NIBBLE_SHIFTED>(dst, s, room, expansion);
@@ -267,21 +268,13 @@ char *format_hex(char (&buffer)[HEX_BUFFER], uint32 i) {
 
 }  // namespace
 
-extern "C" void lcd_putchar(uint16 x, uint16 y, uint8 color, char ch) {
-    draw_char<1>(x, y, color, ch);
-}
+extern "C" void lcd_putchar(uint16 x, uint16 y, uint8 color, char ch) { draw_char<1>(x, y, color, ch); }
 
-extern "C" void lcd_puts(uint16 x, uint16 y, uint8 color, const char *s) {
-    draw_string<1>(x, y, color, s);
-}
+extern "C" void lcd_puts(uint16 x, uint16 y, uint8 color, const char *s) { draw_string<1>(x, y, color, s); }
 
-extern "C" void lcd_putchar_x2(uint16 x, uint16 y, uint8 color, char ch) {
-    draw_char<2>(x, y, color, ch);
-}
+extern "C" void lcd_putchar_x2(uint16 x, uint16 y, uint8 color, char ch) { draw_char<2>(x, y, color, ch); }
 
-extern "C" void lcd_puts_x2(uint16 x, uint16 y, uint8 color, const char *s) {
-    draw_string<2>(x, y, color, s);
-}
+extern "C" void lcd_puts_x2(uint16 x, uint16 y, uint8 color, const char *s) { draw_string<2>(x, y, color, s); }
 
 // Each number operation builds its text in a buffer of its own: two calls of the same one must
 // not overlap. None runs in the tick handler: the clock formats its own digits.

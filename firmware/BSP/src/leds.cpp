@@ -28,6 +28,4 @@ extern "C" void led_toggle(uint8 led) {
     PDATB = PDATB ^ (static_cast<uint32>(led) << 9);
 }
 
-extern "C" uint8 led_status(uint8 led) {
-    return (state & led) >> (led == RIGHT_LED ? 1 : 0);
-}
+extern "C" uint8 led_status(uint8 led) { return (state & led) >> (led == RIGHT_LED ? 1 : 0); }

@@ -14,8 +14,10 @@ static_assert(NEEDS_BRIDGE == 0x7F68);
 
 constexpr uint32 companions(uint8 device) {
     switch (device) {
-        case ZDMA: case BDMA: return 0;
-        case GPIO: case RTC: return BRIDGE;
+        case ZDMA:
+        case BDMA: return 0;
+        case GPIO:
+        case RTC: return BRIDGE;
         default: return BRIDGE | PORTS;
     }
 }

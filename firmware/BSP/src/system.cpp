@@ -21,7 +21,6 @@ namespace {
 
 inline uint32 symbol_value(const uint8 *symbol) { return reinterpret_cast<uint32>(symbol); }
 
-
 }  // namespace
 
 [[noreturn]] static void fatalerror(const char *msg) {
@@ -30,7 +29,7 @@ inline uint32 symbol_value(const uint8 *symbol) { return reinterpret_cast<uint32
     PCONB = 0x14F;  // LED pins back to outputs, whatever a driver did
     for (;;) {
         SEGS = 0x70;  // the display's error pattern
-        PDATB = 0;     // both LEDs on
+        PDATB = 0;    // both LEDs on
         for (uint32 i = 0; i <= 99999; ++i) asm volatile("");
         SEGS = 0xFF;
         PDATB = 0x600;
@@ -40,15 +39,15 @@ inline uint32 symbol_value(const uint8 *symbol) { return reinterpret_cast<uint32
 
 #define DUMMY_ISR(source) \
     extern "C" void isr_##source##_dummy(void) { fatalerror("ejecutando isr_" #source "_dummy"); }
-DUMMY_ISR(UNDEF) DUMMY_ISR(SWI) DUMMY_ISR(PABORT) DUMMY_ISR(DABORT) DUMMY_ISR(IRQ) DUMMY_ISR(FIQ)
-DUMMY_ISR(ADC) DUMMY_ISR(RTC) DUMMY_ISR(UTXD1) DUMMY_ISR(UTXD0) DUMMY_ISR(SIO) DUMMY_ISR(IIC)
-DUMMY_ISR(URXD1) DUMMY_ISR(URXD0) DUMMY_ISR(TIMER5) DUMMY_ISR(TIMER4) DUMMY_ISR(TIMER3) DUMMY_ISR(TIMER2)
-DUMMY_ISR(TIMER1) DUMMY_ISR(TIMER0) DUMMY_ISR(UERR01) DUMMY_ISR(WDT) DUMMY_ISR(BDMA1) DUMMY_ISR(BDMA0)
-DUMMY_ISR(ZDMA1) DUMMY_ISR(ZDMA0) DUMMY_ISR(TICK) DUMMY_ISR(PB) DUMMY_ISR(ETHERNET) DUMMY_ISR(TS)
-DUMMY_ISR(KEYPAD) DUMMY_ISR(USB)
+DUMMY_ISR(UNDEF)
+DUMMY_ISR(SWI) DUMMY_ISR(PABORT) DUMMY_ISR(DABORT) DUMMY_ISR(IRQ) DUMMY_ISR(FIQ) DUMMY_ISR(ADC) DUMMY_ISR(RTC)
+    DUMMY_ISR(UTXD1) DUMMY_ISR(UTXD0) DUMMY_ISR(SIO) DUMMY_ISR(IIC) DUMMY_ISR(URXD1) DUMMY_ISR(URXD0) DUMMY_ISR(TIMER5)
+        DUMMY_ISR(TIMER4) DUMMY_ISR(TIMER3) DUMMY_ISR(TIMER2) DUMMY_ISR(TIMER1) DUMMY_ISR(TIMER0) DUMMY_ISR(UERR01)
+            DUMMY_ISR(WDT) DUMMY_ISR(BDMA1) DUMMY_ISR(BDMA0) DUMMY_ISR(ZDMA1) DUMMY_ISR(ZDMA0) DUMMY_ISR(TICK)
+                DUMMY_ISR(PB) DUMMY_ISR(ETHERNET) DUMMY_ISR(TS) DUMMY_ISR(KEYPAD) DUMMY_ISR(USB)
 #undef DUMMY_ISR
 
-static void install_dummy_isr(void) {
+                    static void install_dummy_isr(void) {
     pISR_SWI = isr_SWI_dummy;
     pISR_UNDEF = isr_UNDEF_dummy;
     pISR_IRQ = isr_IRQ_dummy;
@@ -57,12 +56,11 @@ static void install_dummy_isr(void) {
     pISR_DABORT = isr_DABORT_dummy;
     // Interrupt sources 0..25, in slot order.
     static void (*const sources[])(void) = {
-        isr_ADC_dummy,    isr_RTC_dummy,    isr_UTXD1_dummy,  isr_UTXD0_dummy,  isr_SIO_dummy,
-        isr_IIC_dummy,    isr_URXD1_dummy,  isr_URXD0_dummy,  isr_TIMER5_dummy, isr_TIMER4_dummy,
-        isr_TIMER3_dummy, isr_TIMER2_dummy, isr_TIMER1_dummy, isr_TIMER0_dummy, isr_UERR01_dummy,
-        isr_WDT_dummy,    isr_BDMA1_dummy,  isr_BDMA0_dummy,  isr_ZDMA1_dummy,  isr_ZDMA0_dummy,
-        isr_TICK_dummy,   isr_PB_dummy,     isr_ETHERNET_dummy, isr_TS_dummy,   isr_KEYPAD_dummy,
-        isr_USB_dummy,
+        isr_ADC_dummy,    isr_RTC_dummy,    isr_UTXD1_dummy,  isr_UTXD0_dummy,  isr_SIO_dummy,      isr_IIC_dummy,
+        isr_URXD1_dummy,  isr_URXD0_dummy,  isr_TIMER5_dummy, isr_TIMER4_dummy, isr_TIMER3_dummy,   isr_TIMER2_dummy,
+        isr_TIMER1_dummy, isr_TIMER0_dummy, isr_UERR01_dummy, isr_WDT_dummy,    isr_BDMA1_dummy,    isr_BDMA0_dummy,
+        isr_ZDMA1_dummy,  isr_ZDMA0_dummy,  isr_TICK_dummy,   isr_PB_dummy,     isr_ETHERNET_dummy, isr_TS_dummy,
+        isr_KEYPAD_dummy, isr_USB_dummy,
     };
     static_assert(sizeof sources / sizeof sources[0] == 26, "one dummy per interrupt source");
     for (uint32 n = 0; n < 26; ++n) ISR_SLOT(ISR_SOURCE_SLOTS + 4 * n) = sources[n];
@@ -70,24 +68,37 @@ static void install_dummy_isr(void) {
 
 static void port_init(void) {
     struct Pass {
-        uint32 pdata, pcona, pdatb, pconb, pdatc, pconc, pupc, pdatd, pcond, pupd, pdate, pcone, pupe,
-            pdatf, pconf, pupf, pdatg, pcong, pupg, spucr, extint;
+        uint32 pdata, pcona, pdatb, pconb, pdatc, pconc, pupc, pdatd, pcond, pupd, pdate, pcone, pupe, pdatf, pconf,
+            pupf, pdatg, pcong, pupg, spucr, extint;
     };
     static const Pass passes[2] = {
-        {0xFFFFFFFF, 0xFE, 0xFFFFFFFF, 0x14F, 0xFFFFFFFF, 0x55555555, 0xFFFFFFFF, 0xFFFFFFFF, 0x5555, 0xFFFFFFFF,
-         0xFFFFFFFF, 0x15555, 0xFFFFFFFF, 0xFFFFFFFF, 0x2555, 0xFFFFFFFF, 0xFFFFFFFF, 0x5555, 0xFFFFFFFF, 7,
-         0x22222222},
-        {0xFFFFFFFF, 0xFE, 0xFFFFFFFF, 0x14F, 0xFFFFFFFF, 0x5FF555FF, 0x94FB, 0xFFFFFFFF, 0xAAAA, 0xFF,
-         0xFFFFFFFF, 0x255A9, 0x1FB, 0xFFFFFFFF, 0x251A, 0x74, 0xFFFFFFFF, 0xF5FF, 0x30, 7, 0x22000220},
+        {0xFFFFFFFF, 0xFE,       0xFFFFFFFF, 0x14F,      0xFFFFFFFF, 0x55555555, 0xFFFFFFFF,
+         0xFFFFFFFF, 0x5555,     0xFFFFFFFF, 0xFFFFFFFF, 0x15555,    0xFFFFFFFF, 0xFFFFFFFF,
+         0x2555,     0xFFFFFFFF, 0xFFFFFFFF, 0x5555,     0xFFFFFFFF, 7,          0x22222222},
+        {0xFFFFFFFF, 0xFE,   0xFFFFFFFF, 0x14F,      0xFFFFFFFF, 0x5FF555FF, 0x94FB,
+         0xFFFFFFFF, 0xAAAA, 0xFF,       0xFFFFFFFF, 0x255A9,    0x1FB,      0xFFFFFFFF,
+         0x251A,     0x74,   0xFFFFFFFF, 0xF5FF,     0x30,       7,          0x22000220},
     };
     for (const Pass &p : passes) {
-        PDATA = p.pdata; PCONA = p.pcona;
-        PDATB = p.pdatb; PCONB = p.pconb;
-        PDATC = p.pdatc; PCONC = p.pconc; PUPC = p.pupc;
-        PDATD = p.pdatd; PCOND = p.pcond; PUPD = p.pupd;
-        PDATE = p.pdate; PCONE = p.pcone; PUPE = p.pupe;
-        PDATF = p.pdatf; PCONF = p.pconf; PUPF = p.pupf;
-        PDATG = p.pdatg; PCONG = p.pcong; PUPG = p.pupg;
+        PDATA = p.pdata;
+        PCONA = p.pcona;
+        PDATB = p.pdatb;
+        PCONB = p.pconb;
+        PDATC = p.pdatc;
+        PCONC = p.pconc;
+        PUPC = p.pupc;
+        PDATD = p.pdatd;
+        PCOND = p.pcond;
+        PUPD = p.pupd;
+        PDATE = p.pdate;
+        PCONE = p.pcone;
+        PUPE = p.pupe;
+        PDATF = p.pdatf;
+        PCONF = p.pconf;
+        PUPF = p.pupf;
+        PDATG = p.pdatg;
+        PCONG = p.pcong;
+        PUPG = p.pupg;
         SPUCR = p.spucr;
         EXTINT = p.extint;
     }

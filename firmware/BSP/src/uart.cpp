@@ -12,7 +12,7 @@ constexpr uint32 UFSTAT_RX_FULL = 1u << 8;
 constexpr uint32 UFSTAT_TX_FULL = 1u << 9;
 constexpr uint32 LINE_BUFFER = 256;  // uart0_getint/gethex: 255 characters and the terminator
 static_assert(UART0_LINE_MAX + 1 == LINE_BUFFER);
-}
+}  // namespace
 
 extern "C" void uart0_init(void) {
     power_on(UART0);
@@ -44,10 +44,16 @@ extern "C" void uart0_putint(int32 i) {
     char *p = buf + sizeof buf - 1;
     *p = '\0';
     if (i >= 0) {
-        do { *--p = static_cast<char>('0' + i % 10); i /= 10; } while (i != 0);
+        do {
+            *--p = static_cast<char>('0' + i % 10);
+            i /= 10;
+        } while (i != 0);
     } else {
         // Digits from the negative remainders: never negated, so -2147483648 prints too.
-        do { *--p = static_cast<char>('0' - i % 10); i /= 10; } while (i != 0);
+        do {
+            *--p = static_cast<char>('0' - i % 10);
+            i /= 10;
+        } while (i != 0);
         *--p = '-';
     }
     uart0_puts(p);

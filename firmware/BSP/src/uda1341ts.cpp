@@ -54,9 +54,7 @@ extern "C" void uda1341ts_init(void) {
     uda1341ts_on(UDA_ADC);
 }
 
-extern "C" void uda1341ts_mute(uint8 on) {
-    send(DATA0, on ? DATA0_MODE | DATA0_MUTE : DATA0_MODE);
-}
+extern "C" void uda1341ts_mute(uint8 on) { send(DATA0, on ? DATA0_MODE | DATA0_MUTE : DATA0_MODE); }
 
 extern "C" void uda1341ts_on(uint8 converter) {
     state |= converter & (UDA_DAC | UDA_ADC);
@@ -68,9 +66,7 @@ extern "C" void uda1341ts_off(uint8 converter) {
     send_power();
 }
 
-extern "C" uint8 uda1341ts_status(uint8 converter) {
-    return (state & converter) >> (converter == UDA_ADC ? 1 : 0);
-}
+extern "C" uint8 uda1341ts_status(uint8 converter) { return (state & converter) >> (converter == UDA_ADC ? 1 : 0); }
 
 extern "C" void uda1341ts_setvol(uint8 vol) {
     volume = vol & VOL_MAX;

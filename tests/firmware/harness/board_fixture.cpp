@@ -1,9 +1,9 @@
 #include "harness/board_fixture.hpp"
 
 #include "board/host_call.hpp"
+#include "front/app/memory_images.hpp"
 #include "front/files/elf_file.hpp"
 #include "front/files/flash_file.hpp"
-#include "front/app/memory_images.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +46,8 @@ void BoardTest::start(bool with_media, const emu::BoardOptions& options) {
     new_board(options);
     board->load(*image);
     if (with_media)
-        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt")) emu::load_memory_image(*board, m);
+        for (const emu::MemoryImage& m : emu::read_manifest(image_dir() + "/manifest.txt"))
+            emu::load_memory_image(*board, m);
     board->boot();
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial_.push_back(static_cast<char>(byte)); });
     scratch_next_ = kScratchBase;

@@ -1,7 +1,7 @@
 #include "harness/kiosk_fixture.hpp"
 
-#include "front/host/rtc_battery.hpp"
 #include "front/control/screen_text.hpp"
+#include "front/host/rtc_battery.hpp"
 #include "spoken_units.hpp"
 
 #include "exhibition.hpp"
@@ -23,9 +23,8 @@ void KioskFixture::boot_to_language_menu() {
     sound_gaps.attach(*board, units);
     board->rtc.set_counters(*emu::parse_rtc_date_time("2026-12-22T10:04:58"));
     board->uart0.transmitted.connect([this](std::uint8_t byte) { serial.push_back(static_cast<char>(byte)); });
-    codec_listener_ = board->codec.add_output_listener([this](emu::Time, emu::AudioFrame frame, std::uint64_t count) {
-        heard.insert(heard.end(), count, frame);
-    });
+    codec_listener_ = board->codec.add_output_listener(
+        [this](emu::Time, emu::AudioFrame frame, std::uint64_t count) { heard.insert(heard.end(), count, frame); });
     wait_until_quiet();
     serial.clear();
 }
@@ -122,8 +121,8 @@ void KioskFixture::expect_heard(const std::vector<unsigned>& units) {
         const std::uint8_t* slot = board->cpu.host_pointer(emu::kSyllableBank.slot(u), kSlot);
         for (std::uint32_t i = 0; i + 8 <= kSlot; ++i)
             if (std::memcmp(slot + i, "data", 4) == 0) {
-                std::uint32_t n = slot[i + 4] | slot[i + 5] << 8 | slot[i + 6] << 16 |
-                                  static_cast<std::uint32_t>(slot[i + 7]) << 24;
+                std::uint32_t n =
+                    slot[i + 4] | slot[i + 5] << 8 | slot[i + 6] << 16 | static_cast<std::uint32_t>(slot[i + 7]) << 24;
                 n = std::min<std::uint32_t>(n, kSlot - i - 8);
                 std::size_t at = expected.size();
                 expected.resize(at + n / 4);

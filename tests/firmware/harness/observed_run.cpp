@@ -12,9 +12,10 @@ ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& optio
     // Both end with this run: the board stays with the fixture, `seen` goes back to the caller.
     const emu::Connection serial_listener =
         board->uart0.transmitted.listen([&](std::uint8_t byte) { seen.serial.push_back(static_cast<char>(byte)); });
-    const emu::Connection codec_listener = board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame f, std::uint64_t count) {
-        seen.audio.emplace_back(first - main_at, f.left, f.right, count);
-    });
+    const emu::Connection codec_listener =
+        board->codec.add_output_listener([&](emu::Time first, emu::AudioFrame f, std::uint64_t count) {
+            seen.audio.emplace_back(first - main_at, f.left, f.right, count);
+        });
     const std::uint32_t buffer = symbol("lcd_buffer");
     auto run = [&](emu::Time duration) {
         for (emu::Time step = 500 * emu::kTicksPerMs; duration >= step; duration -= step) {
@@ -32,8 +33,8 @@ ObservedRun ObservedRunTest::run_kiosk(From from, const emu::BoardOptions& optio
     if (console) {
         press(0xC);
         run(500 * emu::kTicksPerMs);
-        for (const char* line : {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n",
-                                 "59\n", "50\n", "4\n"}) {
+        for (const char* line :
+             {"2\n", "3\n", "7\n", "3\n", "6\n", "9\n", "1\n", "31\n", "12\n", "13\n", "23\n", "59\n", "50\n", "4\n"}) {
             board->uart0.send_to_board(line);
             run(500 * emu::kTicksPerMs);
         }
@@ -59,7 +60,8 @@ void ObservedRunTest::expect_same_run(const ObservedRun& a, const ObservedRun& b
     for (std::size_t i = 0; i < a.screens.size(); ++i)
         EXPECT_TRUE(a.screens[i] == b.screens[i]) << "the frame buffer differs at " << (i + 1) * 0.5 << " s";
     const auto apart = [](auto x, auto y) { return x > y ? x - y : y - x; };
-    EXPECT_LE(apart(a.instructions, b.instructions), slack) << a.instructions << " and " << b.instructions << " instructions";
+    EXPECT_LE(apart(a.instructions, b.instructions), slack)
+        << a.instructions << " and " << b.instructions << " instructions";
     EXPECT_LE(apart(a.end, b.end), slack * 4 * emu::kTicksPerSecond / 64'000'000)
         << "the runs ended " << emu::format_duration(apart(a.end, b.end)) << " apart";
     EXPECT_GT(a.audio.size(), 0u) << "the run spoke";

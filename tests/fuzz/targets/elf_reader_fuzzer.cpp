@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (s.bytes.size() > s.memory_size) fail("a segment holds more bytes than its memory size");
         if (s.bytes.size() > size) fail("a segment holds more bytes than the file");
         if (std::uint64_t{s.address} + s.memory_size > 0x100000000ull) fail("a segment runs past 4 GB");
-        if (s.executable && image.entry() >= s.address && std::uint64_t{image.entry()} + 4 <= s.address + s.bytes.size())
+        if (s.executable && image.entry() >= s.address &&
+            std::uint64_t{image.entry()} + 4 <= s.address + s.bytes.size())
             entry_in_code = true;
         for (const emu::ElfSegment& t : segments)
             if (&s != &t && s.address < std::uint64_t{t.address} + t.memory_size &&

@@ -18,8 +18,7 @@ void parse_arguments(const std::string& payload) {
     if (payload.empty()) return;
     const std::string args = payload.substr(1);
     std::uint32_t address = 0, length = 0;
-    if (emu::parse_range(args.substr(0, args.find(':')), address, length) && payload[0] == 'm' && length == 0)
-        return;
+    if (emu::parse_range(args.substr(0, args.find(':')), address, length) && payload[0] == 'm' && length == 0) return;
     (void)emu::parse_hex(args.substr(0, args.find('=')));
     for (std::size_t at = 0; at + 8 <= args.size() && at < 18 * 8; at += 8) (void)emu::parse_hex_le(args.substr(at, 8));
 }

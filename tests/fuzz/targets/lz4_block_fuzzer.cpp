@@ -42,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 : LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), reference.data(),
                                                       static_cast<int>(block.size()), static_cast<int>(capacity));
     if (ok && n >= 0 &&
-        (written != static_cast<std::uint32_t>(n) || (written != 0 && std::memcmp(out.data(), reference.data(), written) != 0)))
+        (written != static_cast<std::uint32_t>(n) ||
+         (written != 0 && std::memcmp(out.data(), reference.data(), written) != 0)))
         fail("decoded a block otherwise than liblz4");
 
     // The input compressed by liblz4 decodes to itself, in exactly its room.
     std::vector<char> packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(block.size()))) + 1);
     const char nothing = 0;
-    const int m = LZ4_compress_default(block.empty() ? &nothing : reinterpret_cast<const char*>(block.data()), packed.data(),
-                                       static_cast<int>(block.size()), static_cast<int>(packed.size()));
+    const int m = LZ4_compress_default(block.empty() ? &nothing : reinterpret_cast<const char*>(block.data()),
+                                       packed.data(), static_cast<int>(block.size()), static_cast<int>(packed.size()));
     const std::vector<std::uint8_t> compressed(packed.begin(), packed.begin() + m);
     std::vector<std::uint8_t> again(block.size());
     std::uint32_t again_written = 0;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const boolean found = wav_locate(slot.data(), room, &samples);
 
     const char tag[] = "data";
-    const auto end = slot.begin() + static_cast<std::ptrdiff_t>(size >= 8 ? size - 4 : 0);  // length field after the tag
+    const auto end =
+        slot.begin() + static_cast<std::ptrdiff_t>(size >= 8 ? size - 4 : 0);  // length field after the tag
     const auto first = std::search(slot.begin(), end, tag, tag + 4);
     if (first == end) {
         if (found) fail("found a tag where there is none with its length field inside the slot");

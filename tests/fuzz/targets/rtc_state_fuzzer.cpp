@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::string(e.what()).empty()) fail("a refusal says nothing");
         return 0;
     }
-    if (state.kept.next_carry_in && (*state.kept.next_carry_in == 0 || *state.kept.next_carry_in > emu::kTicksPerSecond))
+    if (state.kept.next_carry_in &&
+        (*state.kept.next_carry_in == 0 || *state.kept.next_carry_in > emu::kTicksPerSecond))
         fail("a next carry that is no time within a second was taken");
     if (state.saved_at && (*state.saved_at < 946684800 || *state.saved_at >= 7258118400))
         fail("a saved_at outside the years 2000 to 2199 was taken");

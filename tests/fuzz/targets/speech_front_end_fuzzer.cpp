@@ -27,9 +27,7 @@ bool in_normalised_alphabet(char ch) {
            (ch >= 'a' && ch <= 'z' && ch != 'v') || ch == ENYE;
 }
 
-bool in_phonetic_alphabet(char ch) {
-    return esPuntuacion(ch) || esVocal(ch) || esConsonante(ch);
-}
+bool in_phonetic_alphabet(char ch) { return esPuntuacion(ch) || esVocal(ch) || esConsonante(ch); }
 
 // The units of a phonetic text; every character must begin or continue one.
 std::vector<std::size_t> units_of(const char* phonetic) {

@@ -39,7 +39,9 @@ TEST(DrawingBounds, TextStaysInTheBuffer) {
         for (uint16 y : kEdges) {
             lcd_putchar(x, y, 0xFF, 'A');
             lcd_putchar_x2(x, y, BLACK, static_cast<char>(0xF1));
-            lcd_puts(x, y, BLACK, "Espa\xF1" "a");
+            lcd_puts(x, y, BLACK,
+                     "Espa\xF1"
+                     "a");
             lcd_puts_x2(x, y, 0x1F, long_text.c_str());
             lcd_putint(x, y, BLACK, -2147483647 - 1);
             lcd_putint_x2(x, y, BLACK, 2147483647);
@@ -50,11 +52,12 @@ TEST(DrawingBounds, TextStaysInTheBuffer) {
 
 // Each picture is a heap block of exactly its 64 KB slot, so a read past the slot is caught.
 TEST(DrawingBounds, WallpapersAreReadOnlyInsideTheirSlot) {
-    const std::uint32_t offsets[] = {0, 54, 118, 0x10000 - LCD_BUFFER_SIZE, 0x10000 - LCD_BUFFER_SIZE + 1, 0xFFFF,
-                                     0x10000, 0x7FFFFFFF, 0xFFFFFFFF};
+    const std::uint32_t offsets[] = {
+        0, 54, 118, 0x10000 - LCD_BUFFER_SIZE, 0x10000 - LCD_BUFFER_SIZE + 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF};
     for (std::uint32_t offset : offsets) {
         std::vector<std::uint8_t> slot(0x10000, 0x5A);
-        std::uint8_t header[] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0x40, 1, 0, 0, 240, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0};
+        std::uint8_t header[] = {'B', 'M',  0, 0, 0, 0,   0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0,
+                                 0,   0x40, 1, 0, 0, 240, 0, 0, 0, 1, 0, 4, 0, 0, 0,  0, 0};
         std::memcpy(slot.data(), header, sizeof header);
         std::memcpy(slot.data() + 10, &offset, 4);
         lcd_putWallpaper(slot.data());

@@ -41,7 +41,8 @@ TEST(Crc32, AgreesWithTheDefinitionAtEveryAlignmentAndSplit) {
     for (std::size_t misalign = 0; misalign < 4; ++misalign) EXPECT_EQ(crc_of(bytes, misalign), want) << misalign;
     for (std::size_t split : {0u, 1u, 3u, 4u, 150u, 299u, 301u}) {
         std::uint32_t crc = crc32_update(0, bytes.data(), static_cast<std::uint32_t>(split));
-        EXPECT_EQ(crc32_update(crc, bytes.data() + split, static_cast<std::uint32_t>(bytes.size() - split)), want) << split;
+        EXPECT_EQ(crc32_update(crc, bytes.data() + split, static_cast<std::uint32_t>(bytes.size() - split)), want)
+            << split;
     }
 }
 

@@ -1,9 +1,9 @@
 // The flash image on a small fixture: the packer's forms for each kind of slot, the table
 // check on every kind of fault, damaged pieces refused without a byte written outside their
 // place, and content the flash cannot take refused with its reason.
+#include "flash_image.h"
 #include "boot_memory.h"
 #include "crc32.h"
-#include "flash_image.h"
 #include "flash_writer.hpp"
 #include "wav_format.hpp"
 
@@ -71,9 +71,13 @@ std::vector<SlotKind> slot_kinds() {
         {"a recording filling the slot", equal_channels((kSlot - 44) / 4), true},
         {"no samples at all", empty_recording, true},
         {"one frame with channels that differ",
-         recording_slot(300, [](std::int16_t l, std::size_t k) { return static_cast<std::int16_t>(k == 150 ? l + 1 : l); }), false},
+         recording_slot(300,
+                        [](std::int16_t l, std::size_t k) { return static_cast<std::int16_t>(k == 150 ? l + 1 : l); }),
+         false},
         {"one frame whose channels differ in their high bytes",
-         recording_slot(300, [](std::int16_t l, std::size_t k) { return static_cast<std::int16_t>(k == 150 ? l + 256 : l); }), false},
+         recording_slot(
+             300, [](std::int16_t l, std::size_t k) { return static_cast<std::int16_t>(k == 150 ? l + 256 : l); }),
+         false},
         {"a byte after the samples", trailing, false},
         {"half a frame of samples", odd_length, false},
         {"samples past the slot", too_long, false},
@@ -163,22 +167,36 @@ TEST(FlashImage, TheTableCheckNamesWhatIsWrong) {
         {"a byte changed", [](flash_header& h) { h.pieces[1].address += 4; }, false, FLASH_TABLE_DAMAGED, whole},
         {"another format", [](flash_header& h) { h.format = 2; }, true, FLASH_OTHER_FORMAT, whole},
         {"no pieces", [](flash_header& h) { h.piece_count = 0; }, true, FLASH_TABLE_INVALID, whole},
-        {"more pieces than the table holds", [](flash_header& h) { h.piece_count = FLASH_MAX_PIECES + 1; }, true, FLASH_TABLE_INVALID, whole},
+        {"more pieces than the table holds", [](flash_header& h) { h.piece_count = FLASH_MAX_PIECES + 1; }, true,
+         FLASH_TABLE_INVALID, whole},
         {"data past the flash", [](flash_header& h) { h.data_size += 4096; }, true, FLASH_TABLE_INVALID, whole},
         {"main outside every piece", [](flash_header& h) { h.entry = kNowhere; }, true, FLASH_TABLE_INVALID, whole},
         {"main not word-aligned", [](flash_header& h) { h.entry += 2; }, true, FLASH_TABLE_INVALID, whole},
-        {"a name without its end", [](flash_header& h) { std::memset(h.pieces[2].name, 'x', FLASH_NAME_SIZE); }, true, FLASH_TABLE_INVALID, 2},
+        {"a name without its end", [](flash_header& h) { std::memset(h.pieces[2].name, 'x', FLASH_NAME_SIZE); }, true,
+         FLASH_TABLE_INVALID, 2},
         {"an empty name", [](flash_header& h) { h.pieces[2].name[0] = '\0'; }, true, FLASH_TABLE_INVALID, 2},
-        {"into the loader's SDRAM", [](flash_header& h) { h.pieces[2].address = BOOT_WORK_START; }, true, FLASH_TABLE_INVALID, 2},
-        {"into the stacks", [](flash_header& h) { h.pieces[2].address = BOOT_LOAD_END - 1000; }, true, FLASH_TABLE_INVALID, 2},
-        {"past the top of memory", [](flash_header& h) { h.pieces[2].address = 0xFFFFFF00; }, true, FLASH_TABLE_INVALID, 2},
+        {"into the loader's SDRAM", [](flash_header& h) { h.pieces[2].address = BOOT_WORK_START; }, true,
+         FLASH_TABLE_INVALID, 2},
+        {"into the stacks", [](flash_header& h) { h.pieces[2].address = BOOT_LOAD_END - 1000; }, true,
+         FLASH_TABLE_INVALID, 2},
+        {"past the top of memory", [](flash_header& h) { h.pieces[2].address = 0xFFFFFF00; }, true, FLASH_TABLE_INVALID,
+         2},
         {"not word-aligned", [](flash_header& h) { h.pieces[2].address += 1; }, true, FLASH_TABLE_INVALID, 2},
-        {"over another piece", [](flash_header& h) { h.pieces[2].address = kImageAt + 0x100; }, true, FLASH_TABLE_INVALID, 2},
+        {"over another piece", [](flash_header& h) { h.pieces[2].address = kImageAt + 0x100; }, true,
+         FLASH_TABLE_INVALID, 2},
         {"no whole number of slots", [](flash_header& h) { h.pieces[1].size -= 4; }, true, FLASH_TABLE_INVALID, 1},
-        {"slots of no whole words", [](flash_header& h) { h.pieces[1].slot_size = 6, h.pieces[1].size = 6 * 3; }, true, FLASH_TABLE_INVALID, 1},
-        {"packed bytes inside the table", [](flash_header& h) { h.pieces[0].offset = 8; }, true, FLASH_TABLE_INVALID, 0},
-        {"packed bytes past the image", [](flash_header& h) { h.pieces[1].packed_size = h.data_size; }, true, FLASH_TABLE_INVALID, 1},
-        {"a size that wraps", [](flash_header& h) { h.pieces[2].size = 0xFFFFFFFF; h.pieces[2].slot_size = 0xFFFFFFFF; }, true, FLASH_TABLE_INVALID, 2},
+        {"slots of no whole words", [](flash_header& h) { h.pieces[1].slot_size = 6, h.pieces[1].size = 6 * 3; }, true,
+         FLASH_TABLE_INVALID, 1},
+        {"packed bytes inside the table", [](flash_header& h) { h.pieces[0].offset = 8; }, true, FLASH_TABLE_INVALID,
+         0},
+        {"packed bytes past the image", [](flash_header& h) { h.pieces[1].packed_size = h.data_size; }, true,
+         FLASH_TABLE_INVALID, 1},
+        {"a size that wraps",
+         [](flash_header& h) {
+             h.pieces[2].size = 0xFFFFFFFF;
+             h.pieces[2].slot_size = 0xFFFFFFFF;
+         },
+         true, FLASH_TABLE_INVALID, 2},
     };
     for (const Case& c : cases) {
         Bytes image = f.image;
@@ -190,7 +208,8 @@ TEST(FlashImage, TheTableCheckNamesWhatIsWrong) {
         EXPECT_EQ(bad, c.bad_piece) << c.what;
     }
     std::uint32_t bad = 0;
-    EXPECT_EQ(flash_check_table(table_of(f.image), sizeof(flash_header) - 1, &bad), FLASH_NO_TABLE) << "a flash too small";
+    EXPECT_EQ(flash_check_table(table_of(f.image), sizeof(flash_header) - 1, &bad), FLASH_NO_TABLE)
+        << "a flash too small";
 }
 
 TEST(FlashImage, DamagedPiecesAreRefusedWithoutAByteWrittenOutsideThem) {
@@ -205,12 +224,14 @@ TEST(FlashImage, DamagedPiecesAreRefusedWithoutAByteWrittenOutsideThem) {
     };
     const Case cases[] = {
         {"a sample changed", [&](Bytes& b, flash_header&) { b[records + 12 + 60] ^= 0x10; }, PIECE_CHECKSUM},
-        {"a block longer than the piece's bytes", [&](Bytes& b, flash_header&) { b[records + 10] = 0x7F; }, PIECE_MALFORMED},
+        {"a block longer than the piece's bytes", [&](Bytes& b, flash_header&) { b[records + 10] = 0x7F; },
+         PIECE_MALFORMED},
         {"a block that decodes short", [&](Bytes& b, flash_header&) { b[records + 4] ^= 1; }, PIECE_MALFORMED},
         {"more kept bytes than the slot", [&](Bytes& b, flash_header&) { b[records + 1] = 0x7F; }, PIECE_MALFORMED},
         {"doubled samples off a word", [&](Bytes& b, flash_header&) { b[records] ^= 1; }, PIECE_MALFORMED},
         {"the last record missing", [&](Bytes&, flash_header& t) { t.pieces[1].packed_size -= 40; }, PIECE_MALFORMED},
-        {"bytes after the last record", [&](Bytes&, flash_header& t) { t.pieces[1].packed_size += 4; }, PIECE_MALFORMED},
+        {"bytes after the last record", [&](Bytes&, flash_header& t) { t.pieces[1].packed_size += 4; },
+         PIECE_MALFORMED},
         {"the table's CRC-32 of the piece", [&](Bytes&, flash_header& t) { t.pieces[1].crc ^= 1; }, PIECE_CHECKSUM},
     };
     for (const Case& c : cases) {
@@ -236,13 +257,31 @@ TEST(FlashImage, ContentTheFlashCannotTakeIsRefusedWithItsReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"more than 2 MB", {}, {small, {"big.bin", kBankAt, noise(FLASH_SIZE, 6), FLASH_SIZE}}, kImageAt,
+        {"more than 2 MB",
+         {},
+         {small, {"big.bin", kBankAt, noise(FLASH_SIZE, 6), FLASH_SIZE}},
+         kImageAt,
          "more than the board's 2048 KB flash"},
-        {"a boot program past the table", Bytes(FLASH_TABLE_OFFSET + 1, 0), {small}, kImageAt, "before the flash image's table"},
-        {"two pieces in one place", {}, {small, {"other.bin", kImageAt + 0x20, noise(64, 7), 64}}, kImageAt, "overlaps small.bin"},
-        {"a piece in the stacks", {}, {{"high.bin", BOOT_LOAD_END - 16, noise(64, 8), 64}}, BOOT_LOAD_END - 16,
+        {"a boot program past the table",
+         Bytes(FLASH_TABLE_OFFSET + 1, 0),
+         {small},
+         kImageAt,
+         "before the flash image's table"},
+        {"two pieces in one place",
+         {},
+         {small, {"other.bin", kImageAt + 0x20, noise(64, 7), 64}},
+         kImageAt,
+         "overlaps small.bin"},
+        {"a piece in the stacks",
+         {},
+         {{"high.bin", BOOT_LOAD_END - 16, noise(64, 8), 64}},
+         BOOT_LOAD_END - 16,
          "do not lie word-aligned in"},
-        {"a name too long", {}, {{"a-name-of-16-chr", kImageAt, noise(64, 8), 64}}, kImageAt, "must have 1 to 15 characters"},
+        {"a name too long",
+         {},
+         {{"a-name-of-16-chr", kImageAt, noise(64, 8), 64}},
+         kImageAt,
+         "must have 1 to 15 characters"},
         {"main outside the pieces", {}, {small}, kNowhere, "lies in none of the pieces"},
         {"no pieces", {}, {}, kImageAt, "holds 1 to 16 pieces"},
     };

@@ -22,7 +22,8 @@ Bytes compressed(const Bytes& input, bool high) {
     static const char nothing = 0;  // liblz4 dereferences its source even for no bytes at all
     const char* src = input.empty() ? &nothing : reinterpret_cast<const char*>(input.data());
     char* dst = reinterpret_cast<char*>(block.data());
-    int n = high ? LZ4_compress_HC(src, dst, static_cast<int>(input.size()), static_cast<int>(block.size()), LZ4HC_CLEVEL_MAX)
+    int n = high ? LZ4_compress_HC(src, dst, static_cast<int>(input.size()), static_cast<int>(block.size()),
+                                   LZ4HC_CLEVEL_MAX)
                  : LZ4_compress_default(src, dst, static_cast<int>(input.size()), static_cast<int>(block.size()));
     block.resize(static_cast<std::size_t>(n));
     return block;
@@ -40,7 +41,8 @@ Decoded decode(const Bytes& block, std::size_t capacity) {
     std::uint32_t written = 0xDEAD;
     bool ok = lz4_block_decode(block.data(), static_cast<std::uint32_t>(block.size()), out.data(),
                                static_cast<std::uint32_t>(capacity), &written);
-    bool guard = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(capacity), out.end(), [](std::uint8_t b) { return b == kGuard; });
+    bool guard = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(capacity), out.end(),
+                             [](std::uint8_t b) { return b == kGuard; });
     if (!ok) {
         EXPECT_EQ(written, 0xDEADu) << "a refused block still reported a length";
         return {false, {}, guard};
@@ -100,7 +102,8 @@ TEST(Lz4Block, RefusesBlocksCutShortOrPointingOutside) {
         {"literal length bytes cut short", {0xF0}, 64},
         {"literal length bytes still going at the end", {0xF0, 0xFF}, 1024},
         {"literals the length bytes left no input for",
-         {0xF0, 0x01, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}, 64},
+         {0xF0, 0x01, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'},
+         64},
         {"half a match offset", {0x10, 'a', 0x01}, 16},
         {"match offset 0", {0x10, 'a', 0x00, 0x00, 0x00}, 16},
         {"match before the output's start", {0x10, 'a', 0x02, 0x00, 0x00}, 16},

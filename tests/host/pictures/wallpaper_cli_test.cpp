@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +35,8 @@ Bytes contents(const fs::path& file) {
 }
 
 void write(const fs::path& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A picture to feed in: `channels` bytes per pixel, rows from the top.
@@ -45,7 +45,8 @@ struct Raster {
     Bytes pixels;
 };
 
-Raster make_raster(int width, int height, int channels, const std::function<std::vector<std::uint8_t>(int, int)>& pixel) {
+Raster make_raster(int width, int height, int channels,
+                   const std::function<std::vector<std::uint8_t>(int, int)>& pixel) {
     Raster raster{width, height, channels, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -59,10 +60,12 @@ Bytes png_of(const Raster& raster) {
 
 // An EXIF segment (APP1) that holds only the orientation tag, in little-endian TIFF form.
 std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation) {
-    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // TIFF header, IFD0 at 8
-            1, 0,                                                       // one entry
-            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0,  // 0x0112 SHORT
-            0, 0, 0, 0};                                                // no next IFD
+    return {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42,
+            0,    8,    0,   0,   0,  // TIFF header, IFD0 at 8
+            1,    0,                  // one entry
+            0x12, 0x01, 3,   0,   1, 0, 0,   0,   static_cast<std::uint8_t>(orientation),
+            0,    0,    0,        // 0x0112 SHORT
+            0,    0,    0,   0};  // no next IFD
 }
 
 Bytes jpeg_of(const Raster& raster, int quality = 95, std::optional<std::uint16_t> orientation = std::nullopt) {
@@ -228,9 +231,8 @@ class WallpaperFit : public Wallpaper, public testing::WithParamInterface<Fit> {
 
 TEST_P(WallpaperFit, KeepsProportionsCentredOnWhite) {
     const Fit& fit = GetParam();
-    write(file("black.png"), png_of(make_raster(fit.width, fit.height, 1, [](int, int) {
-              return std::vector<std::uint8_t>{0};
-          })));
+    write(file("black.png"),
+          png_of(make_raster(fit.width, fit.height, 1, [](int, int) { return std::vector<std::uint8_t>{0}; })));
     const bmp4::Picture picture = converted(file("black.png"));
     for (int y = 0; y < bmp4::height; ++y)
         for (int x = 0; x < bmp4::width; ++x) {
@@ -269,9 +271,8 @@ void PrintTo(const BadInput& input, std::ostream* out) { *out << input.what; }
 
 class WallpaperRefuses : public Wallpaper, public testing::WithParamInterface<BadInput> {};
 
-const Raster small_grey = make_raster(40, 30, 1, [](int x, int y) {
-    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 6 + y)};
-});
+const Raster small_grey = make_raster(
+    40, 30, 1, [](int x, int y) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 6 + y)}; });
 
 Bytes with(Bytes file, std::size_t at, std::vector<std::uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
@@ -297,41 +298,51 @@ TEST_P(WallpaperRefuses, WithOneLineNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, WallpaperRefuses,
-    testing::Values(
-        BadInput{"missing", [](const fs::path&) {}, 2, "cannot open"},
-        BadInput{"folder", [](const fs::path& in) { fs::create_directory(in); }, 2, "is a folder"},
-        BadInput{"empty", [](const fs::path& in) { write(in, {}); }, 2, "is empty"},
-        BadInput{"text", [](const fs::path& in) { write(in, {'h', 'e', 'l', 'l', 'o', '\n'}); }, 2,
-                 "neither a PNG nor a JPEG"},
-        BadInput{"kiosk_picture", [](const fs::path& in) { write(in, bmp4::encode(bmp4::Picture{})); }, 2,
-                 "in the kiosk's format already"},
-        BadInput{"gif", [](const fs::path& in) { write(in, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); }, 2,
-                 "is a GIF picture"},
-        BadInput{"truncated_png",
-                 [](const fs::path& in) {
-                     Bytes png = png_of(small_grey);
-                     png.resize(png.size() / 2);
-                     write(in, png);
-                 },
-                 2, "PNG data is damaged"},
-        BadInput{"truncated_jpeg",
-                 [](const fs::path& in) {
-                     Bytes jpeg = jpeg_of(small_grey);
-                     jpeg.resize(jpeg.size() * 2 / 3);
-                     write(in, jpeg);
-                 },
-                 2, "JPEG data is damaged"},
-        BadInput{"png_without_pixels", [](const fs::path& in) { write(in, with(png_of(small_grey), 16, {0, 0, 0, 0})); },
-                 2, "has no pixels (0 x 30)"},
-        BadInput{"jpeg_without_pixels",
-                 [](const fs::path& in) {
-                     const Bytes jpeg = jpeg_of(small_grey);
-                     write(in, with(jpeg, sof_height_at(jpeg), {0, 0}));
-                 },
-                 2, "has no pixels (40 x 0)"},
-        BadInput{"png_too_large",
-                 [](const fs::path& in) { write(in, with(png_of(small_grey), 16, {0, 0, 0x27, 0x11, 0, 0, 0x27, 0x11})); },
-                 2, "scale it down first"}),
+    testing::Values(BadInput{"missing", [](const fs::path&) {}, 2, "cannot open"},
+                    BadInput{"folder", [](const fs::path& in) { fs::create_directory(in); }, 2, "is a folder"},
+                    BadInput{"empty", [](const fs::path& in) { write(in, {}); }, 2, "is empty"},
+                    BadInput{"text",
+                             [](const fs::path& in) {
+                                 write(in, {'h', 'e', 'l', 'l', 'o', '\n'});
+                             },
+                             2, "neither a PNG nor a JPEG"},
+                    BadInput{"kiosk_picture", [](const fs::path& in) { write(in, bmp4::encode(bmp4::Picture{})); }, 2,
+                             "in the kiosk's format already"},
+                    BadInput{"gif",
+                             [](const fs::path& in) {
+                                 write(in, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
+                             },
+                             2, "is a GIF picture"},
+                    BadInput{"truncated_png",
+                             [](const fs::path& in) {
+                                 Bytes png = png_of(small_grey);
+                                 png.resize(png.size() / 2);
+                                 write(in, png);
+                             },
+                             2, "PNG data is damaged"},
+                    BadInput{"truncated_jpeg",
+                             [](const fs::path& in) {
+                                 Bytes jpeg = jpeg_of(small_grey);
+                                 jpeg.resize(jpeg.size() * 2 / 3);
+                                 write(in, jpeg);
+                             },
+                             2, "JPEG data is damaged"},
+                    BadInput{"png_without_pixels",
+                             [](const fs::path& in) {
+                                 write(in, with(png_of(small_grey), 16, {0, 0, 0, 0}));
+                             },
+                             2, "has no pixels (0 x 30)"},
+                    BadInput{"jpeg_without_pixels",
+                             [](const fs::path& in) {
+                                 const Bytes jpeg = jpeg_of(small_grey);
+                                 write(in, with(jpeg, sof_height_at(jpeg), {0, 0}));
+                             },
+                             2, "has no pixels (40 x 0)"},
+                    BadInput{"png_too_large",
+                             [](const fs::path& in) {
+                                 write(in, with(png_of(small_grey), 16, {0, 0, 0x27, 0x11, 0, 0, 0x27, 0x11}));
+                             },
+                             2, "scale it down first"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.what); });
 
 // A camera's photo, stored as the sensor saw it, comes out the way up its EXIF orientation
@@ -348,8 +359,8 @@ TEST_F(Wallpaper, TurnsAPhotoUprightAsItsExifOrientationSays) {
         bool tall;           // the upright picture stands on its short side
     };
     const Case cases[] = {
-        {1, "top-left", false},    {2, "top-right", false},   {3, "bottom-right", false}, {4, "bottom-left", false},
-        {5, "top-left", true},     {6, "top-right", true},    {7, "bottom-right", true},  {8, "bottom-left", true},
+        {1, "top-left", false}, {2, "top-right", false}, {3, "bottom-right", false}, {4, "bottom-left", false},
+        {5, "top-left", true},  {6, "top-right", true},  {7, "bottom-right", true},  {8, "bottom-left", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("orientation " + std::to_string(c.orientation));
@@ -362,7 +373,10 @@ TEST_F(Wallpaper, TurnsAPhotoUprightAsItsExifOrientationSays) {
             double sum = 0;
             for (int y = (q / 2) * 120; y < (q / 2 + 1) * 120; ++y)
                 for (int x = (q % 2) * 160; x < (q % 2 + 1) * 160; ++x) sum += shown.at(x, y);
-            if (sum < darkest) { darkest = sum; corner = names[q]; }
+            if (sum < darkest) {
+                darkest = sum;
+                corner = names[q];
+            }
         }
         EXPECT_EQ(corner, c.corner);
         // The black quarter is as wide as it is tall again when the picture lies, half as wide standing.

@@ -21,31 +21,30 @@ struct Case {
     const char* normalised;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << printable(c.text);
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << printable(c.text); }
 
 class Normalisation : public testing::TestWithParam<Case> {};
 
-TEST_P(Normalisation, MapsEveryByte) {
-    EXPECT_EQ(normalise(GetParam().text), GetParam().normalised);
-}
+TEST_P(Normalisation, MapsEveryByte) { EXPECT_EQ(normalise(GetParam().text), GetParam().normalised); }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Normalisation, testing::Values(
-    Case{"", ""},
-    Case{"\xC1" "rbol", "arbol"},
-    Case{"VIVA", "biba"},
-    Case{"\xD1" "and\xFA", "\xF1" "andu"},
-    Case{"\xBFQu\xE9?", "-que-"},
-    Case{"\xA1Hola!", "-hola-"},
-    Case{"uno: dos; tres", "uno, dos. tres"},
-    Case{"ping\xFCino", "pinguino"},
-    Case{"PING\xDCINO", "ping-ino"},  // only the small u with diaeresis folds
-    Case{"\xE0", "-"},
-    Case{"toda\tla", "toda-la"},
-    Case{"a\r\nb", "a--b"},
-    Case{"Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.",
-         "ma\xF1" "ana, rosa y chema beran 2 cuadros en la calle."}));
+INSTANTIATE_TEST_SUITE_P(Examples, Normalisation,
+                         testing::Values(Case{"", ""},
+                                         Case{"\xC1"
+                                              "rbol",
+                                              "arbol"},
+                                         Case{"VIVA", "biba"},
+                                         Case{"\xD1"
+                                              "and\xFA",
+                                              "\xF1"
+                                              "andu"},
+                                         Case{"\xBFQu\xE9?", "-que-"}, Case{"\xA1Hola!", "-hola-"},
+                                         Case{"uno: dos; tres", "uno, dos. tres"}, Case{"ping\xFCino", "pinguino"},
+                                         Case{"PING\xDCINO", "ping-ino"},  // only the small u with diaeresis folds
+                                         Case{"\xE0", "-"}, Case{"toda\tla", "toda-la"}, Case{"a\r\nb", "a--b"},
+                                         Case{"Ma\xF1"
+                                              "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.",
+                                              "ma\xF1"
+                                              "ana, rosa y chema beran 2 cuadros en la calle."}));
 
 // The table is checked by what each output character is made from: a wrong entry moves a
 // byte from one class to another.
@@ -58,9 +57,8 @@ TEST(CharMap, EveryByteLandsInItsClass) {
         sources[out[0]] += text;
     }
     const std::map<char, std::string> expected_non_hyphen = {
-        {' ', " "}, {',', ",:"}, {'.', ".;"},
-        {'a', "Aa\xC1\xE1"}, {'b', "BVbv"}, {'e', "Ee\xC9\xE9"}, {'i', "Ii\xCD\xED"}, {'o', "Oo\xD3\xF3"},
-        {'u', "Uu\xDA\xFA\xFC"}, {'\xF1', "\xD1\xF1"},
+        {' ', " "},          {',', ",:"},         {'.', ".;"},         {'a', "Aa\xC1\xE1"},     {'b', "BVbv"},
+        {'e', "Ee\xC9\xE9"}, {'i', "Ii\xCD\xED"}, {'o', "Oo\xD3\xF3"}, {'u', "Uu\xDA\xFA\xFC"}, {'\xF1', "\xD1\xF1"},
     };
     std::size_t kept = 0;
     for (const auto& [out, from] : sources) {
@@ -88,9 +86,7 @@ struct Cut {
     const char* kept;
 };
 
-void PrintTo(const Cut& c, std::ostream* os) {
-    *os << printable(c.text) << " in " << c.capacity << " bytes";
-}
+void PrintTo(const Cut& c, std::ostream* os) { *os << printable(c.text) << " in " << c.capacity << " bytes"; }
 
 class NormalisationCut : public testing::TestWithParam<Cut> {};
 
@@ -100,15 +96,16 @@ TEST_P(NormalisationCut, EndsWhereTheWholeTextWouldReadTheSame) {
     EXPECT_EQ(normalise(GetParam().text, GetParam().capacity), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, NormalisationCut, testing::Values(
-    Cut{"hola", 5, "hola"},                 // fits exactly
-    Cut{"hola, adios", 6, "hola,"},         // the next byte is a boundary itself
-    Cut{"la casa; el", 8, "la casa"},       // the semicolon, normalised, is the boundary
-    Cut{"hola que tal", 8, "hola"},         // "hola qu" would lose its silent u
-    Cut{"casa", 4, "ca"},                   // "cas" would end in a lone s
-    Cut{"calle", 4, "ca"},                  // "cal" would be an l, not the ll sound
-    Cut{"seguir", 5, "se"},                 // "segu" would sound the u
-    Cut{"brrr", 4, ""},                     // nowhere to end well
-    Cut{"abc", 1, ""}));
+INSTANTIATE_TEST_SUITE_P(Capacities, NormalisationCut,
+                         testing::Values(Cut{"hola", 5, "hola"},          // fits exactly
+                                         Cut{"hola, adios", 6, "hola,"},  // the next byte is a boundary itself
+                                         Cut{"la casa; el", 8,
+                                             "la casa"},                  // the semicolon, normalised, is the boundary
+                                         Cut{"hola que tal", 8, "hola"},  // "hola qu" would lose its silent u
+                                         Cut{"casa", 4, "ca"},            // "cas" would end in a lone s
+                                         Cut{"calle", 4, "ca"},           // "cal" would be an l, not the ll sound
+                                         Cut{"seguir", 5, "se"},          // "segu" would sound the u
+                                         Cut{"brrr", 4, ""},              // nowhere to end well
+                                         Cut{"abc", 1, ""}));
 
 }  // namespace

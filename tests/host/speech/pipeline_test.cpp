@@ -15,9 +15,7 @@ std::vector<std::uintptr_t> played;
 
 }  // namespace
 
-extern "C" void iis_playwawFile(uint8* fileAddr) {
-    played.push_back(reinterpret_cast<std::uintptr_t>(fileAddr));
-}
+extern "C" void iis_playwawFile(uint8* fileAddr) { played.push_back(reinterpret_cast<std::uintptr_t>(fileAddr)); }
 
 namespace {
 
@@ -44,8 +42,7 @@ std::vector<std::uintptr_t> whole_text(const std::string& text) {
     faseBilitera(normalised.c_str(), phonetic.data(), static_cast<uint32>(phonetic.size()));
     std::vector<syllableId_t> units;
     syllableId_t id{};
-    for (const char* cursor = phonetic.c_str(); (cursor = getSyllableId(cursor, &id)) != nullptr;)
-        units.push_back(id);
+    for (const char* cursor = phonetic.c_str(); (cursor = getSyllableId(cursor, &id)) != nullptr;) units.push_back(id);
     return slots(units);
 }
 
@@ -60,34 +57,31 @@ struct Case {
     std::string units;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << printable(c.text);
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << printable(c.text); }
 
 class Pipeline : public testing::TestWithParam<Case> {};
 
-TEST_P(Pipeline, PlaysEachUnitFromItsSlot) {
-    EXPECT_EQ(speak(GetParam().text), slots(units_named(GetParam().units)));
-}
+TEST_P(Pipeline, PlaysEachUnitFromItsSlot) { EXPECT_EQ(speak(GetParam().text), slots(units_named(GetParam().units))); }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Pipeline, testing::Values(
-    Case{"Ma\xF1" "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.",
-         "ma Na na coma Ro sa espacio i espacio He ma espacio be ra n espacio Do s espacio "
-         "ku a dro s espacio e n espacio la espacio ka ye punto"},
-    Case{"", ""}, Case{"\xBF\xA1!?", ""}, Case{" ", "espacio"}, Case{",", "coma"}, Case{";", "punto"},
-    Case{"mama", "ma ma"},
-    Case{"Bienvenido, selecciona tu idioma. \t\tWelcom, select yur leng\xFC" "eich.",
-         "bi e n be ni Do coma espacio se le k zi o na espacio tu espacio i di o ma punto espacio "
-         "gu e l ko m coma espacio se le k t espacio i u r espacio le n ge i H punto"}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Pipeline,
+    testing::Values(Case{"Ma\xF1"
+                         "ana, Rosa y Chema ver\xE1n 2 cuadros en la calle.",
+                         "ma Na na coma Ro sa espacio i espacio He ma espacio be ra n espacio Do s espacio "
+                         "ku a dro s espacio e n espacio la espacio ka ye punto"},
+                    Case{"", ""}, Case{"\xBF\xA1!?", ""}, Case{" ", "espacio"}, Case{",", "coma"}, Case{";", "punto"},
+                    Case{"mama", "ma ma"},
+                    Case{"Bienvenido, selecciona tu idioma. \t\tWelcom, select yur leng\xFC"
+                         "eich.",
+                         "bi e n be ni Do coma espacio se le k zi o na espacio tu espacio i di o ma punto espacio "
+                         "gu e l ko m coma espacio se le k t espacio i u r espacio le n ge i H punto"}));
 
 struct Long {
     const char* name;
     std::string text;
 };
 
-void PrintTo(const Long& c, std::ostream* os) {
-    *os << c.text.size() << " characters";
-}
+void PrintTo(const Long& c, std::ostream* os) { *os << c.text.size() << " characters"; }
 
 class TooLong : public testing::TestWithParam<Long> {};
 
@@ -107,18 +101,16 @@ std::string repeated(const std::string& piece, std::size_t times) {
     return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TooLong, testing::Values(
-    Long{"Words", repeated("la casa ", 400)},
-    Long{"OneLongWord", repeated("ca", 1500)},
-    Long{"OneLongWordWithSilentU", repeated("gui", 1000)},
-    Long{"DigitsOutgrowThePhoneticBuffer", repeated("4 ", 500)},
-    Long{"DigitsWithoutGaps", std::string(1000, '7')}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, TooLong,
+                         testing::Values(Long{"Words", repeated("la casa ", 400)},
+                                         Long{"OneLongWord", repeated("ca", 1500)},
+                                         Long{"OneLongWordWithSilentU", repeated("gui", 1000)},
+                                         Long{"DigitsOutgrowThePhoneticBuffer", repeated("4 ", 500)},
+                                         Long{"DigitsWithoutGaps", std::string(1000, '7')}),
+                         [](const auto& info) { return info.param.name; });
 
 // Where no unit ends within reach, nothing is spoken rather than a changed last unit.
-TEST(Pipeline, ATextWithNowhereToEndWellIsNotSpoken) {
-    EXPECT_TRUE(speak(repeated("l", 2500)).empty());
-}
+TEST(Pipeline, ATextWithNowhereToEndWellIsNotSpoken) { EXPECT_TRUE(speak(repeated("l", 2500)).empty()); }
 
 // At TXT_MAXLEN - 1 characters a text fits whole.
 TEST(Pipeline, TheLongestTextThatFitsIsSpokenWhole) {

@@ -32,7 +32,8 @@ void write_recording(const fs::path& path, int channels, int rate, double millis
     std::vector<float> samples;
     for (std::size_t k = 0; k < frames; ++k)
         for (int c = 0; c < channels; ++c)
-            samples.push_back(static_cast<float>((c == 0 ? 0.5 : 0.25) * std::sin(2 * std::numbers::pi * 440 * k / rate)));
+            samples.push_back(
+                static_cast<float>((c == 0 ? 0.5 : 0.25) * std::sin(2 * std::numbers::pi * 440 * k / rate)));
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
     sf_close(file);
 }
@@ -46,8 +47,8 @@ protected:
         // Every way a recording may come: both names, WAV and FLAC, mono and stereo, three rates.
         for (std::size_t n = 0; n < syllables::unit_count; ++n) {
             const bool numbered = n % 2 == 1;
-            const fs::path file = folder_ / (numbered ? syllables::file_stem(n) + ".wav"
-                                                      : std::string(units[n].name) + ".flac");
+            const fs::path file =
+                folder_ / (numbered ? syllables::file_stem(n) + ".wav" : std::string(units[n].name) + ".flac");
             const int rates[] = {15625, 22050, 44100};
             write_recording(file, n % 3 == 0 ? 2 : 1, rates[n % 3], 100,
                             numbered ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
@@ -84,7 +85,8 @@ TEST_F(RecordingsFolder, EveryUnitBecomesA16BitStereoFileAtTheBoardRate) {
         syllables::append_samples(syllables::played_samples(result.recordings[n]).bytes, frames);
         const std::size_t middle = frames.size() / 2 & ~std::size_t{1};
         double left = 0, right = 0;
-        for (std::size_t k = middle - 200; k < middle + 200; k += 2) left += std::abs(frames[k]), right += std::abs(frames[k + 1]);
+        for (std::size_t k = middle - 200; k < middle + 200; k += 2)
+            left += std::abs(frames[k]), right += std::abs(frames[k + 1]);
         if (n % 3 == 0) EXPECT_NEAR(left / right, 2.0, 0.05);  // stereo kept apart
         else EXPECT_EQ(left, right);                           // mono on both sides
     }
@@ -122,8 +124,8 @@ TEST_F(RecordingsFolder, EveryUnitThatCannotGoInIsNamedWithWhatToDo) {
 // The tool writes a bank only from a folder without problems, and never half of one.
 TEST_F(RecordingsFolder, NoBankIsWrittenWhileAUnitIsWrong) {
     const fs::path bank = folder_ / "bank.bin";
-    const std::string command = std::string(MAKE_SYLLABLE_BANK) + " pack " + folder_.string() + " " +
-                                bank.string() + " 2>" + (folder_ / "errors.txt").string();
+    const std::string command = std::string(MAKE_SYLLABLE_BANK) + " pack " + folder_.string() + " " + bank.string() +
+                                " 2>" + (folder_ / "errors.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(fs::file_size(bank), syllables::bank_size);
 

@@ -84,27 +84,47 @@ TEST_P(SayCases, Answers) {
     EXPECT_NE(run.err.find(GetParam().err), std::string::npos) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SayCases, testing::Values(
-    Case{"Ids", {"--ids", "mama,"}, "", 0, "ma 59\nma 59\ncoma 180\n", ""},
-    Case{"WordsAreJoined", {"--ids", "la", "rosa"}, "", 0, "la 54\nRo 87\nsa 89\n", ""},
-    Case{"Utf8", {"--ids", "Ñu"}, "", 0, "Nu 73\n", ""},
-    Case{"Latin1", {"--ids", "--latin1", "\xD1u"}, "", 0, "Nu 73\n", ""},
-    Case{"StandardInput", {"--ids", "--file", "-"}, "d\xC3\xA1 ", 0, "da 29\nespacio 179\n", ""},
-    Case{"OutsideLatin1", {"--ids", "5 \xE2\x82\xAC"}, "", 1, "", "'\xE2\x82\xAC' (U+20AC) at offset 2"},
-    Case{"NotUtf8", {"--ids", "\xD1u"}, "", 1, "", "give --latin1"},
-    Case{"NotUtf8Offset", {"--ids", "ma\xF1""ana"}, "", 1, "", "byte 0xF1 at offset 2 is not UTF-8"},
-    Case{"NotUtf8OffsetAfterAMark", {"--ids"}, "\xEF\xBB\xBF" "ma\xF1""ana", 1, "", "byte 0xF1 at offset 5 "},
-    Case{"StandardInputWithoutText", {"--ids"}, "d\xC3\xA1 ", 0, "da 29\nespacio 179\n", ""},
-    // 1000 eights are 3000 letters of "oHo": the kiosk speaks 666 of them, and says so.
-    Case{"TooLong", {"--ids", "--file", "-"}, std::string(1000, '8'), 0, repeated("o 3\nHo 117\n", 666),
-         "the kiosk speaks only the first 1332 of the 2000 units"}),
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SayCases,
+    testing::Values(Case{"Ids", {"--ids", "mama,"}, "", 0, "ma 59\nma 59\ncoma 180\n", ""},
+                    Case{"WordsAreJoined", {"--ids", "la", "rosa"}, "", 0, "la 54\nRo 87\nsa 89\n", ""},
+                    Case{"Utf8", {"--ids", "Ñu"}, "", 0, "Nu 73\n", ""},
+                    Case{"Latin1", {"--ids", "--latin1", "\xD1u"}, "", 0, "Nu 73\n", ""},
+                    Case{"StandardInput", {"--ids", "--file", "-"}, "d\xC3\xA1 ", 0, "da 29\nespacio 179\n", ""},
+                    Case{
+                        "OutsideLatin1", {"--ids", "5 \xE2\x82\xAC"}, "", 1, "", "'\xE2\x82\xAC' (U+20AC) at offset 2"},
+                    Case{"NotUtf8", {"--ids", "\xD1u"}, "", 1, "", "give --latin1"},
+                    Case{"NotUtf8Offset",
+                         {"--ids",
+                          "ma\xF1"
+                          "ana"},
+                         "",
+                         1,
+                         "",
+                         "byte 0xF1 at offset 2 is not UTF-8"},
+                    Case{"NotUtf8OffsetAfterAMark",
+                         {"--ids"},
+                         "\xEF\xBB\xBF"
+                         "ma\xF1"
+                         "ana",
+                         1,
+                         "",
+                         "byte 0xF1 at offset 5 "},
+                    Case{"StandardInputWithoutText", {"--ids"}, "d\xC3\xA1 ", 0, "da 29\nespacio 179\n", ""},
+                    // 1000 eights are 3000 letters of "oHo": the kiosk speaks 666 of them, and says so.
+                    Case{"TooLong",
+                         {"--ids", "--file", "-"},
+                         std::string(1000, '8'),
+                         0,
+                         repeated("o 3\nHo 117\n", 666),
+                         "the kiosk speaks only the first 1332 of the 2000 units"}),
     [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Usage, SayCases, testing::Values(
-    Case{"UnknownOption", {"--loud", "hola"}, "", 2, "", "unknown option --loud"},
-    Case{"TextAndFile", {"--file", "x", "hola"}, "", 2, "", "not both"},
-    Case{"MissingValue", {"hola", "-o"}, "", 2, "", "-o needs a value"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Usage, SayCases,
+                         testing::Values(Case{"UnknownOption", {"--loud", "hola"}, "", 2, "", "unknown option --loud"},
+                                         Case{"TextAndFile", {"--file", "x", "hola"}, "", 2, "", "not both"},
+                                         Case{"MissingValue", {"hola", "-o"}, "", 2, "", "-o needs a value"}),
+                         [](const auto& info) { return info.param.name; });
 
 // The rendering is the sample data of each unit's slot, one after another.
 TEST_F(Say, RendersTheSlotsOneAfterAnother) {

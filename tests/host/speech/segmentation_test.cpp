@@ -27,28 +27,34 @@ struct Case {
     std::string units;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << printable(c.phonetic);
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << printable(c.phonetic); }
 
 class Segmentation : public testing::TestWithParam<Case> {};
 
-TEST_P(Segmentation, CutsGreedily) {
-    EXPECT_EQ(cut(GetParam().phonetic), units_named(GetParam().units));
-}
+TEST_P(Segmentation, CutsGreedily) { EXPECT_EQ(cut(GetParam().phonetic), units_named(GetParam().units)); }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Segmentation, testing::Values(
-    Case{"", ""}, Case{"a", "a"}, Case{"aeiou", "a e i o u"},
-    Case{"kanto", "ka n to"}, Case{"blanko", "bla n ko"}, Case{"dos", "Do s"},
-    Case{"abla", "a bla"}, Case{"atlas", "a t la s"}, Case{"adlo", "a d lo"},
-    Case{"dra", "dra"}, Case{"tra", "tra"}, Case{"tla", "t la"}, Case{"dla", "d la"},
-    Case{"bl", "b l"}, Case{"pr.", "p r punto"},
-    Case{"\xF1" "a", "Na"}, Case{"\xF1" "u", "Nu"}, Case{"\xF1", "N"}, Case{"\xF1" "s", "N s"},
-    Case{"Ro", "Ro"}, Case{"Ha", "Ha"}, Case{"ye", "ye"}, Case{"xi", "xi"},
-    Case{" ,.", "espacio coma punto"}, Case{"Rr", "R r"}, Case{"HR", "H R"},
-    Case{"ma\xF1" "ana,Rosa i Hema beran dos kuadros en la kaye.",
-         "ma Na na coma Ro sa espacio i espacio He ma espacio be ra n espacio Do s espacio "
-         "ku a dro s espacio e n espacio la espacio ka ye punto"}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Segmentation,
+    testing::Values(Case{"", ""}, Case{"a", "a"}, Case{"aeiou", "a e i o u"}, Case{"kanto", "ka n to"},
+                    Case{"blanko", "bla n ko"}, Case{"dos", "Do s"}, Case{"abla", "a bla"}, Case{"atlas", "a t la s"},
+                    Case{"adlo", "a d lo"}, Case{"dra", "dra"}, Case{"tra", "tra"}, Case{"tla", "t la"},
+                    Case{"dla", "d la"}, Case{"bl", "b l"}, Case{"pr.", "p r punto"},
+                    Case{"\xF1"
+                         "a",
+                         "Na"},
+                    Case{"\xF1"
+                         "u",
+                         "Nu"},
+                    Case{"\xF1", "N"},
+                    Case{"\xF1"
+                         "s",
+                         "N s"},
+                    Case{"Ro", "Ro"}, Case{"Ha", "Ha"}, Case{"ye", "ye"}, Case{"xi", "xi"},
+                    Case{" ,.", "espacio coma punto"}, Case{"Rr", "R r"}, Case{"HR", "H R"},
+                    Case{"ma\xF1"
+                         "ana,Rosa i Hema beran dos kuadros en la kaye.",
+                         "ma Na na coma Ro sa espacio i espacio He ma espacio be ra n espacio Do s espacio "
+                         "ku a dro s espacio e n espacio la espacio ka ye punto"}));
 
 // The identifiers' values come from the block layout (24 + 5c + v, 119 + 5g + v); each unit's
 // spelling must cut to exactly its own identifier.
@@ -88,7 +94,10 @@ TEST(Predicates, HoldForTheirClassesOnly) {
     const Class classes[] = {
         {"esPuntuacion", esPuntuacion, " ,."},
         {"esVocal", esVocal, "aeiou"},
-        {"esConsonante", esConsonante, "HR" "bdfgjklmnprstxyz" "\xF1"},
+        {"esConsonante", esConsonante,
+         "HR"
+         "bdfgjklmnprstxyz"
+         "\xF1"},
         {"esBFGKP", esBFGKP, "bfgkp"},
         {"esBDFGKPT", esBDFGKPT, "bdfgkpt"},
     };

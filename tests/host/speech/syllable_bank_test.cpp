@@ -84,12 +84,12 @@ TEST_F(BuiltBank, SoundsAreAudibleUnclippedAndShort) {
         SCOPED_TRACE(std::string(units[n].name));
         const std::vector<std::int16_t> samples = left(n);
         ASSERT_FALSE(samples.empty());
-        const int peak = std::abs(*std::max_element(samples.begin(), samples.end(),
-                                                    [](int a, int b) { return std::abs(a) < std::abs(b); }));
-        EXPECT_LT(peak, 32000);            // not clipped
-        EXPECT_GT(peak, 32768 / 100);      // above -40 dBFS
-        EXPECT_GE(milliseconds(n), 10.0);  // even the lone p keeps its burst
-        EXPECT_LE(milliseconds(n), 350.0); // a narration keeps its pace
+        const int peak = std::abs(
+            *std::max_element(samples.begin(), samples.end(), [](int a, int b) { return std::abs(a) < std::abs(b); }));
+        EXPECT_LT(peak, 32000);             // not clipped
+        EXPECT_GT(peak, 32768 / 100);       // above -40 dBFS
+        EXPECT_GE(milliseconds(n), 10.0);   // even the lone p keeps its burst
+        EXPECT_LE(milliseconds(n), 350.0);  // a narration keeps its pace
         // Trimmed: no unit begins or ends with more than its 1 ms and 5 ms fades below -60 dBFS.
         const auto audible = [](std::int16_t s) { return std::abs(s) >= 33; };
         const auto lead = std::find_if(samples.begin(), samples.end(), audible) - samples.begin();
