@@ -59,6 +59,45 @@ protected:
     }
     std::uint32_t runs(const CountingHandler& h) { return peek32(h.counter); }
 
+    // A handler that finds its source as a handler of the non-vectored mode or of the FIQ does:
+    // it reads the register of the source served (`pending`: I_ISPR, F_ISPR), stores what it
+    // read at `seen`, ends that service by writing it to `clear` (I_ISPC, F_ISPC), counts its
+    // runs at `counter` and returns.
+    struct SourceReadingHandler {
+        std::uint32_t entry = 0, seen = 0, counter = 0;
+    };
+    SourceReadingHandler place_source_reading_handler(std::uint32_t pending, std::uint32_t clear) {
+        SourceReadingHandler h;
+        h.seen = scratch(4);
+        h.counter = scratch(4);
+        h.entry = scratch(17 * 4);
+        const std::uint32_t pool = h.entry + 13 * 4;  // pending, clear, seen, counter
+        auto ldr_literal = [&](unsigned rd, unsigned literal, unsigned at) {
+            return 0xE59F0000u | (rd << 12) | (pool + 4 * literal - (h.entry + 4 * at + 8));
+        };
+        const std::uint32_t code[] = {
+            0xE92D0003,            //  0 stmfd sp!, {r0, r1}
+            ldr_literal(0, 0, 1),  //  1 ldr r0, =pending
+            0xE5901000,            //  2 ldr r1, [r0]
+            ldr_literal(0, 2, 3),  //  3 ldr r0, =seen
+            0xE5801000,            //  4 str r1, [r0]
+            ldr_literal(0, 1, 5),  //  5 ldr r0, =clear
+            0xE5801000,            //  6 str r1, [r0]      the source it read, ended
+            ldr_literal(0, 3, 7),  //  7 ldr r0, =counter
+            0xE5901000,            //  8 ldr r1, [r0]
+            0xE2811001,            //  9 add r1, r1, #1
+            0xE5801000,            // 10 str r1, [r0]
+            0xE8BD0003,            // 11 ldmfd sp!, {r0, r1}
+            0xE25EF004,            // 12 subs pc, lr, #4
+            pending,
+            clear,
+            h.seen,
+            h.counter,
+        };
+        std::memcpy(board->cpu.host_pointer(h.entry, sizeof code), code, sizeof code);
+        return h;
+    }
+
     // Runs the board for `duration` with the processor in an endless loop of the main flow
     // (supervisor mode, IRQ as the firmware left it), then parks it again.
     void idle_for(emu::Time duration) {

@@ -144,40 +144,17 @@ TEST_F(ExceptionDispatchTest, InNonVectoredModeThePiSrIrqHandlerFindsItsSourceIn
         else start(false);
         call("sys_init");
         call("timers_init");
-        const std::uint32_t seen = scratch(4), count = scratch(4), entry = scratch(17 * 4);
-        const std::uint32_t pool = entry + 13 * 4;  // I_ISPR, I_ISPC, seen, count
-        auto ldr_literal = [&](unsigned rd, unsigned literal, unsigned at) {
-            return 0xE59F0000u | (rd << 12) | (pool + 4 * literal - (entry + 4 * at + 8));
-        };
-        const std::uint32_t code[] = {
-            0xE92D0003,            //  0 stmfd sp!, {r0, r1}
-            ldr_literal(0, 0, 1),  //  1 ldr r0, =I_ISPR
-            0xE5901000,            //  2 ldr r1, [r0]
-            ldr_literal(0, 2, 3),  //  3 ldr r0, =seen
-            0xE5801000,            //  4 str r1, [r0]
-            ldr_literal(0, 1, 5),  //  5 ldr r0, =I_ISPC
-            0xE5801000,            //  6 str r1, [r0]      the source it read, acknowledged
-            ldr_literal(0, 3, 7),  //  7 ldr r0, =count
-            0xE5901000,            //  8 ldr r1, [r0]
-            0xE2811001,            //  9 add r1, r1, #1
-            0xE5801000,            // 10 str r1, [r0]
-            0xE8BD0003,            // 11 ldmfd sp!, {r0, r1}
-            0xE25EF004,            // 12 subs pc, lr, #4
-            I_ISPR,
-            I_ISPC,
-            seen,
-            count,
-        };
-        std::memcpy(board->cpu.host_pointer(entry, sizeof code), code, sizeof code);
+        const SourceReadingHandler reader = place_source_reading_handler(I_ISPR, I_ISPC);
         const CountingHandler tick = place_handler(BIT_TIMER0);
         call("timer0_open_tick", {tick.entry, 100});
-        poke32(pISR_IRQ, entry);
+        poke32(pISR_IRQ, reader.entry);
         poke32(INTCON, 5);  // non-vectored, IRQ line on, FIQ line off
         idle_for(50 * emu::kTicksPerMs);
-        EXPECT_EQ(peek32(seen), BIT_TIMER0);
-        EXPECT_GE(peek32(count), 4u) << "100 ticks a second for 50 ms";
+        EXPECT_EQ(peek32(reader.seen), BIT_TIMER0);
+        EXPECT_GE(peek32(reader.counter), 4u) << "100 ticks a second for 50 ms";
         EXPECT_EQ(runs(tick), 0u) << "the source's own slot is not used";
-        EXPECT_EQ(board->irq_timing.records()[emu::source::kTimer[0]].count, peek32(count)) << "each service counted";
+        EXPECT_EQ(board->irq_timing.records()[emu::source::kTimer[0]].count, peek32(reader.counter))
+            << "each service counted";
     }
 }
 

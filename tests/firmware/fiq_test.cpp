@@ -65,36 +65,12 @@ TEST_F(FiqTest, TheFiqHandlerFindsItsSourceInFIsprAndEndsItThroughFIspc) {
         if (from_flash) start_from_flash();
         else start(false);
         const CountingHandler irq = tick_set_to_fiq(0);  // vectored, IRQ and FIQ lines enabled
-        const std::uint32_t seen = scratch(4), count = scratch(4), entry = scratch(17 * 4);
-        const std::uint32_t pool = entry + 13 * 4;  // F_ISPR, F_ISPC, seen, count
-        auto ldr_literal = [&](unsigned rd, unsigned literal, unsigned at) {
-            return 0xE59F0000u | (rd << 12) | (pool + 4 * literal - (entry + 4 * at + 8));
-        };
-        const std::uint32_t code[] = {
-            0xE92D0003,            //  0 stmfd sp!, {r0, r1}
-            ldr_literal(0, 0, 1),  //  1 ldr r0, =F_ISPR
-            0xE5901000,            //  2 ldr r1, [r0]
-            ldr_literal(0, 2, 3),  //  3 ldr r0, =seen
-            0xE5801000,            //  4 str r1, [r0]
-            ldr_literal(0, 1, 5),  //  5 ldr r0, =F_ISPC
-            0xE5801000,            //  6 str r1, [r0]      the source it read, ended
-            ldr_literal(0, 3, 7),  //  7 ldr r0, =count
-            0xE5901000,            //  8 ldr r1, [r0]
-            0xE2811001,            //  9 add r1, r1, #1
-            0xE5801000,            // 10 str r1, [r0]
-            0xE8BD0003,            // 11 ldmfd sp!, {r0, r1}
-            0xE25EF004,            // 12 subs pc, lr, #4
-            F_ISPR,
-            F_ISPC,
-            seen,
-            count,
-        };
-        std::memcpy(board->cpu.host_pointer(entry, sizeof code), code, sizeof code);
-        poke32(pISR_FIQ, entry);
+        const SourceReadingHandler reader = place_source_reading_handler(F_ISPR, F_ISPC);
+        poke32(pISR_FIQ, reader.entry);
         board->cpu.set_cpsr(board->cpu.cpsr() & ~emu::kCpsrF);
         idle_for(50 * emu::kTicksPerMs);
-        EXPECT_EQ(peek32(seen), BIT_TIMER0);
-        EXPECT_GE(peek32(count), 4u) << "100 ticks a second for 50 ms";
+        EXPECT_EQ(peek32(reader.seen), BIT_TIMER0);
+        EXPECT_GE(peek32(reader.counter), 4u) << "100 ticks a second for 50 ms";
         EXPECT_EQ(runs(irq), 0u) << "the IRQ slot is not used";
         EXPECT_EQ(take_serial(), "") << "no fatal error";
         EXPECT_EQ(peek32(F_ISPR), 0u) << "each service ended";
