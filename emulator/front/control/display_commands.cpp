@@ -7,6 +7,8 @@
 #include <charconv>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <variant>
 
 namespace emu {
 namespace {
@@ -45,35 +47,60 @@ std::optional<ScreenFont> font_of(Board& board, std::string& problem) {
     }
 }
 
-// expect-screen "TEXT" [at X,Y] [double] [within DURATION]
-ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
-    static const std::string kUsage = "usage: expect-screen \"TEXT\" [at X,Y] [double] [within DURATION]";
-    const auto& a = line.args;
-    if (a.empty() || a[0].empty()) return ScriptStatus::usage(kUsage);
+// What expect-screen and expect-not-screen look for: "TEXT" [at X,Y] [double] [KEYWORD DURATION].
+struct ScreenQuery {
     std::optional<TextPlace> at;
     int scale = 1;
-    Time within = kDefaultWithin;
+    Time duration = 0;
+    std::string wanted;  // the text in the panel's charset
+    std::optional<ScreenFont> font;
+};
+
+// The query of `line`, or the status that refuses it: its usage, a place or duration that is
+// none, a screen that cannot be read.
+std::variant<ScreenQuery, ScriptStatus> parse_screen_query(ScriptRunner& runner, const ScriptLine& line,
+                                                           const std::string& usage, std::string_view keyword,
+                                                           Time duration) {
+    const auto& a = line.args;
+    if (a.empty() || a[0].empty()) return ScriptStatus::usage(usage);
+    ScreenQuery q;
+    q.duration = duration;
     for (std::size_t i = 1; i < a.size(); ++i) {
-        if (a[i] == "double") scale = 2;
+        if (a[i] == "double") q.scale = 2;
         else if (a[i] == "at" && i + 1 < a.size()) {
             auto xy = parse_numbers(a[++i], 2);
             if (!xy)
                 return ScriptStatus::usage("'" + a[i] +
                                            "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
-            at = TextPlace{(*xy)[0], (*xy)[1], 1};
-        } else if (a[i] == "within" && i + 1 < a.size()) {
+            q.at = TextPlace{(*xy)[0], (*xy)[1], 1};
+        } else if (a[i] == keyword && i + 1 < a.size()) {
             auto d = parse_duration(a[++i]);
             if (!d) return ScriptStatus::usage(duration_problem(a[i]));
-            within = *d;
+            q.duration = *d;
         } else {
-            return ScriptStatus::usage(kUsage);
+            return ScriptStatus::usage(usage);
         }
     }
-    if (at) at->scale = scale;
+    if (q.at) q.at->scale = q.scale;
     std::string problem;
-    const std::optional<ScreenFont> font = font_of(runner.board(), problem);
-    if (!font) return ScriptStatus::failed(problem);
-    const std::string wanted = utf8_text_to_latin1(a[0]);
+    q.font = font_of(runner.board(), problem);
+    if (!q.font) return ScriptStatus::failed(problem);
+    q.wanted = utf8_text_to_latin1(a[0]);
+    return q;
+}
+
+// expect-screen "TEXT" [at X,Y] [double] [within DURATION]
+ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
+    static const std::string kUsage = "usage: expect-screen \"TEXT\" [at X,Y] [double] [within DURATION]";
+    auto parsed = parse_screen_query(runner, line, kUsage, "within", kDefaultWithin);
+    if (const ScriptStatus* refused = std::get_if<ScriptStatus>(&parsed)) return *refused;
+    const ScreenQuery& q = std::get<ScreenQuery>(parsed);
+    const std::optional<TextPlace>& at = q.at;
+    const int scale = q.scale;
+    const Time within = q.duration;
+    const std::string& wanted = q.wanted;
+    const std::optional<ScreenFont>& font = q.font;
+    const auto& a = line.args;
 
     Board& board = runner.board();
     Time next_look = board.now();
@@ -112,32 +139,15 @@ ScriptStatus expect_screen(ScriptRunner& runner, const ScriptLine& line) {
 // expect-not-screen "TEXT" [at X,Y] [double] [for DURATION]
 ScriptStatus expect_not_screen(ScriptRunner& runner, const ScriptLine& line) {
     static const std::string kUsage = "usage: expect-not-screen \"TEXT\" [at X,Y] [double] [for DURATION]";
+    auto parsed = parse_screen_query(runner, line, kUsage, "for", 0);
+    if (const ScriptStatus* refused = std::get_if<ScriptStatus>(&parsed)) return *refused;
+    const ScreenQuery& q = std::get<ScreenQuery>(parsed);
+    const std::optional<TextPlace>& at = q.at;
+    const int scale = q.scale;
+    const Time during = q.duration;
+    const std::string& wanted = q.wanted;
+    const std::optional<ScreenFont>& font = q.font;
     const auto& a = line.args;
-    if (a.empty() || a[0].empty()) return ScriptStatus::usage(kUsage);
-    std::optional<TextPlace> at;
-    int scale = 1;
-    Time during = 0;
-    for (std::size_t i = 1; i < a.size(); ++i) {
-        if (a[i] == "double") scale = 2;
-        else if (a[i] == "at" && i + 1 < a.size()) {
-            auto xy = parse_numbers(a[++i], 2);
-            if (!xy)
-                return ScriptStatus::usage("'" + a[i] +
-                                           "' is not a place on the screen: give X,Y in pixels, e.g. at 20,48");
-            at = TextPlace{(*xy)[0], (*xy)[1], 1};
-        } else if (a[i] == "for" && i + 1 < a.size()) {
-            auto d = parse_duration(a[++i]);
-            if (!d) return ScriptStatus::usage(duration_problem(a[i]));
-            during = *d;
-        } else {
-            return ScriptStatus::usage(kUsage);
-        }
-    }
-    if (at) at->scale = scale;
-    std::string problem;
-    const std::optional<ScreenFont> font = font_of(runner.board(), problem);
-    if (!font) return ScriptStatus::failed(problem);
-    const std::string wanted = utf8_text_to_latin1(a[0]);
 
     Board& board = runner.board();
     std::optional<TextPlace> seen;
