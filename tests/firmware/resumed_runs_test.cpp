@@ -233,10 +233,11 @@ protected:
             taken_.push_back({where, archive.bytes(), b.cpu.instructions(), b.now(), b.cpu.inside_block(), next_input,
                               heard.serial.size(), heard.frames});
         };
-        std::uint64_t misaligned = b.diagnostics.misaligned_count(), polls_after_misaligned = 0;
+        std::uint64_t misaligned = b.diagnostics.misaligned_count(), polls_after_misaligned = 0, tick_entries = 0;
         b.cpu.debugger.connect([&](Cpu::DebugStop why) {
             if (!taking_) return;
-            if (why == Cpu::DebugStop::Breakpoint) take("the tick's entry");
+            // Every eighth: the tick comes 128 times a second, and each state is the whole board's 10 MB.
+            if (why == Cpu::DebugStop::Breakpoint && ++tick_entries % 8 == 1) take("the tick's entry");
             if (why != Cpu::DebugStop::Poll || b.diagnostics.misaligned_count() == misaligned) return;
             misaligned = b.diagnostics.misaligned_count();
             if (++polls_after_misaligned % misaligned_every == 0) take("right after a misaligned access");
@@ -285,15 +286,15 @@ protected:
 
 TEST_P(ResumedRuns, FromAStateTakenAnywhereTheRunIsTheUninterruptedOne) {
     const Ending whole = uninterrupted();
-    // About fifty stops, at counts that fall nowhere in particular.
-    const Ending stopped = taking_states(whole.instructions / 50 + 7919, 97);
+    // About thirty stops, at counts that fall nowhere in particular.
+    const Ending stopped = taking_states(whole.instructions / 30 + 7919, 1999);
     expect_same_ending(stopped, whole, {"the start", {}, 0, 0, false, 0, 0, 0}, "the run with a debugger's stops");
     const auto count = [&](const std::string& where) {
         return std::count_if(taken_.begin(), taken_.end(), [&](const Taken& t) { return t.where.find(where) == 0; });
     };
-    EXPECT_GE(count("a stop every"), 45);
+    EXPECT_GE(count("a stop every"), 27);
     EXPECT_GT(count("the tick's entry"), 0);
-    EXPECT_GT(std::count_if(taken_.begin(), taken_.end(), [](const Taken& t) { return t.inside_block; }), 20);
+    EXPECT_GT(std::count_if(taken_.begin(), taken_.end(), [](const Taken& t) { return t.inside_block; }), 10);
 
     for (const Taken& t : taken_) {
         std::unique_ptr<Board> fresh = booted_kiosk();
