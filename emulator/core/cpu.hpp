@@ -288,6 +288,7 @@ public:
     void state(StateArchive& archive);
     // Tools that look inside the run (trace, profile, coverage); nullptr for none.
     void set_observer(RunObserver* observer);
+    RunObserver* observer() const { return observer_; }
 
     std::uint64_t instructions() const { return instructions_; }
     std::uint64_t cycles() const { return cycles_; }

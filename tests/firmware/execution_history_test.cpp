@@ -136,6 +136,24 @@ TEST_F(HistoryTest, AnInputGivenWhereTheOldestCheckpointStandsIsLivedAgain) {
     EXPECT_EQ(seen(), present);
 }
 
+// The tools that look inside the run hear it once: the instructions a profile counts, after
+// going back to the oldest checkpoint and on to the present, are the run's, not more.
+TEST_F(HistoryTest, WhatTheHistoryLivesAgainIsNotCountedAgain) {
+    struct Counting : emu::RunObserver {
+        std::uint64_t instructions = 0;
+        void block(std::uint32_t, std::uint64_t n) override { instructions += n; }
+        void skipped(std::uint32_t, std::uint64_t n) override { instructions += n; }
+    } counting;
+    board->observe(&counting);
+    run_for(3 * emu::kTicksPerSecond);
+    ASSERT_EQ(history.travel_to(board->cpu.instructions() / 2).at, At::Target);
+    ASSERT_EQ(history.continue_back(false).at, At::Oldest);
+    EXPECT_EQ(history.continue_forward().at, At::Present);
+    run_for(500 * emu::kTicksPerMs);  // on, live
+    EXPECT_EQ(counting.instructions, board->cpu.instructions());
+    board->observe(nullptr);
+}
+
 // A write in the past starts another future from there: the board runs on from it, live, and
 // the history goes on being kept.
 TEST_F(HistoryTest, AWriteInThePastStartsAnotherFuture) {

@@ -154,6 +154,14 @@ void ExecutionHistory::quiet(bool on) {
     // The reports of the run were made the first time.
     if (on) sink_ = std::exchange(board_->diagnostics.sink, [](const std::string&) {});
     else board_->diagnostics.sink = std::move(sink_);
+    // The tools that look inside the run heard it the first time too: a profile counts each
+    // instruction once, a trace shows the run as it went.
+    if (on) {
+        observer_ = board_->cpu.observer();
+        if (observer_) board_->observe(&silent_);
+    } else if (observer_) {
+        board_->observe(std::exchange(observer_, nullptr));
+    }
 }
 
 void ExecutionHistory::stopped_while_running(Cpu::DebugStop why, const std::string& reply) {

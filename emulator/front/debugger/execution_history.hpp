@@ -158,6 +158,10 @@ private:
     std::size_t last_before_target_ = 0;
     Met before_target_;
     std::function<void(const std::string&)> sink_;  // the board's report sink while quiet
+    // The tools that look inside the run (trace, profile, coverage) while quiet: a silent one
+    // stands in for them, so that the engine keeps its hook for them and translates nothing again.
+    RunObserver* observer_ = nullptr;
+    RunObserver silent_;
 };
 
 }  // namespace emu
