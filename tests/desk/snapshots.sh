@@ -99,7 +99,20 @@ sleep 0.0$((RANDOM % 10))
 kill -KILL "$emu_pid"
 wait "$emu_pid" 2> /dev/null
 emu_pid=
-[ "$(ls -A killed)" = s.state ] || fail "a save killed half-way left files behind: $(ls -A killed | tr '\n' ' ')"
+# A kill in the instant between naming the new snapshot beside the old and renaming it over it
+# leaves the new one whole under its name beside: it loads too, and the next save takes it away.
 echo 'wait 10ms' > short.script
-run short --load-state killed/s.state || fail "the snapshot left by the killed run of saves does not load"
+for left in killed/*; do
+    case $left in
+        killed/s.state | killed/s.state.????????????????) ;;
+        *) fail "a save killed half-way left files behind: $(ls -A killed | tr '\n' ' ')" ;;
+    esac
+    run short --load-state "$left" || fail "the snapshot $left left by the killed run of saves does not load"
+done
+# (As the instant is rarely hit, such a file is made here too.)
+[ -e killed/s.state.0123456789abcdef ] || cp killed/s.state killed/s.state.0123456789abcdef
+echo "save-state killed/s.state" > save_again.script
+timeout 60 "$emu" --headless --rtc-state none --serial file:/dev/null --script save_again.script "$elf" 2> save_again.err ||
+    fail "a save after the killed ones failed"
+[ "$(ls -A killed)" = s.state ] || fail "the next save did not take away what a killed save left: $(ls -A killed | tr '\n' ' ')"
 echo "a killed save leaves no file behind"

@@ -37,6 +37,21 @@ std::string unused_name_beside(const std::filesystem::path& path) {
     }
 }
 
+// A writer killed between naming the new file beside the old one and renaming it over it
+// leaves that whole file under its name beside (`path` followed by a dot and 16 hex digits, a
+// name only this writer gives): the next write of `path` takes it away.
+void remove_left_beside(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = path.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+        std::filesystem::remove(entry.path(), error);
+    }
+}
+
 }  // namespace
 
 void write_whole_file(const std::filesystem::path& path, std::initializer_list<std::span<const std::uint8_t>> parts,
@@ -62,6 +77,7 @@ void write_whole_file(const std::filesystem::path& path, std::initializer_list<s
             ::unlink(beside.c_str());
             throw fail("is there room?", why);
         }
+        remove_left_beside(path);
         return;
     }
     if (fd.get() < 0) throw fail("is its folder there, and writable?", errno);
@@ -87,6 +103,7 @@ void write_whole_file(const std::filesystem::path& path, std::initializer_list<s
     }
     if (error != 0) throw fail("cannot name the file", error);
     if (::close(fd.release()) != 0) throw fail("is there room?", errno);
+    remove_left_beside(path);
 }
 
 }  // namespace emu

@@ -1,6 +1,8 @@
 // Output files that appear whole or not at all (a snapshot): written into an unnamed file in
 // the target's folder, which a writer killed half-way leaves nothing of, and given its name only
-// once complete, replacing whatever had the name before.
+// once complete, replacing whatever had the name before. (Replacing is a link beside the old
+// file and a rename over it: a writer killed between the two leaves the new file whole beside
+// the old, which the next write of the name takes away.)
 #pragma once
 
 #include <cstdint>
